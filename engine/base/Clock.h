@@ -1,0 +1,57 @@
+// The clock service: monotonic seconds, wall-clock seconds and local time. Tests replace it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+namespace engine {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since an arbitrary start; never goes back.
+    virtual double monotonicSeconds() = 0;
+    // Seconds since the Unix epoch.
+    virtual int64_t wallSeconds() = 0;
+    // The local calendar time of the wall clock.
+    virtual std::tm localTime() = 0;
+    // Processor time used by the process, in seconds.
+    virtual double processSeconds() = 0;
+
+    static Clock& get();
+    // Replaces the process clock (null restores the system clock); returns the previous one.
+    static std::shared_ptr<Clock> set(std::shared_ptr<Clock> clock);
+};
+
+class SystemClock : public Clock {
+public:
+    double monotonicSeconds() override;
+    int64_t wallSeconds() override;
+    std::tm localTime() override;
+    double processSeconds() override;
+};
+
+// A clock that moves only when told to; local time is UTC plus a fixed offset.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(int64_t wallSeconds = 1'800'000'000, int utcOffsetSeconds = 0)
+        : wall_(wallSeconds), offset_(utcOffsetSeconds) {}
+    void advance(double seconds) { monotonic_ += seconds; wallFraction_ += seconds; carry(); }
+    void setWallSeconds(int64_t seconds) { wall_ = seconds; wallFraction_ = 0; }
+    void setUtcOffset(int seconds) { offset_ = seconds; }
+
+    double monotonicSeconds() override { return monotonic_; }
+    int64_t wallSeconds() override { return wall_; }
+    std::tm localTime() override;
+    double processSeconds() override { return monotonic_; }
+
+private:
+    void carry();
+    double monotonic_ = 0;
+    int64_t wall_;
+    double wallFraction_ = 0;
+    int offset_;
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// Replaceable services: the manual clock, the seeded random source, the task queue, warnings once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/base/TaskQueue.h"
+
+namespace {
+
+TEST(Services, ManualClockMovesMonotonicAndWallTimeTogether) {
+    auto clock = std::make_shared<engine::ManualClock>(1'000'000, 3600);
+    auto previous = engine::Clock::set(clock);
+    clock->advance(0.6);
+    clock->advance(0.6);
+    EXPECT_DOUBLE_EQ(engine::Clock::get().monotonicSeconds(), 1.2);
+    EXPECT_EQ(engine::Clock::get().wallSeconds(), 1'000'001);
+    std::tm local = engine::Clock::get().localTime();
+    EXPECT_EQ(local.tm_hour, (1'000'001 + 3600) / 3600 % 24);
+    engine::Clock::set(previous);
+}
+
+TEST(Services, SeededRandomRepeatsAndDiffersBySeed) {
+    engine::SeededRandom a(42), b(42), c(43);
+    std::vector<uint32_t> va, vb, vc;
+    for (int i = 0; i < 8; ++i) {
+        va.push_back(a.next32());
+        vb.push_back(b.next32());
+        vc.push_back(c.next32());
+    }
+    EXPECT_EQ(va, vb);
+    EXPECT_NE(va, vc);
+}
+
+TEST(Services, TaskQueueRunsPostedTasksInOrderAndDefersTheirOwnPosts) {
+    engine::TaskQueue queue;
+    std::vector<int> ran;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) queue.post([&ran, i] { ran.push_back(i); });
+    });
+    worker.join();
+    queue.post([&] { queue.post([&] { ran.push_back(-1); }); });
+    queue.drain();
+    ASSERT_EQ(ran.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(ran[i], i);
+    EXPECT_FALSE(queue.empty());
+    queue.drain();
+    EXPECT_EQ(ran.back(), -1);
+}
+
+TEST(Services, WarnOnceWarnsOncePerKey) {
+    std::vector<std::string> seen;
+    engine::log::resetOnce();
+    engine::log::setSink([&](std::string_view, std::string_view m) { seen.emplace_back(m); });
+    for (int i = 0; i < 3; ++i) engine::log::warnOnce("images/missing.png", "missing images/missing.png");
+    engine::log::warnOnce("other", "missing other");
+    engine::log::setSink(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"missing images/missing.png", "missing other"}));
+}
+
+}  // namespace
