@@ -24,3 +24,30 @@ function(ovantis_test)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
 endfunction()
+
+# ovantis_bench(NAME name SOURCES ... LIBS ...): one Google Benchmark program (not a CTest test;
+# run it from the build folder, e.g. build/release/bench/engine/engine_bench).
+function(ovantis_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  ovantis_warnings(${B_NAME})
+endfunction()
+
+# ovantis_fuzzer(NAME name SOURCES ... LIBS ... [CORPUS dir]): one libFuzzer target, run by CTest
+# (label fuzz) for OVANTIS_FUZZ_SECONDS seconds (default 20); any crash fails the test.
+function(ovantis_fuzzer)
+  cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  ovantis_warnings(${F_NAME})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-corpus)
+  set(seeds "")
+  if(F_CORPUS)
+    set(seeds ${F_CORPUS})
+  endif()
+  add_test(NAME ${F_NAME}
+    COMMAND sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${F_NAME}>' -max_total_time=\${OVANTIS_FUZZ_SECONDS:-20} -print_final_stats=1 '${work}' ${seeds}")
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()
