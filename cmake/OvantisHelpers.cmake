@@ -8,10 +8,16 @@ function(ovantis_warnings target)
   endif()
 endfunction()
 
-# ovantis_test(NAME name SOURCES ... LIBS ... LABELS unit|scene|net|postgres|e2e [TIMEOUT s])
+# ovantis_test(NAME name SOURCES ... LIBS ... LABELS unit|scene|net|postgres|e2e|tsan [TIMEOUT s]
+#              [ENV VAR=value ...] [DEPENDS target ...])
 # Builds one GoogleTest program and registers it with CTest, labelled by the fixture it needs.
+# DEPENDS names programs the test runs (ovantis-server, say), so building the test builds them.
+# Programs labelled tsan also join the target tsan_tests, which is all the tsan preset builds.
 function(ovantis_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS" ${ARGN})
+  if(NOT OVANTIS_BUILD_TESTS)
+    return()
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -22,6 +28,12 @@ function(ovantis_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
   if(T_ENV)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${T_NAME} ${T_DEPENDS})
+  endif()
+  if("tsan" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY OVANTIS_TSAN_TESTS ${T_NAME})
   endif()
 endfunction()
 
