@@ -1,0 +1,164 @@
+// The payload cipher's text rules, the Base64 codec, URL encoding and the hex helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/net/Base64Encoder.h"
+#include "game/net/EncryptUtil.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(EncryptUtil, CipherTextLengthFollowsWholeBlocks) {
+    const std::pair<std::string, size_t> cases[] = {{"", 0},
+                                                    {"a", 32},
+                                                    {std::string(15, 'x'), 32},
+                                                    {std::string(16, 'x'), 32},
+                                                    {std::string(17, 'x'), 64},
+                                                    {std::string(120, 'x'), 256}};
+    for (const auto& [text, hexLength] : cases) {
+        std::string hex = EncryptUtil::Encrypt(text);
+        EXPECT_EQ(hex.size(), hexLength) << text;
+        EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << hex;
+        EXPECT_EQ(EncryptUtil::Encrypt(text), hex) << "equal texts give equal cipher texts";
+        EXPECT_EQ(EncryptUtil::Decrypt(hex), text);
+    }
+}
+
+TEST(EncryptUtil, ZeroBytesEndTheText) {
+    // The text is taken up to its first zero byte; the padding zeros vanish on the way back.
+    EXPECT_EQ(EncryptUtil::Encrypt("ab\0cd"s), EncryptUtil::Encrypt("ab"));
+    EXPECT_EQ(EncryptUtil::Decrypt(EncryptUtil::Encrypt("abc\0\0"s)), "abc");
+    // The length still counts the whole text: 17 bytes give two blocks.
+    EXPECT_EQ(EncryptUtil::Encrypt("a\0"s + std::string(15, 'b')).size(), 64u);
+}
+
+TEST(EncryptUtil, HexPairsFollowTheOddDigitRules) {
+    const std::pair<std::string, unsigned> cases[] = {
+        {"4F", 0x4F}, {"00", 0x00},    {"FF", 0xFF},
+        {"9A", 0x9A}, {"0a", 0x00},  // lower case is no digit: the first digit alone
+        {"7z", 0x07}, {"F\0"s, 0x0F},  {"a5", 0x00},  // first character no digit: 0
+        {"G1", 0x00}, {"\0\0"s, 0x00}, {" 1", 0x00}};
+    for (const auto& [pair, value] : cases) {
+        unsigned char byte = 0xEE;
+        EncryptUtil::Hex2Char(pair.data(), byte);
+        EXPECT_EQ(byte, value) << pair;
+    }
+}
+
+TEST(EncryptUtil, DecryptReadsShortAndBadHexWithoutComplaint) {
+    std::string hex = EncryptUtil::Encrypt("hello");
+    ASSERT_EQ(hex.size(), 32u);
+    // A missing last digit: the last pair is worth its first digit alone.
+    EXPECT_EQ(EncryptUtil::Decrypt(hex.substr(0, 31)),
+              EncryptUtil::Decrypt(hex.substr(0, 30) + "0" + hex[30]));
+    // Lower-case hex is not read as hex.
+    std::string lower = hex;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(EncryptUtil::Decrypt(lower), "hello");
+    EXPECT_EQ(EncryptUtil::Decrypt(""), "");
+    EncryptUtil::Decrypt(std::string(1001, 'z'));  // meaningless, but read
+    EncryptUtil::Decrypt("\0\0\xff"s);
+}
+
+TEST(EncryptUtil, HexStringHelpers) {
+    const unsigned char bytes[] = {0x00, 0xAB, 0x7F, 0x10};
+    char out[9] = "garbage";
+    EncryptUtil::CharStr2HexStr(bytes, out, 4);
+    EXPECT_STREQ(out, "00AB7F10");
+    unsigned char back[4] = {};
+    EncryptUtil::HexStr2CharStr(out, back, 4);
+    EXPECT_EQ(std::vector<unsigned char>(back, back + 4),
+              std::vector<unsigned char>(bytes, bytes + 4));
+    char two[3];
+    EncryptUtil::Char2Hex(0x0F, two);
+    EXPECT_STREQ(two, "0F");
+    unsigned char high, low;
+    hexchar(0xAF, high, low);
+    EXPECT_EQ(std::string({static_cast<char>(high), static_cast<char>(low)}), "af");
+}
+
+TEST(Base64, EncodeGroupsAndPadding) {
+    const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                         {"a", "YQ=="},
+                                                         {"ab", "YWI="},
+                                                         {"abc", "YWJj"},
+                                                         {"abcd", "YWJjZA=="},
+                                                         {"\xff\xfe\xfd", "//79"},
+                                                         {"1::2::x", "MTo6Mjo6eA=="}};
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(EncryptUtil::base64_encode(plain), encoded);
+        EXPECT_EQ(EncryptUtil::base64_decode(encoded), plain);
+    }
+    // The front-end measures its argument with strlen.
+    EXPECT_EQ(EncryptUtil::base64_encode("ab\0cd"s), "YWI=");
+}
+
+TEST(Base64, EncoderAllocatesForWholeGroups) {
+    for (auto [length, allocated] :
+         {std::pair<size_t, size_t>{0, 1}, {1, 5}, {3, 5}, {4, 9}, {6, 9}}) {
+        char* out = nullptr;
+        std::string input(length, 'q');
+        EXPECT_EQ(Base64Encoder::base64_encode(reinterpret_cast<const unsigned char*>(input.data()),
+                                               length, &out),
+                  allocated);
+        EXPECT_EQ(std::strlen(out), allocated - 1);
+        delete[] out;
+    }
+}
+
+TEST(Base64, DecoderSkipsForeignBytesAndStopsAtItsLimits) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"YW\r\nJj", "abc"}, {"Y W J j", "abc"}, {"=Y=W=J=j=", "abc"},
+        {"Y", ""},  // a lone value carries no byte
+        {"!!!", ""},         {"YWJjZA", "abcd"}, {"YWJjZGU", "abcde"}};
+    for (const auto& [encoded, plain] : cases)
+        EXPECT_EQ(EncryptUtil::base64_decode(encoded), plain) << encoded;
+
+    // The decoder writes no more than its capacity.
+    unsigned char out[4] = {0, 0, 0, 0x77};
+    EXPECT_EQ(Base64Encoder::base64_decode("YWJjZGVm", out, 3), 3u);
+    EXPECT_EQ(out[3], 0x77);
+
+    // The front-end keeps 1000 bytes and cuts at the first zero byte.
+    std::string long1500(1500, 'x');
+    EXPECT_EQ(EncryptUtil::base64_decode(EncryptUtil::base64_encode(long1500)),
+              std::string(1000, 'x'));
+    const unsigned char withZero[] = {'a', 'b', 0, 'c', 'd'};
+    char* encoded = nullptr;
+    Base64Encoder::base64_encode(withZero, sizeof withZero, &encoded);
+    EXPECT_EQ(EncryptUtil::base64_decode(encoded), "ab");
+    delete[] encoded;
+}
+
+TEST(UrlEncode, KeepsUnreservedAndEscapesTheRestInLowerCase) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a b&c~", "a+b%26c~"}, {"!'()*-._~", "!'()*-._~"}, {"/", "%2f"}, {"AZaz09", "AZaz09"},
+        {"\xc3\xa9", "%c3%a9"}, {"=?:", "%3d%3f%3a"},       {"", ""},     {"\0x"s, "%00x"}};
+    for (const auto& [plain, encoded] : cases) EXPECT_EQ(EncryptUtil::urlencode(plain), encoded);
+}
+
+TEST(CipherSettings, RefusesWrongLengthsAndChangesTheCipher) {
+    const CipherSettings defaults;
+    EXPECT_EQ(defaults.key, "QuartzMelonTiger");
+    EXPECT_EQ(defaults.chain, "7c1e5b08d2a94f63");
+    const std::string standard = EncryptUtil::Encrypt("1::2");
+
+    EXPECT_FALSE(EncryptUtil::setCipherSettings({"short", defaults.chain}));
+    EXPECT_FALSE(EncryptUtil::setCipherSettings({defaults.key, std::string(17, 'c')}));
+    EXPECT_EQ(EncryptUtil::Encrypt("1::2"), standard) << "a refused setting changes nothing";
+
+    const CipherSettings other{"0123456789abcdef", "fedcba9876543210"};
+    ASSERT_TRUE(EncryptUtil::setCipherSettings(other));
+    const std::string changed = EncryptUtil::Encrypt("1::2");
+    EXPECT_NE(changed, standard);
+    EXPECT_EQ(EncryptUtil::Decrypt(changed), "1::2");
+    ASSERT_TRUE(EncryptUtil::setCipherSettings(defaults));
+    EXPECT_EQ(EncryptUtil::Encrypt("1::2", other), changed);
+    EXPECT_EQ(EncryptUtil::Encrypt("1::2"), standard);
+}
+
+}  // namespace
