@@ -3,11 +3,11 @@
 // exhaust the stack.
 #include "game/net/ResponsePacket.h"
 
+#include "game/net/TextNumber.h"
+
 #include <rapidjson/document.h>
 
 #include <cfloat>
-#include <climits>
-#include <cstdint>
 
 namespace {
 
@@ -23,21 +23,8 @@ bool presentNotNull(const Json* value) {
     return value && !value->IsNull();
 }
 
-// atoi of a text: leading white space, an optional sign, then the digits that follow; values
-// beyond the int range stop at its ends.
 int atoiText(const char* text, size_t length) {
-    size_t i = 0;
-    while (i < length && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{INT_MAX} + 1) value = int64_t{INT_MAX} + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
+    return textToInt(std::string_view(text, length));
 }
 
 // The conversions: each leaves its field alone unless the value has the expected JSON type.

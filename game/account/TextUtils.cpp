@@ -1,0 +1,49 @@
+// Number formatting, splitting and version comparison.
+#include "game/account/TextUtils.h"
+
+#include <cstdio>
+
+#include "game/net/TextNumber.h"
+
+std::string itoa(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+std::string toScoreString(long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    std::string digits = text;
+    std::string sign;
+    if (!digits.empty() && digits[0] == '-') {
+        sign = "-";
+        digits.erase(0, 1);
+    }
+    for (size_t end = digits.size(); end > 3; end -= 3) digits.insert(end - 3, ",");
+    return sign + digits;
+}
+
+std::vector<std::string> split(const std::string& text, char delimiter) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(delimiter, start);
+        if (end == std::string::npos) end = text.size();
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+int compareVersion(const std::string& a, const std::string& b) {
+    const std::vector<std::string> left = split(a, '.');
+    const std::vector<std::string> right = split(b, '.');
+    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+        int l = textToInt(left[i]);
+        int r = textToInt(right[i]);
+        if (l != r) return l > r ? 1 : -1;
+    }
+    if (left.size() == right.size()) return 0;
+    return left.size() > right.size() ? 1 : -1;
+}
