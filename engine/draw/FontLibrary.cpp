@@ -1,0 +1,311 @@
+// Fonts through FreeType and fontconfig, and the line breaker.
+#include "engine/draw/FontLibrary.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/draw/Resources.h"
+
+namespace engine {
+
+float FontFace::measure(std::u32string_view text, float size) {
+    float width = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        width += advance(text[i], size);
+        if (i > 0) width += kerning(text[i - 1], text[i], size);
+    }
+    return width;
+}
+
+namespace {
+
+class ApproximateFace final : public FontFace {
+public:
+    const std::string& path() const override { return path_; }
+    float advance(char32_t, float size) override { return kApproxAdvance * size; }
+    float kerning(char32_t, char32_t, float) override { return 0; }
+    float lineHeight(float size) override { return kApproxLineHeight * size; }
+    float ascender(float size) override { return size; }
+
+private:
+    std::string path_;
+};
+
+class FreeTypeFace final : public FontFace {
+public:
+    FreeTypeFace(FT_Face face, std::string path) : face_(face), path_(std::move(path)) {}
+    ~FreeTypeFace() override { FT_Done_Face(face_); }
+
+    const std::string& path() const override { return path_; }
+
+    float advance(char32_t cp, float size) override {
+        long fixed = setSize(size);
+        uint64_t key = (static_cast<uint64_t>(fixed) << 32) | cp;
+        if (auto found = advances_.find(key); found != advances_.end()) return found->second;
+        float value = 0;
+        if (FT_Load_Char(face_, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+            value = static_cast<float>(face_->glyph->advance.x) / 64.f;
+        advances_.emplace(key, value);
+        return value;
+    }
+
+    float kerning(char32_t left, char32_t right, float size) override {
+        if (!FT_HAS_KERNING(face_)) return 0;
+        setSize(size);
+        FT_Vector delta{};
+        if (FT_Get_Kerning(face_, FT_Get_Char_Index(face_, left), FT_Get_Char_Index(face_, right),
+                           FT_KERNING_UNFITTED, &delta) != 0)
+            return 0;
+        return static_cast<float>(delta.x) / 64.f;
+    }
+
+    float lineHeight(float size) override {
+        setSize(size);
+        return static_cast<float>(face_->size->metrics.height) / 64.f;
+    }
+
+    float ascender(float size) override {
+        setSize(size);
+        return static_cast<float>(face_->size->metrics.ascender) / 64.f;
+    }
+
+private:
+    // Sizes are points at 72 dpi, so one point is one design unit; kept in 26.6 fixed point.
+    long setSize(float size) {
+        long fixed = std::lround(std::clamp(size, 1.f, 4096.f) * 64.f);
+        if (fixed != currentSize_ && FT_Set_Char_Size(face_, 0, fixed, 72, 72) == 0)
+            currentSize_ = fixed;
+        return fixed;
+    }
+
+    FT_Face face_;
+    std::string path_;
+    long currentSize_ = 0;
+    std::unordered_map<uint64_t, float> advances_;
+};
+
+}  // namespace
+
+struct FontLibrary::FreeTypeState {
+    FT_Library library = nullptr;
+};
+
+FontLibrary& FontLibrary::getInstance() {
+    static FontLibrary library;
+    return library;
+}
+
+FontLibrary::FontLibrary()
+    : freetype_(std::make_unique<FreeTypeState>()),
+      approximate_(std::make_unique<ApproximateFace>()) {
+    if (FT_Init_FreeType(&freetype_->library) != 0) {
+        freetype_->library = nullptr;
+        log::warn("FreeType failed to start: all text is measured approximately");
+    }
+}
+
+FontLibrary::~FontLibrary() {
+    byName_.clear();
+    byPath_.clear();  // faces before the library that made them
+    if (freetype_->library) FT_Done_FreeType(freetype_->library);
+}
+
+FontFace* FontLibrary::open(const std::string& path) {
+    if (auto found = byPath_.find(path); found != byPath_.end()) return found->second.get();
+    if (!freetype_->library) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(freetype_->library, path.c_str(), 0, &face) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(face)) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    auto& slot = byPath_[path];
+    slot = std::make_unique<FreeTypeFace>(face, path);
+    return slot.get();
+}
+
+FontFace& FontLibrary::ttf(const std::string& fontFile) {
+    std::string key = "ttf:" + fontFile;
+    if (auto found = byName_.find(key); found != byName_.end()) return *found->second;
+    FontFace* face = nullptr;
+    if (!resources::exists(fontFile)) {
+        log::warn("font not found: " + fontFile + " (its text is measured approximately)");
+    } else if (!(face = open(resources::fullPath(fontFile)))) {
+        log::warn("cannot read font " + fontFile + " (its text is measured approximately)");
+    }
+    if (!face) face = approximate_.get();
+    byName_[key] = face;
+    return *face;
+}
+
+FontFace& FontLibrary::system(const std::string& family) {
+    std::string key = "system:" + family;
+    if (auto found = byName_.find(key); found != byName_.end()) return *found->second;
+    FontFace* face = nullptr;
+    if (!family.empty() && resources::exists(family)) {
+        face = &ttf(family);
+    } else {
+        std::string file;
+        if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+            if (FcPattern* pattern =
+                    FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()))) {
+                FcConfigSubstitute(config, pattern, FcMatchPattern);
+                FcDefaultSubstitute(pattern);
+                FcResult result = FcResultNoMatch;
+                if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+                    FcChar8* matched = nullptr;
+                    if (FcPatternGetString(match, FC_FILE, 0, &matched) == FcResultMatch)
+                        file = reinterpret_cast<const char*>(matched);
+                    FcPatternDestroy(match);
+                }
+                FcPatternDestroy(pattern);
+            }
+            FcConfigDestroy(config);
+        }
+        if (!file.empty()) face = open(file);
+        if (!face)
+            log::warn("no system font for \"" + family + "\" (its text is measured approximately)");
+    }
+    if (!face) face = approximate_.get();
+    byName_[key] = face;
+    return *face;
+}
+
+std::u32string decodeUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        char32_t cp = extra == 0 ? c : extra == 1 ? c & 0x1F : extra == 2 ? c & 0x0F : c & 0x07;
+        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next >> 6) != 2) ok = false;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not characters.
+        static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t cp : text) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool isSpace(char32_t c) {
+    return c == U' ' || c == U'\t';
+}
+
+// A line that fits exactly must not break on rounding noise.
+constexpr float kFitTolerance = 0.01f;
+
+void pushLine(TextLayout& layout, FontFace& face, std::u32string_view line, float size) {
+    while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
+    layout.lines.push_back({encodeUtf8(line), face.measure(line, size)});
+}
+
+// Greedy breaking of one paragraph (no "\n" inside).
+void breakParagraph(TextLayout& layout, FontFace& face, std::u32string_view text, float size,
+                    float wrapWidth) {
+    if (wrapWidth <= 0) {
+        pushLine(layout, face, text, size);
+        return;
+    }
+    size_t linesBefore = layout.lines.size();
+    size_t lineStart = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        // The next word with the spaces before it.
+        size_t wordStart = i;
+        while (wordStart < text.size() && isSpace(text[wordStart])) ++wordStart;
+        size_t wordEnd = wordStart;
+        while (wordEnd < text.size() && !isSpace(text[wordEnd])) ++wordEnd;
+        if (wordStart == wordEnd) break;  // only trailing spaces remain
+        std::u32string_view candidate = text.substr(lineStart, wordEnd - lineStart);
+        if (face.measure(candidate, size) <= wrapWidth + kFitTolerance) {
+            i = wordEnd;
+            continue;
+        }
+        if (i > lineStart) {
+            // The word goes to a new line; the spaces before it are dropped.
+            pushLine(layout, face, text.substr(lineStart, i - lineStart), size);
+            lineStart = wordStart;
+            i = wordStart;
+            continue;
+        }
+        // The word alone is too wide: cut it between characters (at least one per line).
+        size_t cut = wordStart + 1;
+        while (cut < wordEnd && face.measure(text.substr(lineStart, cut + 1 - lineStart), size) <=
+                                    wrapWidth + kFitTolerance)
+            ++cut;
+        pushLine(layout, face, text.substr(lineStart, cut - lineStart), size);
+        lineStart = cut;
+        i = cut;
+    }
+    std::u32string_view rest = text.substr(lineStart);
+    bool restHasWord =
+        std::any_of(rest.begin(), rest.end(), [](char32_t c) { return !isSpace(c); });
+    if (restHasWord || layout.lines.size() == linesBefore) pushLine(layout, face, rest, size);
+}
+
+}  // namespace
+
+TextLayout layoutText(FontFace& face, std::string_view text, float size, float wrapWidth,
+                      float lineSpacing) {
+    TextLayout layout;
+    layout.lineHeight = face.lineHeight(size);
+    layout.ascender = face.ascender(size);
+    std::u32string decoded = decodeUtf8(text);
+    std::u32string_view rest = decoded;
+    while (true) {
+        size_t newline = rest.find(U'\n');
+        std::u32string_view paragraph = rest.substr(0, newline);
+        if (!paragraph.empty() && paragraph.back() == U'\r') paragraph.remove_suffix(1);
+        breakParagraph(layout, face, paragraph, size, wrapWidth);
+        if (newline == std::u32string_view::npos) break;
+        rest.remove_prefix(newline + 1);
+    }
+    for (const TextLine& line : layout.lines) layout.width = std::max(layout.width, line.width);
+    auto n = static_cast<float>(layout.lines.size());
+    layout.height = std::max(0.f, n * layout.lineHeight + (n - 1) * lineSpacing);
+    return layout;
+}
+
+}  // namespace engine

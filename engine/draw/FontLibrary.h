@@ -1,0 +1,76 @@
+// Text measurement. TrueType resources and system fonts (found by name through fontconfig) are
+// measured with FreeType. When no font file can be had, text is measured with an approximate
+// metric, named once per font in a warning: every character advances kApproxAdvance em and a line
+// is kApproxLineHeight em high.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+inline constexpr float kApproxAdvance = 0.55f;
+inline constexpr float kApproxLineHeight = 1.2f;
+
+// One font file at any size; measures runs of UTF-8 text.
+class FontFace {
+public:
+    virtual ~FontFace() = default;
+    // The file it reads, or "" for the approximate metric.
+    virtual const std::string& path() const = 0;
+    virtual float advance(char32_t codepoint, float size) = 0;
+    virtual float kerning(char32_t left, char32_t right, float size) = 0;
+    virtual float lineHeight(float size) = 0;
+    virtual float ascender(float size) = 0;
+
+    float measure(std::u32string_view text, float size);
+};
+
+class FontLibrary {
+public:
+    static FontLibrary& getInstance();
+    ~FontLibrary();
+
+    // A TrueType file among the resources; the approximate metric when it is missing or broken.
+    FontFace& ttf(const std::string& fontFile);
+    // A system font by family name ("Arial Rounded MT Bold"), as fontconfig matches it; a name
+    // that is a font resource ("fonts/x.ttf") is read as that file.
+    FontFace& system(const std::string& family);
+
+private:
+    FontLibrary();
+    FontFace* open(const std::string& path);
+
+    struct FreeTypeState;
+    std::unique_ptr<FreeTypeState> freetype_;
+    std::map<std::string, std::unique_ptr<FontFace>> byPath_;
+    std::map<std::string, FontFace*> byName_;
+    std::unique_ptr<FontFace> approximate_;
+};
+
+// Text decoded from UTF-8; invalid bytes become U+FFFD.
+std::u32string decodeUtf8(std::string_view text);
+std::string encodeUtf8(std::u32string_view text);
+
+// Text broken into lines: at every "\n", and, with a wrap width above 0, between words so that
+// no line is wider than the width (a word wider than the width alone is broken between
+// characters). Widths exclude the spaces where a line was broken.
+struct TextLine {
+    std::string text;
+    float width = 0;
+};
+struct TextLayout {
+    std::vector<TextLine> lines;
+    float lineHeight = 0;
+    float ascender = 0;
+    float width = 0;   // widest line
+    float height = 0;  // lines × lineHeight + (lines − 1) × lineSpacing, never below 0
+};
+TextLayout layoutText(FontFace& face, std::string_view text, float size, float wrapWidth,
+                      float lineSpacing);
+
+}  // namespace engine
