@@ -22,6 +22,12 @@ public:
         }
         for (auto& task : batch) task();
     }
+    // Drops every waiting task unrun (the director's reset between tests).
+    void clear() {
+        std::vector<std::function<void()>> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(tasks_);
+    }
     bool empty() const {
         std::lock_guard lock(mutex_);
         return tasks_.empty();

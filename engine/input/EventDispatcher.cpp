@@ -1,0 +1,191 @@
+// EventDispatcher: listeners in drawing order (cached until a tree or the listener set changes),
+// asked topmost first. Listeners and their nodes are held while a handler runs, so a handler may
+// remove its own node or listener.
+#include "engine/input/EventDispatcher.h"
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/input/Event.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+EventDispatcher* EventDispatcher::create() {
+    return makeAutoreleased<EventDispatcher>();
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener,
+                                                             Node* node) {
+    if (!listener || !node) return;
+    if (listener->node_) {
+        log::warn("EventDispatcher: a listener belongs to one node; ignored");
+        return;
+    }
+    listener->retain();
+    listener->node_ = node;
+    byNode_[node].push_back(listener);
+    ++node->touchListeners_;
+    ++listenerCount_;
+    ++listenerGeneration_;
+}
+
+void EventDispatcher::removeEventListener(EventListenerTouchOneByOne* listener) {
+    if (!listener || !listener->node_) return;
+    Node* node = listener->node_;
+    auto it = byNode_.find(node);
+    if (it == byNode_.end()) return;
+    auto& list = it->second;
+    auto at = std::find(list.begin(), list.end(), listener);
+    if (at == list.end()) return;
+    list.erase(at);
+    if (list.empty()) byNode_.erase(it);
+    listener->node_ = nullptr;
+    --node->touchListeners_;
+    --listenerCount_;
+    ++listenerGeneration_;
+    listener->release();
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
+    if (!node) return;
+    if (node->touchListeners_ > 0) {
+        auto it = byNode_.find(node);
+        if (it != byNode_.end()) {
+            std::vector<EventListenerTouchOneByOne*> list = std::move(it->second);
+            byNode_.erase(it);
+            for (auto* listener : list) {
+                listener->node_ = nullptr;
+                --listenerCount_;
+                listener->release();
+            }
+            node->touchListeners_ = 0;
+            ++listenerGeneration_;
+        }
+    }
+    if (recursive)
+        for (Node* child : node->getChildren()) removeEventListenersForTarget(child, true);
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    auto all = std::move(byNode_);
+    byNode_.clear();
+    for (auto& [node, list] : all) {
+        const_cast<Node*>(node)->touchListeners_ = 0;
+        for (auto* listener : list) {
+            listener->node_ = nullptr;
+            listener->release();
+        }
+    }
+    listenerCount_ = 0;
+    ++listenerGeneration_;
+}
+
+bool EventDispatcher::isShown(const Node* node) {
+    if (!node->isRunning()) return false;
+    for (const Node* n = node; n; n = n->getParent())
+        if (!n->isVisible()) return false;
+    return true;
+}
+
+void EventDispatcher::collect(Node* node) {
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) collect(children[i]);
+    if (node->touchListeners_ > 0) {
+        auto it = byNode_.find(node);
+        if (it != byNode_.end())
+            ordered_.insert(ordered_.end(), it->second.begin(), it->second.end());
+    }
+    for (; i < children.size(); ++i) collect(children[i]);
+}
+
+const std::vector<EventListenerTouchOneByOne*>& EventDispatcher::orderedListeners() {
+    Scene* root = Director::getInstance()->getRunningScene();
+    if (root != orderedRoot_ || Node::treeGeneration() != orderedTreeGeneration_ ||
+        listenerGeneration_ != orderedListenerGeneration_) {
+        ordered_.clear();
+        if (root && listenerCount_ > 0) collect(root);
+        orderedRoot_ = root;
+        orderedTreeGeneration_ = Node::treeGeneration();
+        orderedListenerGeneration_ = listenerGeneration_;
+    }
+    return ordered_;
+}
+
+bool EventDispatcher::touchBegan(int id, const Vec2& location) {
+    if (active_.count(id)) touchCancelled(id, active_[id].touch->getLocation());
+    if (!enabled_ || Director::getInstance()->isInTransition()) return false;
+    // Held for the whole dispatch: handlers may add or remove listeners and nodes.
+    const auto& ordered = orderedListeners();
+    std::vector<RefPtr<EventListenerTouchOneByOne>> candidates(ordered.rbegin(), ordered.rend());
+    RefPtr<Touch> touch = Touch::create(id, location);
+    ActiveTouch record{touch, {}};
+    for (auto& listener : candidates) {
+        Node* node = listener->node_;
+        if (!node || !listener->enabled_ || !listener->onTouchBegan || !isShown(node)) continue;
+        RefPtr<Node> hold(node);
+        EventTouch event(EventTouch::EventCode::BEGAN);
+        event.setCurrentTarget(node);
+        auto handler = listener->onTouchBegan;  // a handler may replace itself
+        bool claimed = handler(touch, &event);
+        if (claimed && listener->node_) record.claimants.push_back(listener);
+        if ((claimed && listener->swallowTouches_) || event.isStopped()) break;
+    }
+    bool claimed = !record.claimants.empty();
+    if (claimed) active_[id] = std::move(record);
+    return claimed;
+}
+
+void EventDispatcher::touchMoved(int id, const Vec2& location) {
+    finish(id, location, Phase::Moved);
+}
+
+void EventDispatcher::touchEnded(int id, const Vec2& location) {
+    finish(id, location, Phase::Ended);
+}
+
+void EventDispatcher::touchCancelled(int id, const Vec2& location) {
+    finish(id, location, Phase::Cancelled);
+}
+
+void EventDispatcher::cancelAllTouches() {
+    while (!active_.empty()) {
+        auto it = active_.begin();
+        finish(it->first, it->second.touch->getLocation(), Phase::Cancelled);
+    }
+}
+
+void EventDispatcher::finish(int id, const Vec2& location, Phase phase) {
+    auto it = active_.find(id);
+    if (it == active_.end()) return;
+    ActiveTouch record;
+    if (phase == Phase::Moved) {
+        record = it->second;  // a copy: handlers may end or restart this touch
+    } else {
+        record = std::move(it->second);
+        active_.erase(it);
+    }
+    record.touch->moveTo(location);
+    auto code = phase == Phase::Moved   ? EventTouch::EventCode::MOVED
+                : phase == Phase::Ended ? EventTouch::EventCode::ENDED
+                                        : EventTouch::EventCode::CANCELLED;
+    for (auto& listener : record.claimants) {
+        Node* node = listener->node_;
+        if (!node || !listener->enabled_ || !node->isRunning()) continue;
+        auto handler = phase == Phase::Moved   ? listener->onTouchMoved
+                       : phase == Phase::Ended ? listener->onTouchEnded
+                                               : listener->onTouchCancelled;
+        if (!handler) continue;
+        RefPtr<Node> hold(node);
+        EventTouch event(code);
+        event.setCurrentTarget(node);
+        handler(record.touch, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+// The touch dispatcher, owned by the director and fed by the backend with touches in design
+// coordinates. Listeners hear a new touch topmost first (the reverse of drawing order), and only
+// while their node is running and visible along its ancestors.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/input/EventListenerTouchOneByOne.h"
+#include "engine/input/Touch.h"
+
+namespace engine {
+
+class Node;
+
+class EventDispatcher : public Ref {
+public:
+    static EventDispatcher* create();
+    bool init() { return true; }
+
+    // Attaches `listener` to `node`: it takes part in the node's place in the drawing order and
+    // goes away when the node dies. A listener belongs to one node.
+    void addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node);
+    void removeEventListener(EventListenerTouchOneByOne* listener);
+    void removeEventListenersForTarget(Node* node, bool recursive = false);
+    void removeAllEventListeners();
+    std::size_t getListenerCount() const { return listenerCount_; }
+
+    // Ignoring touches (the director does it while a transition runs).
+    void setEnabled(bool enabled) { enabled_ = enabled; }
+    bool isEnabled() const { return enabled_; }
+
+    // What backends call. touchBegan returns whether some listener claimed the touch; a touch id
+    // that begins again first cancels its earlier touch.
+    bool touchBegan(int id, const Vec2& location);
+    void touchMoved(int id, const Vec2& location);
+    void touchEnded(int id, const Vec2& location);
+    void touchCancelled(int id, const Vec2& location);
+    // Cancels every touch in progress (a scene change, going to the background).
+    void cancelAllTouches();
+    bool isTouchActive(int id) const { return active_.count(id) != 0; }
+
+private:
+    enum class Phase { Moved, Ended, Cancelled };
+    struct ActiveTouch {
+        RefPtr<Touch> touch;
+        std::vector<RefPtr<EventListenerTouchOneByOne>> claimants;
+    };
+
+    void finish(int id, const Vec2& location, Phase phase);
+    const std::vector<EventListenerTouchOneByOne*>& orderedListeners();
+    void collect(Node* node);
+    static bool isShown(const Node* node);
+
+    std::unordered_map<const Node*, std::vector<EventListenerTouchOneByOne*>> byNode_;  // retained
+    std::size_t listenerCount_ = 0;
+    std::map<int, ActiveTouch> active_;
+    bool enabled_ = true;
+
+    // Listeners in drawing order, rebuilt when a tree or the listener set changes.
+    std::vector<EventListenerTouchOneByOne*> ordered_;
+    const Node* orderedRoot_ = nullptr;
+    uint64_t orderedTreeGeneration_ = 0;
+    uint64_t listenerGeneration_ = 1;
+    uint64_t orderedListenerGeneration_ = 0;
+};
+
+}  // namespace engine
