@@ -1,0 +1,344 @@
+// Settings: the INI reader, the flags and the checks of what the server cannot run with.
+#include "server/Settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace server {
+namespace {
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool toInt(const std::string& text, long long lo, long long hi, long long& out) {
+    long long v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return false;
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+using Setter = std::function<std::string(const std::string&, Settings&)>;
+
+Setter intKey(int Settings::*field, long long lo, long long hi) {
+    return [=](const std::string& v, Settings& s) -> std::string {
+        long long n = 0;
+        if (!toInt(v, lo, hi, n))
+            return "expects a whole number from " + std::to_string(lo) + " to " +
+                   std::to_string(hi);
+        s.*field = static_cast<int>(n);
+        return "";
+    };
+}
+
+Setter economyInt(int EconomySettings::*field, long long lo, long long hi) {
+    return [=](const std::string& v, Settings& s) -> std::string {
+        long long n = 0;
+        if (!toInt(v, lo, hi, n))
+            return "expects a whole number from " + std::to_string(lo) + " to " +
+                   std::to_string(hi);
+        s.economy.*field = static_cast<int>(n);
+        return "";
+    };
+}
+
+Setter economyList(std::vector<int> EconomySettings::*field, size_t count) {
+    return [=](const std::string& v, Settings& s) -> std::string {
+        std::vector<int> out;
+        std::stringstream in(v);
+        std::string piece;
+        while (std::getline(in, piece, ',')) {
+            long long n = 0;
+            if (!toInt(trim(piece), 0, 1000000, n))
+                return "expects numbers 0..1000000 separated by commas";
+            out.push_back(static_cast<int>(n));
+        }
+        if (out.size() != count) return "expects " + std::to_string(count) + " numbers";
+        if (count == 2 && out[1] < out[0])
+            return "expects a range whose second number is not below the first";
+        s.economy.*field = out;
+        return "";
+    };
+}
+
+Setter textKey(std::string Settings::*field) {
+    return [=](const std::string& v, Settings& s) -> std::string {
+        s.*field = v;
+        return "";
+    };
+}
+
+Setter boolKey(bool Settings::*field) {
+    return [=](const std::string& v, Settings& s) -> std::string {
+        if (v == "true" || v == "1" || v == "on") {
+            s.*field = true;
+        } else if (v == "false" || v == "0" || v == "off") {
+            s.*field = false;
+        } else {
+            return "expects true or false";
+        }
+        return "";
+    };
+}
+
+const std::map<std::string, Setter>& keyTable() {
+    static const std::map<std::string, Setter> table = [] {
+        std::map<std::string, Setter> t;
+        t["server.listen"] = textKey(&Settings::listenHost);
+        t["server.port"] = intKey(&Settings::port, 0, 65535);
+        t["server.data"] = textKey(&Settings::dataDir);
+        t["server.threads"] = intKey(&Settings::threads, 1, 1024);
+        t["server.keep_alive_max_count"] = intKey(&Settings::keepAliveMaxCount, 1, 100000);
+        t["server.keep_alive_timeout"] = intKey(&Settings::keepAliveTimeoutSeconds, 1, 3600);
+        t["server.read_timeout"] = intKey(&Settings::readTimeoutSeconds, 1, 3600);
+        t["server.write_timeout"] = intKey(&Settings::writeTimeoutSeconds, 1, 3600);
+        t["server.payload_max_bytes"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 1024, 64 * 1024 * 1024, n)) return "expects a size from 1024 to 67108864";
+            s.payloadMaxBytes = static_cast<size_t>(n);
+            return "";
+        };
+        t["server.log_requests"] = boolKey(&Settings::logRequests);
+        t["server.test_mode"] = boolKey(&Settings::testMode);
+        t["server.port_file"] = textKey(&Settings::portFile);
+        t["server.public_url"] = textKey(&Settings::publicUrl);
+        t["database.url"] = textKey(&Settings::databaseUrl);
+        t["database.pool_size"] = intKey(&Settings::poolSize, 1, 512);
+        t["database.sqlite_busy_timeout_ms"] = intKey(&Settings::sqliteBusyTimeoutMs, 0, 600000);
+        t["protocol.cipher_key"] = textKey(&Settings::cipherKey);
+        t["protocol.chain_block"] = textKey(&Settings::chainBlock);
+        t["protocol.device_check_word"] = textKey(&Settings::deviceCheckWord);
+        t["notices.auth_exception"] = textKey(&Settings::authException);
+        t["notices.maintenance"] = textKey(&Settings::maintenanceNotice);
+        t["notices.latest_version"] = textKey(&Settings::latestVersion);
+        t["notices.latest_version_url"] = textKey(&Settings::latestVersionUrl);
+        t["notices.force_upgrade"] = boolKey(&Settings::forceUpgrade);
+        t["notices.update_notice"] = textKey(&Settings::updateNotice);
+        t["notices.support_address"] = textKey(&Settings::supportAddress);
+        t["notices.events_file"] = textKey(&Settings::eventsFile);
+        t["notices.tournament_time_zone"] = textKey(&Settings::tournamentTimeZone);
+        t["sandbox.store_public_key_file"] = textKey(&Settings::storePublicKeyFile);
+        t["sandbox.social_secret"] = textKey(&Settings::socialSecret);
+        using E = EconomySettings;
+        t["economy.start_level"] = economyInt(&E::startLevel, 1, 1000);
+        t["economy.start_exp"] = economyInt(&E::startExp, 0, 100000000);
+        t["economy.start_coins"] = economyInt(&E::startCoins, 0, 100000000);
+        t["economy.start_chips"] = economyInt(&E::startChips, 0, 100000000);
+        t["economy.start_keys"] = economyInt(&E::startKeys, 0, 100000000);
+        static const char* kItems[6] = {"coins", "chips", "single", "double", "instant", "chest"};
+        for (int i = 0; i < 6; ++i) {
+            t[std::string("economy.start_item_") + kItems[i]] = [i](const std::string& v,
+                                                                    Settings& s) -> std::string {
+                long long n = 0;
+                if (!toInt(v, 0, 100000, n)) return "expects a whole number from 0 to 100000";
+                s.economy.startItems[i] = static_cast<int>(n);
+                return "";
+            };
+        }
+        t["economy.bonus_interval"] = economyInt(&E::bonusIntervalSeconds, 1, 100000000);
+        t["economy.bonus_chips_per_collection"] =
+            economyInt(&E::bonusChipsPerCollection, 0, 1000000);
+        t["economy.tutorial_coins"] = economyInt(&E::tutorialCoins, 0, 1000000);
+        t["economy.player_count"] = economyInt(&E::playerCount, 0, 1000);
+        t["economy.percent"] = economyInt(&E::percent, 0, 100);
+        t["economy.item_cool"] = economyInt(&E::itemCool, 0, 3600);
+        t["economy.item_cool_tournament"] = economyInt(&E::itemCoolTournament, 0, 3600);
+        t["economy.collection_not_duplicate"] = economyInt(&E::collectionNotDuplicate, 0, 100);
+        t["economy.chest_xp"] = economyList(&E::chestXp, 2);
+        t["economy.chest_chip"] = economyList(&E::chestChip, 2);
+        t["economy.chest_coin"] = economyList(&E::chestCoin, 2);
+        t["economy.chest_key"] = economyList(&E::chestKey, 2);
+        t["economy.item_xp"] = economyList(&E::itemXp, 2);
+        t["economy.item_chip"] = economyList(&E::itemChip, 2);
+        t["economy.item_coin"] = economyList(&E::itemCoin, 2);
+        t["economy.item_key"] = economyList(&E::itemKey, 2);
+        t["economy.reward_xp"] = economyList(&E::rewardXp, 2);
+        t["economy.reward_chip"] = economyList(&E::rewardChip, 2);
+        t["economy.reward_coin"] = economyList(&E::rewardCoin, 2);
+        t["economy.daub_xp"] = economyInt(&E::daubXp, 0, 100000);
+        t["economy.item_p"] = economyList(&E::itemP, 6);
+        t["economy.item_a"] = economyList(&E::itemA, 6);
+        return t;
+    }();
+    return table;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace
+
+std::string Settings::effectiveDatabaseUrl() const {
+    return databaseUrl.empty() ? "sqlite:" + dataDir + "/ovantis.db" : databaseUrl;
+}
+
+std::string Settings::effectiveEventsFile() const {
+    return eventsFile.empty() ? dataDir + "/events.json" : eventsFile;
+}
+
+std::string Settings::effectivePublicUrl(int boundPort) const {
+    if (!publicUrl.empty()) return publicUrl;
+    return "http://" + listenHost + ":" + std::to_string(boundPort) + "/Ovantis";
+}
+
+std::optional<int> Settings::tournamentOffsetSeconds() const {
+    const std::string& z = tournamentTimeZone;
+    if (z == "UTC") return 0;
+    // UTC+HH:MM or UTC-HH:MM
+    if (z.size() != 9 || z.compare(0, 3, "UTC") != 0 || (z[3] != '+' && z[3] != '-') || z[6] != ':')
+        return std::nullopt;
+    long long h = 0, m = 0;
+    if (!toInt(z.substr(4, 2), 0, 14, h) || !toInt(z.substr(7, 2), 0, 59, m)) return std::nullopt;
+    int off = static_cast<int>(h * 3600 + m * 60);
+    return z[3] == '-' ? -off : off;
+}
+
+std::string Settings::validate() const {
+    if (cipherKey.size() != 16) return "protocol.cipher_key must be 16 characters";
+    if (chainBlock.size() != 16) return "protocol.chain_block must be 16 characters";
+    if (deviceCheckWord.size() != 10) return "protocol.device_check_word must be 10 characters";
+    if (!tournamentOffsetSeconds()) return "notices.tournament_time_zone must be UTC or UTC+HH:MM";
+    std::string url = effectiveDatabaseUrl();
+    if (url.rfind("sqlite:", 0) != 0 && url.rfind("postgresql://", 0) != 0 &&
+        url.rfind("postgres://", 0) != 0)
+        return "database.url must start with sqlite: or postgresql://";
+    if (listenHost.empty()) return "server.listen must not be empty";
+    return "";
+}
+
+std::string applyIni(const std::string& text, Settings& settings) {
+    std::stringstream in(text);
+    std::string line;
+    std::string section;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+        std::string where = "line " + std::to_string(number) + ": ";
+        if (t.front() == '[') {
+            if (t.back() != ']') return where + "a section name ends with ]";
+            section = trim(t.substr(1, t.size() - 2));
+            continue;
+        }
+        size_t eq = t.find('=');
+        if (eq == std::string::npos) return where + "expected key = value";
+        std::string key = trim(t.substr(0, eq));
+        std::string value = trim(t.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        auto it = keyTable().find(section + "." + key);
+        if (it == keyTable().end()) return where + "unknown setting " + section + "." + key;
+        std::string err = it->second(value, settings);
+        if (!err.empty()) return where + section + "." + key + " " + err;
+    }
+    return "";
+}
+
+std::string usageText() {
+    return "usage: ovantis-server [--config FILE] [--listen HOST:PORT] [--database URL] [--data "
+           "DIR]\n"
+           "       ovantis-server admin COMMAND ... [same flags]\n"
+           "\n"
+           "  --config FILE       settings file (INI; every key is in server/README.md)\n"
+           "  --listen HOST:PORT  address to listen on (port 0 picks a free port)\n"
+           "  --database URL      sqlite:PATH or postgresql://...\n"
+           "  --data DIR          data folder (pictures, privacy page, events file, SQLite file)\n"
+           "  --help              this text\n"
+           "\n"
+           "admin commands (they work on the database the running server reads):\n"
+           "  admin maintenance on NOTICE | off\n"
+           "  admin version VERSION [URL] [force] | clear\n"
+           "  admin user show USER_ID|USER_CODE\n"
+           "  admin grant USER_ID FIELD=AMOUNT ...   fields: coins chips keys exp item_coins\n"
+           "                                        item_chips item_single item_double\n"
+           "                                        item_instant item_chest\n"
+           "  admin audit\n"
+           "  admin clock advance SECONDS | show     (test_mode only)\n";
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, Settings& settings) {
+    CommandLine cl;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string config, listen, database, data;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                cl.error = a + " needs a value";
+                return;
+            }
+            out = args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            cl.mode = CommandLine::Mode::Help;
+            return cl;
+        } else if (a == "--config") {
+            value(config);
+        } else if (a == "--listen") {
+            value(listen);
+        } else if (a == "--database") {
+            value(database);
+        } else if (a == "--data") {
+            value(data);
+        } else if (a.rfind("--", 0) == 0) {
+            cl.error = "unknown flag " + a;
+        } else {
+            rest.push_back(a);
+        }
+        if (!cl.error.empty()) return cl;
+    }
+    if (!rest.empty()) {
+        if (rest[0] != "admin") {
+            cl.error = "unknown command " + rest[0];
+            return cl;
+        }
+        cl.mode = CommandLine::Mode::Admin;
+        cl.adminArgs.assign(rest.begin() + 1, rest.end());
+    }
+    if (!config.empty()) {
+        std::string text;
+        if (!readFile(config, text)) {
+            cl.error = "cannot read the settings file " + config;
+            return cl;
+        }
+        std::string err = applyIni(text, settings);
+        if (!err.empty()) {
+            cl.error = config + ": " + err;
+            return cl;
+        }
+    }
+    if (!data.empty()) settings.dataDir = data;
+    if (!database.empty()) settings.databaseUrl = database;
+    if (!listen.empty()) {
+        size_t colon = listen.rfind(':');
+        long long port = 0;
+        if (colon == std::string::npos || colon == 0 ||
+            !toInt(listen.substr(colon + 1), 0, 65535, port)) {
+            cl.error = "--listen expects HOST:PORT";
+            return cl;
+        }
+        settings.listenHost = listen.substr(0, colon);
+        settings.port = static_cast<int>(port);
+    }
+    std::string err = settings.validate();
+    if (!err.empty()) cl.error = err;
+    return cl;
+}
+
+}  // namespace server

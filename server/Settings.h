@@ -1,0 +1,120 @@
+// The server's settings: the defaults, the INI settings file and the command-line flags that
+// override it. Every key and its default is listed in server/README.md.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// The economy of new accounts, rounds and the daily bonus, and the tuning the game receives
+// with every sign-in ("config_packet").
+struct EconomySettings {
+    int startLevel = 1;
+    int startExp = 0;
+    int startCoins = 5000;
+    int startChips = 50;
+    int startKeys = 5;
+    // Power items in the order Coins, Bingo Chip, Single Cell, Double Cell, Instant Bingo,
+    // Treasure Chest.
+    std::array<int, 6> startItems{1, 1, 2, 1, 1, 1};
+    int bonusIntervalSeconds = 86400;
+    int bonusChipsPerCollection = 2;
+    int tutorialCoins = 100;
+
+    int playerCount = 30;
+    int percent = 30;
+    int itemCool = 18;
+    int itemCoolTournament = 18;
+    int collectionNotDuplicate = 50;
+    std::vector<int> chestXp{20, 60};
+    std::vector<int> chestChip{1, 3};
+    std::vector<int> chestCoin{50, 150};
+    std::vector<int> chestKey{1, 2};
+    std::vector<int> itemXp{10, 30};
+    std::vector<int> itemChip{1, 2};
+    std::vector<int> itemCoin{20, 60};
+    std::vector<int> itemKey{1, 1};
+    std::vector<int> rewardXp{50, 100};
+    std::vector<int> rewardChip{2, 5};
+    std::vector<int> rewardCoin{100, 300};
+    int daubXp = 5;
+    std::vector<int> itemP{20, 15, 25, 15, 10, 15};
+    std::vector<int> itemA{20, 15, 25, 15, 10, 15};
+};
+
+struct Settings {
+    // [server]
+    std::string listenHost = "127.0.0.1";
+    int port = 8080;
+    std::string dataDir = "data";
+    int threads = 16;           // HTTP worker threads; one serves one connection at a time
+    int keepAliveMaxCount = 5;  // requests per connection before it is closed
+    int keepAliveTimeoutSeconds = 2;
+    int readTimeoutSeconds = 5;
+    int writeTimeoutSeconds = 5;
+    size_t payloadMaxBytes = 16384;
+    bool logRequests = true;
+    bool testMode = false;  // allows "admin clock"; never on in production
+    std::string portFile;   // when set, the bound port is written there once listening
+    std::string publicUrl;  // origin + "/Ovantis" that players reach; empty: built from listen
+
+    // [database]
+    std::string databaseUrl;  // empty: "sqlite:" + dataDir + "/ovantis.db"
+    int poolSize = 16;
+    int sqliteBusyTimeoutMs = 5000;
+
+    // [protocol]
+    std::string cipherKey = "QuartzMelonTiger";
+    std::string chainBlock = "7c1e5b08d2a94f63";
+    std::string deviceCheckWord = "OvantisDev";
+
+    // [notices]
+    std::string authException;
+    std::string maintenanceNotice;
+    std::string latestVersion;
+    std::string latestVersionUrl;
+    bool forceUpgrade = false;
+    std::string updateNotice = "A new version of Ovantis Bingo is available.";
+    std::string supportAddress = "support@ovantis.example";
+    std::string eventsFile;  // empty: dataDir + "/events.json"
+    std::string tournamentTimeZone = "UTC";
+
+    // [sandbox]
+    std::string storePublicKeyFile;  // PEM; used by store purchases
+    std::string socialSecret = "OvantisSandboxSocialSecret";
+
+    EconomySettings economy;
+
+    std::string effectiveDatabaseUrl() const;
+    std::string effectiveEventsFile() const;
+    std::string effectivePublicUrl(int boundPort) const;
+    // The tournament time zone as an offset from UTC in seconds ("UTC", "UTC+09:00", "UTC-05:30").
+    std::optional<int> tournamentOffsetSeconds() const;
+    // Checks what cannot work (key lengths, ranges); empty when everything is usable.
+    std::string validate() const;
+};
+
+// Reads an INI text into settings (sections [server], [database], [protocol], [notices],
+// [sandbox], [economy]). Unknown sections and keys are errors, so a typo never passes silently.
+// Returns an empty string on success, else "line N: what is wrong".
+std::string applyIni(const std::string& text, Settings& settings);
+
+// What the command line asked for.
+struct CommandLine {
+    enum class Mode { Serve, Admin, Help };
+    Mode mode = Mode::Serve;
+    std::vector<std::string> adminArgs;  // the words after "admin"
+    std::string error;                   // not empty: the command line is wrong
+};
+
+// Parses the flags (--config FILE, --listen HOST:PORT, --database URL, --data DIR, --help) and
+// applies them over the settings file. "admin ..." may follow or precede the flags.
+CommandLine parseCommandLine(int argc, const char* const* argv, Settings& settings);
+
+std::string usageText();
+
+}  // namespace server

@@ -1,0 +1,172 @@
+// The admin commands.
+#include "server/admin/Admin.h"
+
+#include <ctime>
+#include <map>
+
+#include "server/http/Envelope.h"
+#include "server/storage/Store.h"
+
+namespace server {
+namespace {
+
+const std::map<std::string, int> kGrantFields = {
+    {"exp", 0},          {"coins", 1},      {"chips", 2},       {"keys", 3},
+    {"item_coins", 4},   {"item_chips", 5}, {"item_single", 6}, {"item_double", 7},
+    {"item_instant", 8}, {"item_chest", 9},
+};
+
+void showAccount(const Account& a, std::ostream& out) {
+    out << "user_id " << a.id << "\nuser_code " << a.userCode << "\nauth_type " << a.authType
+        << "\nsocial_name " << a.socialName << "\nlevel " << a.level << "\nexp " << a.balances.exp
+        << "\ncoins " << a.balances.coins << "\nchips " << a.balances.chips << "\nkeys "
+        << a.balances.keys << "\nitems (coins chips single double instant chest)";
+    for (auto v : a.balances.items) out << " " << v;
+    out << "\nbonus_due_at " << a.bonusDueAt << "\nnew_game " << (a.newGame ? "ON" : "OFF") << "\n";
+}
+
+}  // namespace
+
+int runAdmin(const Settings& settings, const std::vector<std::string>& args, std::ostream& out,
+             std::ostream& err) {
+    auto usage = [&]() {
+        err << "admin: wrong usage; see ovantis-server --help\n";
+        return 2;
+    };
+    if (args.empty()) return usage();
+    std::string error;
+    auto store =
+        Store::open(settings.effectiveDatabaseUrl(), 1, settings.sqliteBusyTimeoutMs, error);
+    if (!store) {
+        err << "admin: cannot open the database: " << error << "\n";
+        return 1;
+    }
+    const std::string& cmd = args[0];
+    try {
+        if (cmd == "maintenance") {
+            if (args.size() == 3 && args[1] == "on" && !args[2].empty()) {
+                store->transact([&](Tx& tx) { tx.setState("maintenance", args[2]); });
+                out << "maintenance on\n";
+                return 0;
+            }
+            if (args.size() == 2 && args[1] == "off") {
+                store->transact([&](Tx& tx) { tx.setState("maintenance", ""); });
+                out << "maintenance off\n";
+                return 0;
+            }
+            return usage();
+        }
+        if (cmd == "version") {
+            if (args.size() == 2 && args[1] == "clear") {
+                store->transact([&](Tx& tx) {
+                    tx.setState("latest_version", "");
+                    tx.setState("latest_version_url", "");
+                    tx.setState("force_upgrade", "0");
+                });
+                out << "latest version cleared\n";
+                return 0;
+            }
+            if (args.size() < 2 || args.size() > 4) return usage();
+            bool force = args.size() == 4 && args[3] == "force";
+            if (args.size() == 4 && !force) return usage();
+            std::string url = args.size() >= 3 ? args[2] : settings.latestVersionUrl;
+            store->transact([&](Tx& tx) {
+                tx.setState("latest_version", args[1]);
+                tx.setState("latest_version_url", url);
+                tx.setState("force_upgrade", force ? "1" : "0");
+            });
+            out << "latest version " << args[1] << (force ? " (forced)" : "") << "\n";
+            return 0;
+        }
+        if (cmd == "user" && args.size() == 3 && args[1] == "show") {
+            auto acc = store->transact([&](Tx& tx) {
+                if (auto id = parseInt32(args[2])) return tx.accountById(*id);
+                return tx.accountByCode(args[2]);
+            });
+            if (!acc) {
+                err << "admin: no such user\n";
+                return 1;
+            }
+            showAccount(*acc, out);
+            return 0;
+        }
+        if (cmd == "grant" && args.size() >= 3) {
+            auto id = parseInt32(args[1]);
+            if (!id) return usage();
+            Balances d;
+            for (size_t i = 2; i < args.size(); ++i) {
+                size_t eq = args[i].find('=');
+                auto field = kGrantFields.find(args[i].substr(0, eq));
+                std::optional<int> amount;
+                if (eq != std::string::npos) amount = parseInt32(args[i].substr(eq + 1));
+                if (field == kGrantFields.end() || !amount) return usage();
+                int f = field->second;
+                int64_t* slot = f == 0   ? &d.exp
+                                : f == 1 ? &d.coins
+                                : f == 2 ? &d.chips
+                                : f == 3 ? &d.keys
+                                         : &d.items[size_t(f - 4)];
+                *slot += *amount;
+            }
+            std::string requestId = "admin-" + std::to_string(time(nullptr));
+            bool ok = store->transact([&](Tx& tx) {
+                auto acc = tx.accountById(*id, true);
+                if (!acc) return false;
+                Balances after = acc->balances;
+                after += d;
+                // Experience never falls below the level's start: levels only rise.
+                if (after.exp < minExpForLevel(acc->level) || after.coins < 0 || after.chips < 0 ||
+                    after.keys < 0)
+                    return false;
+                for (auto v : after.items)
+                    if (v < 0) return false;
+                tx.applyDelta(*acc, d, "admin_grant", requestId, time(nullptr));
+                acc->level = levelAfter(acc->level, acc->balances.exp);
+                tx.updateProfile(*acc);
+                return true;
+            });
+            if (!ok) {
+                err << "admin: no such user, or the grant would leave a balance below zero\n";
+                return 1;
+            }
+            out << "granted\n";
+            return 0;
+        }
+        if (cmd == "audit" && args.size() == 1) {
+            auto problems = store->transact([&](Tx& tx) { return tx.audit(); });
+            for (const auto& p : problems) out << "user " << p.userId << ": " << p.what << "\n";
+            out << (problems.empty() ? "audit clean\n" : "audit found problems\n");
+            return problems.empty() ? 0 : 1;
+        }
+        if (cmd == "clock") {
+            if (!settings.testMode) {
+                err << "admin: the clock can only be moved with test_mode = true\n";
+                return 1;
+            }
+            if (args.size() == 2 && args[1] == "show") {
+                auto offset = store->transact([&](Tx& tx) { return tx.state("clock_offset"); });
+                out << "clock offset " << (offset ? *offset : "0") << " s\n";
+                return 0;
+            }
+            if (args.size() == 3 && args[1] == "advance") {
+                auto secs = parseInt32(args[2]);
+                if (!secs || *secs < 0) return usage();
+                int64_t total = store->transact([&](Tx& tx) {
+                    auto cur = tx.state("clock_offset");
+                    int64_t v = (cur ? std::stoll(*cur) : 0) + *secs;
+                    tx.setState("clock_offset", std::to_string(v));
+                    return v;
+                });
+                out << "clock offset " << total << " s\n";
+                return 0;
+            }
+            return usage();
+        }
+    } catch (const std::exception& e) {
+        err << "admin: " << e.what() << "\n";
+        return 1;
+    }
+    return usage();
+}
+
+}  // namespace server

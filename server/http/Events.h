@@ -1,0 +1,71 @@
+// The current event and the promotions, read from the events file (JSON) and written into answers
+// in the types the game reads. The file is read again when it changes.
+//
+// {"event": {"id": 7, "picture": "images/event/e7.png", "buttons": [{"product_id": "...",
+//            "x": 100, "y": 50, "name": "btn_event_buy.png"}]},
+//  "promotions": [{"picture": "...", "picture_pop": "...", "url": "https://...", "game_id": 3,
+//                  "open_probability": 50, "status": 3}]}
+// Pictures that are not absolute URLs are served from the data folder under the public URL.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace server {
+
+struct EventButton {
+    std::string productId;
+    double x = 0, y = 0;
+    std::string name;
+};
+
+struct EventRecord {
+    int id = 0;
+    std::string picture;
+    std::vector<EventButton> buttons;
+};
+
+struct PromotionRecord {
+    std::string picture;
+    std::string picturePop;
+    std::string url;
+    int gameId = 0;
+    int openProbability = 0;
+    int status = 3;  // 1 listed, 2 pop-up, 3 both
+};
+
+struct EventsData {
+    std::optional<EventRecord> event;
+    std::vector<PromotionRecord> promotions;  // at most 3 travel in an answer
+};
+
+// Parses the file's text; on error returns nothing and sets error.
+std::optional<EventsData> parseEvents(const std::string& text, std::string& error);
+
+// Keeps the last good version of the file; a broken file keeps the previous one (and is logged
+// once per change).
+class EventsFile {
+public:
+    explicit EventsFile(std::string path) : path_(std::move(path)) {}
+    EventsData current();
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+    std::filesystem::file_time_type stamp_{};
+    bool seen_ = false;
+    EventsData data_;
+};
+
+using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+// Writes "event_notice" and "promotion_packet".."promotion_packet3" members into an open object.
+void writeEvents(JsonWriter& w, const EventsData& d, const std::string& publicUrl);
+
+}  // namespace server

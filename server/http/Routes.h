@@ -1,0 +1,85 @@
+// The server's routes as plain functions from a request value to an answer value: no sockets, so
+// every route is testable and fuzzable on its own. The socket adapter (HttpServer) only copies
+// requests in and answers out.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "server/Settings.h"
+#include "server/http/Events.h"
+#include "server/storage/Store.h"
+
+namespace server {
+
+struct HttpRequest {
+    std::string method;                             // "GET", "POST", ...
+    std::string path;                               // without the query
+    std::multimap<std::string, std::string> query;  // decoded query parameters
+    std::string body;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::string filePath;  // not empty: answer with this file's bytes instead of body
+    // For the request log: the answer's result code (-1 when it is no game answer) and the user.
+    int resultCode = -1;
+    int64_t userId = 0;
+};
+
+class Router {
+public:
+    // wallClock gives seconds since the epoch; in test mode the offset that "admin clock" keeps in
+    // the database is added to it.
+    Router(Settings settings, Store& store, std::function<int64_t()> wallClock,
+           std::string publicUrl);
+
+    HttpResponse handle(const HttpRequest& request);
+
+    // Where players fetch pictures (origin + "/Ovantis"); set once the port is bound, before
+    // the first request.
+    void setPublicUrl(std::string url) { publicUrl_ = std::move(url); }
+
+    // The path prefix of every route.
+    static constexpr const char* kPrefix = "/Ovantis";
+
+private:
+    struct Call;
+    using Handler = HttpResponse (Router::*)(Call&);
+    struct Route {
+        const char* method;
+        Handler handler;
+    };
+
+    HttpResponse checkMaintenance(Call& c);
+    HttpResponse checkEvent(Call& c);
+    HttpResponse loginUser(Call& c);
+    HttpResponse getGameInfo(Call& c);
+    HttpResponse finishGame(Call& c);
+    HttpResponse resetBonusTime(Call& c);
+    HttpResponse deleteUserData(Call& c);
+    HttpResponse setNotificationToken(Call& c);
+    HttpResponse health(Call& c);
+    HttpResponse privacy(Call& c);
+    HttpResponse picture(Call& c);
+
+    int64_t now(Tx& tx);
+    std::string effective(Tx& tx, const std::string& key, const std::string& fallback);
+    std::string nextRequestId();
+
+    Settings settings_;
+    Store& store_;
+    std::function<int64_t()> wallClock_;
+    std::string publicUrl_;
+    EventsFile events_;
+    std::map<std::string, Route> routes_;
+    std::atomic<uint64_t> requestCounter_{0};
+    std::string requestPrefix_;
+};
+
+}  // namespace server

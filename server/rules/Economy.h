@@ -1,0 +1,111 @@
+// The rules of the economy, free of storage and sockets: levels, card prices, theme locks, the
+// daily bonus and the check of a round's result against what an honest round can produce.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/Settings.h"
+
+namespace server {
+
+// Result codes of an answer's result_packet.status.
+enum class ResultCode : int {
+    Ok = 0,
+    BadRequest = 1,
+    UnknownUser = 2,
+    NotNow = 3,
+    SignInFailed = 4,
+    NotEnoughBalance = 5,
+    PurchaseNotVerified = 6,
+    Internal = 9,
+};
+
+// The balances that the ledger follows, in one record: experience, coins, chips, keys and the six
+// power items (Coins, Bingo Chip, Single Cell, Double Cell, Instant Bingo, Treasure Chest).
+struct Balances {
+    int64_t exp = 0;
+    int64_t coins = 0;
+    int64_t chips = 0;
+    int64_t keys = 0;
+    std::array<int64_t, 6> items{};
+
+    Balances& operator+=(const Balances& d);
+    bool operator==(const Balances&) const = default;
+    bool isZero() const { return *this == Balances{}; }
+};
+
+Balances startingBalances(const EconomySettings& e);
+
+// Going from level L to L + 1 takes 100 * L experience.
+int64_t minExpForLevel(int level);  // 50 * L * (L - 1)
+int64_t maxExpForLevel(int level);  // 50 * L * (L + 1)
+// The level after a change of experience: it rises while exp >= max_exp, never falls.
+int levelAfter(int level, int64_t exp);
+
+// Room classes of the start request: 0 themed rooms, 1 the tournament, 2 the special rooms.
+constexpr int kRoomNormal = 0;
+constexpr int kRoomTournament = 1;
+constexpr int kRoomSpecial = 2;
+constexpr int kThemeCount = 12;
+constexpr int kSpecialRoomCount = 2;
+// Level at which each themed room opens.
+constexpr std::array<int, kThemeCount> kThemeUnlockLevel{1,  3,  9,  15, 20, 25,
+                                                         33, 44, 55, 70, 85, 100};
+
+// The room code the game uses for a room class and theme index (theme, 10000, 20000 + theme).
+int roomCode(int roomClass, int theme);
+// Chips per card, or nothing for a room that does not exist.
+std::optional<int> cardPrice(int roomClass, int theme);
+// Chips for one card change in that room.
+int cardChangePrice(int roomClass, int theme);
+bool themeUnlocked(int roomClass, int theme, int level);
+
+// The daily bonus: (level - 10) / 10 + 20 chips (truncating), plus per completed collection.
+int64_t dailyBonusChips(int level, int completedCollections, const EconomySettings& e);
+
+// One round's result as the game reports it (the twelve fields after the user id).
+struct FinishReport {
+    int exp = 0;
+    int coins = 0;
+    int chips = 0;                   // chips won minus chips spent on card changes
+    int keys = 0;                    // keys won minus keys spent on chests
+    std::array<int, 6> usedItems{};  // Coins, Bingo Chip, Single Cell, Double Cell, Instant, Chest
+    int cardsCost = 0;               // minus the round's cost
+};
+
+struct OpenRoundInfo {
+    int roomClass = 0;
+    int theme = 0;
+    int cardCount = 1;
+    int cost = 0;
+};
+
+struct Refusal {
+    ResultCode code = ResultCode::BadRequest;
+    std::string message;
+};
+
+// Checks a result against the open round and the player's balances before it (chips already
+// include nothing of this round; the round's cost is charged with the result). Caps follow from
+// the configuration: every ball can be daubed once per card, so a card collects at most
+// kMaxCallsPerRound daubs and items, plus its bingo reward, plus the chests its items and power
+// items gave. Nothing when the result is possible.
+constexpr int kMaxCallsPerRound = 75;
+std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& round,
+                                   const Balances& before, int level, const EconomySettings& e);
+
+// The first round of a new player is the tutorial: no round is opened for it and it reports
+// exactly the tutorial's coins and nothing else.
+bool isTutorialFinish(const FinishReport& r, const EconomySettings& e);
+
+// What the result changes: every field, plus the round's cost (field 12 is already negative).
+Balances finishDelta(const FinishReport& r);
+
+// A readable support id of 8 characters from a 40-bit random value: no 0, O, 1 or I.
+std::string makeUserCode(uint64_t random);
+bool isUserCode(const std::string& text);
+
+}  // namespace server

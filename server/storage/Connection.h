@@ -1,0 +1,92 @@
+// A database connection as the storage layer uses it: statements with bound parameters only
+// ($1, $2, ... in both dialects), rows as texts, transactions, and a pool shared by the workers.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace server {
+
+using SqlValue = std::variant<std::monostate, int64_t, std::string>;
+using SqlRow = std::vector<std::optional<std::string>>;
+
+enum class Dialect { Sqlite, Postgres };
+
+// A database failure. Retryable failures (a lost race on a unique key, a deadlock, a
+// serialisation failure) may succeed when the whole transaction runs again.
+class DbError : public std::runtime_error {
+public:
+    DbError(const std::string& what, bool retryable)
+        : std::runtime_error(what), retryable_(retryable) {}
+    bool retryable() const { return retryable_; }
+
+private:
+    bool retryable_;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual Dialect dialect() const = 0;
+    virtual std::vector<SqlRow> query(const std::string& sql,
+                                      const std::vector<SqlValue>& params) = 0;
+    // Rows changed.
+    virtual int64_t execute(const std::string& sql, const std::vector<SqlValue>& params) = 0;
+    // Runs a script of statements without parameters (migrations only).
+    virtual void script(const std::string& sql) = 0;
+    // BEGIN IMMEDIATE on SQLite (the write lock up front, so concurrent writers queue instead of
+    // failing at commit); BEGIN on PostgreSQL, where rows are locked with FOR UPDATE.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // False once the connection is broken; the pool then drops it.
+    virtual bool usable() const = 0;
+};
+
+using ConnectionFactory = std::function<std::unique_ptr<Connection>()>;
+
+// At most `size` connections, made on demand; a caller waits while all are in use.
+class ConnectionPool {
+public:
+    ConnectionPool(ConnectionFactory factory, size_t size);
+
+    class Lease {
+    public:
+        Lease(ConnectionPool* pool, std::unique_ptr<Connection> c)
+            : pool_(pool), conn_(std::move(c)) {}
+        Lease(Lease&& o) noexcept = default;
+        ~Lease();
+        Connection* operator->() const { return conn_.get(); }
+        Connection& operator*() const { return *conn_; }
+
+    private:
+        ConnectionPool* pool_;
+        std::unique_ptr<Connection> conn_;
+    };
+
+    Lease acquire();
+
+private:
+    void release(std::unique_ptr<Connection> c);
+
+    ConnectionFactory factory_;
+    size_t size_;
+    size_t open_ = 0;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
+// The drivers. A URL is "sqlite:PATH" or "postgresql://...".
+std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs);
+std::unique_ptr<Connection> openPostgres(const std::string& url);
+
+}  // namespace server

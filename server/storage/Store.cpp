@@ -1,0 +1,345 @@
+// The SQL of the storage interface, shared by both dialects ($n parameters, RETURNING, ON
+// CONFLICT), and the start-up migrations.
+#include "server/storage/Store.h"
+
+#include <map>
+
+#include "server/storage/Schema.h"
+
+namespace server {
+namespace {
+
+const char* kAccountColumns =
+    "id, user_code, COALESCE(social_id, ''), social_name, social_pic, COALESCE(apple_user, ''), "
+    "apple_name, "
+    "auth_type, level, exp, coins, chips, keys, item_coins, item_chips, item_single, item_double, "
+    "item_instant, item_chest, bonus_due_at, new_game, created_at";
+
+int64_t num(const std::optional<std::string>& v) {
+    return v ? std::stoll(*v) : 0;
+}
+std::string text(const std::optional<std::string>& v) {
+    return v ? *v : std::string();
+}
+
+Account readAccount(const SqlRow& r) {
+    Account a;
+    a.id = num(r[0]);
+    a.userCode = text(r[1]);
+    a.socialId = text(r[2]);
+    a.socialName = text(r[3]);
+    a.socialPic = text(r[4]);
+    a.appleUser = text(r[5]);
+    a.appleName = text(r[6]);
+    a.authType = text(r[7]);
+    a.level = static_cast<int>(num(r[8]));
+    a.balances.exp = num(r[9]);
+    a.balances.coins = num(r[10]);
+    a.balances.chips = num(r[11]);
+    a.balances.keys = num(r[12]);
+    for (size_t i = 0; i < 6; ++i) a.balances.items[i] = num(r[13 + i]);
+    a.bonusDueAt = num(r[19]);
+    a.newGame = num(r[20]) != 0;
+    a.createdAt = num(r[21]);
+    return a;
+}
+
+SqlValue nullIfEmpty(const std::string& s) {
+    if (s.empty()) return std::monostate{};
+    return s;
+}
+
+std::string lockSuffix(Connection& c, bool lock) {
+    return (lock && c.dialect() == Dialect::Postgres) ? " FOR UPDATE" : "";
+}
+
+}  // namespace
+
+std::optional<Account> Tx::accountWhere(const std::string& where, const SqlValue& v, bool lock) {
+    auto rows = c_.query(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE " +
+                             where + lockSuffix(c_, lock),
+                         {v});
+    if (rows.empty()) return std::nullopt;
+    return readAccount(rows[0]);
+}
+
+std::optional<Account> Tx::accountById(int64_t id, bool lock) {
+    return accountWhere("id = $1", id, lock);
+}
+std::optional<Account> Tx::accountByCode(const std::string& code, bool lock) {
+    return accountWhere("user_code = $1", code, lock);
+}
+std::optional<Account> Tx::accountBySocial(const std::string& socialId, bool lock) {
+    return accountWhere("social_id = $1", socialId, lock);
+}
+std::optional<Account> Tx::accountByApple(const std::string& appleUser, bool lock) {
+    return accountWhere("apple_user = $1", appleUser, lock);
+}
+
+std::optional<int64_t> Tx::deviceOwner(const std::string& deviceId) {
+    auto rows = c_.query("SELECT user_id FROM devices WHERE device_id = $1", {deviceId});
+    if (rows.empty()) return std::nullopt;
+    return num(rows[0][0]);
+}
+
+int64_t Tx::createAccount(Account& a) {
+    const Balances& b = a.balances;
+    auto rows = c_.query(
+        "INSERT INTO accounts (user_code, social_id, social_name, social_pic, apple_user, "
+        "apple_name, auth_type, "
+        "level, exp, coins, chips, keys, item_coins, item_chips, item_single, item_double, "
+        "item_instant, "
+        "item_chest, start_exp, start_coins, start_chips, start_keys, start_item_coins, "
+        "start_item_chips, "
+        "start_item_single, start_item_double, start_item_instant, start_item_chest, bonus_due_at, "
+        "new_game, "
+        "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
+        "$16, $17, $18, "
+        "$9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21) RETURNING id",
+        {a.userCode,
+         nullIfEmpty(a.socialId),
+         a.socialName,
+         a.socialPic,
+         nullIfEmpty(a.appleUser),
+         a.appleName,
+         a.authType,
+         int64_t(a.level),
+         b.exp,
+         b.coins,
+         b.chips,
+         b.keys,
+         b.items[0],
+         b.items[1],
+         b.items[2],
+         b.items[3],
+         b.items[4],
+         b.items[5],
+         a.bonusDueAt,
+         int64_t(a.newGame ? 1 : 0),
+         a.createdAt});
+    a.id = num(rows.at(0)[0]);
+    return a.id;
+}
+
+void Tx::linkDevice(const std::string& deviceId, int64_t userId, int64_t now) {
+    c_.execute(
+        "INSERT INTO devices (device_id, user_id, updated_at) VALUES ($1, $2, $3) "
+        "ON CONFLICT (device_id) DO UPDATE SET user_id = $2, updated_at = $3",
+        {deviceId, userId, now});
+}
+
+bool Tx::setPushToken(const std::string& deviceId, const std::string& token, int64_t now) {
+    return c_.execute("UPDATE devices SET push_token = $2, updated_at = $3 WHERE device_id = $1",
+                      {deviceId, token, now}) > 0;
+}
+
+void Tx::updateProfile(const Account& a) {
+    c_.execute(
+        "UPDATE accounts SET social_id = $2, social_name = $3, social_pic = $4, apple_user = $5, "
+        "apple_name = $6, "
+        "auth_type = $7, level = $8, bonus_due_at = $9, new_game = $10 WHERE id = $1",
+        {a.id, nullIfEmpty(a.socialId), a.socialName, a.socialPic, nullIfEmpty(a.appleUser),
+         a.appleName, a.authType, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
+}
+
+void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
+                    const std::string& requestId, int64_t now) {
+    if (d.isZero()) return;
+    c_.execute(
+        "UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4, keys = keys + "
+        "$5, "
+        "item_coins = item_coins + $6, item_chips = item_chips + $7, item_single = item_single + "
+        "$8, "
+        "item_double = item_double + $9, item_instant = item_instant + $10, item_chest = "
+        "item_chest + $11 "
+        "WHERE id = $1",
+        {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
+         d.items[4], d.items[5]});
+    c_.execute(
+        "INSERT INTO ledger (user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys, "
+        "d_item_coins, "
+        "d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest) VALUES ($1, $2, "
+        "$3, $4, $5, "
+        "$6, $7, $8, $9, $10, $11, $12, $13, $14)",
+        {a.id, now, reason, requestId, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1],
+         d.items[2], d.items[3], d.items[4], d.items[5]});
+    a.balances += d;
+}
+
+bool Tx::deleteAccount(int64_t id) {
+    return c_.execute("DELETE FROM accounts WHERE id = $1", {id}) > 0;
+}
+
+std::optional<OpenRound> Tx::openRound(int64_t userId) {
+    auto rows = c_.query(
+        "SELECT room_class, theme, card_count, cost, opened_at FROM open_rounds WHERE user_id = $1",
+        {userId});
+    if (rows.empty()) return std::nullopt;
+    OpenRound r;
+    r.info.roomClass = static_cast<int>(num(rows[0][0]));
+    r.info.theme = static_cast<int>(num(rows[0][1]));
+    r.info.cardCount = static_cast<int>(num(rows[0][2]));
+    r.info.cost = static_cast<int>(num(rows[0][3]));
+    r.openedAt = num(rows[0][4]);
+    return r;
+}
+
+void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
+    c_.execute(
+        "INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at) "
+        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (user_id) DO UPDATE SET room_class = $2, "
+        "theme = $3, "
+        "card_count = $4, cost = $5, opened_at = $6, piece_granted = 0",
+        {userId, int64_t(r.info.roomClass), int64_t(r.info.theme), int64_t(r.info.cardCount),
+         int64_t(r.info.cost), r.openedAt});
+}
+
+void Tx::closeRound(int64_t userId) {
+    c_.execute("DELETE FROM open_rounds WHERE user_id = $1", {userId});
+}
+
+std::vector<std::vector<int>> Tx::collectionTable(int64_t userId, int firstId, int count) {
+    std::vector<std::vector<int>> table(static_cast<size_t>(count),
+                                        std::vector<int>(kPiecesPerCollection, 0));
+    auto rows = c_.query(
+        "SELECT collection_id, piece FROM collection_pieces WHERE user_id = $1 AND collection_id "
+        ">= $2 AND "
+        "collection_id < $3",
+        {userId, int64_t(firstId), int64_t(firstId + count)});
+    for (const auto& r : rows) {
+        int64_t c = num(r[0]) - firstId, p = num(r[1]);
+        if (c >= 0 && c < count && p >= 0 && p < kPiecesPerCollection)
+            table[size_t(c)][size_t(p)] = 1;
+    }
+    return table;
+}
+
+int Tx::completedCollections(int64_t userId) {
+    auto rows = c_.query(
+        "SELECT COUNT(*) FROM (SELECT collection_id FROM collection_pieces WHERE user_id = $1 "
+        "GROUP BY collection_id HAVING COUNT(*) >= $2) AS complete",
+        {userId, int64_t(kPiecesPerCollection)});
+    return rows.empty() ? 0 : static_cast<int>(num(rows[0][0]));
+}
+
+std::optional<std::string> Tx::state(const std::string& key) {
+    auto rows = c_.query("SELECT value FROM server_state WHERE key = $1", {key});
+    if (rows.empty()) return std::nullopt;
+    return text(rows[0][0]);
+}
+
+void Tx::setState(const std::string& key, const std::string& value) {
+    c_.execute(
+        "INSERT INTO server_state (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET "
+        "value = $2",
+        {key, value});
+}
+
+void Tx::clearState(const std::string& key) {
+    c_.execute("DELETE FROM server_state WHERE key = $1", {key});
+}
+
+std::vector<AuditProblem> Tx::audit() {
+    static const char* kNames[10] = {"exp",          "coins",      "chips",       "keys",
+                                     "item_coins",   "item_chips", "item_single", "item_double",
+                                     "item_instant", "item_chest"};
+    std::string sql = "SELECT a.id, a.level";
+    for (const char* n : kNames) {
+        sql += std::string(", a.") + n + ", a.start_" + n + " + COALESCE((SELECT SUM(l.d_" + n +
+               ") FROM ledger l WHERE l.user_id = a.id), 0)";
+    }
+    sql += " FROM accounts a ORDER BY a.id";
+    std::vector<AuditProblem> problems;
+    for (const auto& r : c_.query(sql, {})) {
+        int64_t id = num(r[0]);
+        int level = static_cast<int>(num(r[1]));
+        for (size_t i = 0; i < 10; ++i) {
+            int64_t balance = num(r[2 + 2 * i]), expected = num(r[3 + 2 * i]);
+            if (balance != expected)
+                problems.push_back({id, std::string(kNames[i]) + " is " + std::to_string(balance) +
+                                            " but start + ledger gives " +
+                                            std::to_string(expected)});
+            if (balance < 0) problems.push_back({id, std::string(kNames[i]) + " is negative"});
+        }
+        int64_t exp = num(r[2]);
+        if (exp < minExpForLevel(level) || exp >= maxExpForLevel(level))
+            problems.push_back({id, "level " + std::to_string(level) + " does not match exp " +
+                                        std::to_string(exp)});
+    }
+    return problems;
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   std::string& error) {
+    try {
+        ConnectionFactory factory;
+        Dialect dialect;
+        if (url.rfind("sqlite:", 0) == 0) {
+            std::string path = url.substr(7);
+            if (path.empty()) {
+                error = "sqlite: needs a file path";
+                return nullptr;
+            }
+            factory = [path, busyTimeoutMs] { return openSqlite(path, busyTimeoutMs); };
+            dialect = Dialect::Sqlite;
+        } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
+            factory = [url] { return openPostgres(url); };
+            dialect = Dialect::Postgres;
+        } else {
+            error = "the database URL must start with sqlite: or postgresql://";
+            return nullptr;
+        }
+        std::unique_ptr<Store> store(
+            new Store(std::make_unique<ConnectionPool>(factory, poolSize), dialect));
+        store->migrate();
+        return store;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+void Store::migrate() {
+    const auto& steps = dialect_ == Dialect::Sqlite ? sqliteMigrations() : postgresMigrations();
+    auto lease = pool_->acquire();
+    Connection& c = *lease;
+    c.script(
+        "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT PRIMARY KEY, applied_at BIGINT "
+        "NOT NULL)");
+    // One migration per transaction; two servers starting at once serialise on the version row.
+    for (size_t v = 1; v <= steps.size(); ++v) {
+        c.begin();
+        try {
+            if (dialect_ == Dialect::Postgres)
+                c.script("LOCK TABLE schema_version IN EXCLUSIVE MODE");
+            auto rows = c.query("SELECT 1 FROM schema_version WHERE version = $1", {int64_t(v)});
+            if (rows.empty()) {
+                c.script(steps[v - 1]);
+                c.execute("INSERT INTO schema_version (version, applied_at) VALUES ($1, $2)",
+                          {int64_t(v), int64_t(time(nullptr))});
+            }
+            c.commit();
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
+    }
+}
+
+int Store::schemaVersion() {
+    auto lease = pool_->acquire();
+    auto rows = lease->query("SELECT MAX(version) FROM schema_version", {});
+    return rows.empty() ? 0 : static_cast<int>(num(rows[0][0]));
+}
+
+bool Store::ping() {
+    try {
+        auto lease = pool_->acquire();
+        lease->query("SELECT 1", {});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace server

@@ -1,0 +1,144 @@
+// The storage interface: accounts, devices, the ledger, open rounds and the server state, over
+// SQLite or PostgreSQL. Every change of a balance goes through applyDelta, which writes the new
+// balances and the ledger row in the caller's transaction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/rules/Economy.h"
+#include "server/storage/Connection.h"
+
+namespace server {
+
+struct Account {
+    int64_t id = 0;
+    std::string userCode;
+    std::string socialId;  // "FB" sign-in
+    std::string socialName;
+    std::string socialPic;
+    std::string appleUser;  // other sign-in ("A")
+    std::string appleName;
+    std::string authType;  // "", "FB" or "A"
+    int level = 1;
+    Balances balances;
+    int64_t bonusDueAt = 0;  // seconds since the epoch
+    bool newGame = true;
+    int64_t createdAt = 0;
+};
+
+struct OpenRound {
+    OpenRoundInfo info;
+    int64_t openedAt = 0;
+};
+
+struct AuditProblem {
+    int64_t userId = 0;
+    std::string what;
+};
+
+// The operations of one transaction. Reads with lock=true take the row lock (FOR UPDATE on
+// PostgreSQL; SQLite's immediate transaction already holds the database's write lock).
+class Tx {
+public:
+    explicit Tx(Connection& c) : c_(c) {}
+
+    std::optional<Account> accountById(int64_t id, bool lock = false);
+    std::optional<Account> accountByCode(const std::string& code, bool lock = false);
+    std::optional<Account> accountBySocial(const std::string& socialId, bool lock = false);
+    std::optional<Account> accountByApple(const std::string& appleUser, bool lock = false);
+    std::optional<int64_t> deviceOwner(const std::string& deviceId);
+
+    // Creates the account with its starting balances (kept for the audit); returns its id.
+    int64_t createAccount(Account& a);
+    void linkDevice(const std::string& deviceId, int64_t userId, int64_t now);
+    bool setPushToken(const std::string& deviceId, const std::string& token, int64_t now);
+    // Writes every field except the balances.
+    void updateProfile(const Account& a);
+    // Adds the delta to the balances and appends the ledger row; the account's balances in `a`
+    // are updated to match.
+    void applyDelta(Account& a, const Balances& delta, const std::string& reason,
+                    const std::string& requestId, int64_t now);
+    bool deleteAccount(int64_t id);
+
+    std::optional<OpenRound> openRound(int64_t userId);
+    void putOpenRound(int64_t userId, const OpenRound& r);
+    void closeRound(int64_t userId);
+
+    // One 16-flag table per collection, for the normal (0..), tournament (10000..) and special
+    // (20000..) collections.
+    std::vector<std::vector<int>> collectionTable(int64_t userId, int firstId, int count);
+    int completedCollections(int64_t userId);
+
+    std::optional<std::string> state(const std::string& key);
+    void setState(const std::string& key, const std::string& value);
+    void clearState(const std::string& key);
+
+    std::vector<AuditProblem> audit();
+    Connection& connection() { return c_; }
+
+private:
+    std::optional<Account> accountWhere(const std::string& where, const SqlValue& v, bool lock);
+    Connection& c_;
+};
+
+class Store {
+public:
+    // Opens the database named by the URL and brings its schema up to date. On failure returns
+    // null and sets error (the URL's password is never repeated).
+    static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
+                                       int sqliteBusyTimeoutMs, std::string& error);
+
+    Dialect dialect() const { return dialect_; }
+    int schemaVersion();
+
+    // Runs fn(Tx&) in one transaction and commits when it returns; an exception rolls back.
+    // Lost races (see DbError::retryable) run the whole function again, a few times.
+    template <class F>
+    auto transact(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
+        for (int attempt = 0;; ++attempt) {
+            auto lease = pool_->acquire();
+            try {
+                lease->begin();
+                Tx tx(*lease);
+                if constexpr (std::is_void_v<decltype(fn(tx))>) {
+                    fn(tx);
+                    lease->commit();
+                    return;
+                } else {
+                    auto result = fn(tx);
+                    lease->commit();
+                    return result;
+                }
+            } catch (const DbError& e) {
+                lease->rollback();
+                if (e.retryable() && attempt < 4) continue;
+                throw;
+            } catch (...) {
+                lease->rollback();
+                throw;
+            }
+        }
+    }
+
+    // A quick round trip, for the health page.
+    bool ping();
+
+private:
+    Store(std::unique_ptr<ConnectionPool> pool, Dialect d) : pool_(std::move(pool)), dialect_(d) {}
+    void migrate();
+
+    std::unique_ptr<ConnectionPool> pool_;
+    Dialect dialect_;
+};
+
+// The collection tables of the answers: 12 themed, 1 tournament and 2 special collections.
+constexpr int kNormalCollections = 12;
+constexpr int kTournamentCollections = 1;
+constexpr int kSpecialCollections = 2;
+constexpr int kPiecesPerCollection = 16;
+
+}  // namespace server

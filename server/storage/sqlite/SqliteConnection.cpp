@@ -1,0 +1,132 @@
+// The SQLite driver: WAL, foreign keys on, a busy time-out, immediate transactions and a cache
+// of prepared statements per connection.
+#include <sqlite3.h>
+
+#include <map>
+
+#include "server/storage/Connection.h"
+
+namespace server {
+namespace {
+
+class SqliteConnection : public Connection {
+public:
+    SqliteConnection(const std::string& path, int busyTimeoutMs) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw DbError("cannot open SQLite database: " + msg, false);
+        }
+        sqlite3_busy_timeout(db_, busyTimeoutMs);
+        script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+    }
+    ~SqliteConnection() override {
+        for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+    std::vector<SqlRow> query(const std::string& sql,
+                              const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* stmt = prepare(sql, params);
+        std::vector<SqlRow> rows;
+        while (true) {
+            int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) fail(stmt, rc);
+            int n = sqlite3_column_count(stmt);
+            SqlRow row(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                if (sqlite3_column_type(stmt, i) != SQLITE_NULL) {
+                    auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                    row[static_cast<size_t>(i)] =
+                        std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(stmt);
+        return rows;
+    }
+
+    int64_t execute(const std::string& sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* stmt = prepare(sql, params);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) fail(stmt, rc);
+        sqlite3_reset(stmt);
+        return sqlite3_changes(db_);
+    }
+
+    void script(const std::string& sql) override {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw DbError("SQLite: " + msg, false);
+        }
+    }
+
+    void begin() override { script("BEGIN IMMEDIATE"); }
+    void commit() override { script("COMMIT"); }
+    void rollback() override {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    bool usable() const override { return db_ != nullptr && sqlite3_get_autocommit(db_); }
+
+private:
+    sqlite3_stmt* prepare(const std::string& sql, const std::vector<SqlValue>& params) {
+        sqlite3_stmt* stmt = nullptr;
+        auto it = cache_.find(sql);
+        if (it != cache_.end()) {
+            stmt = it->second;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        } else {
+            if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+                throw DbError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_), false);
+            cache_[sql] = stmt;
+        }
+        for (size_t i = 0; i < params.size(); ++i) {
+            std::string name = "$" + std::to_string(i + 1);
+            int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            if (index == 0) continue;  // a parameter the statement does not use
+            const SqlValue& v = params[i];
+            int rc;
+            if (std::holds_alternative<int64_t>(v)) {
+                rc = sqlite3_bind_int64(stmt, index, std::get<int64_t>(v));
+            } else if (std::holds_alternative<std::string>(v)) {
+                const std::string& s = std::get<std::string>(v);
+                rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()),
+                                       SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_null(stmt, index);
+            }
+            if (rc != SQLITE_OK)
+                throw DbError(std::string("SQLite bind: ") + sqlite3_errmsg(db_), false);
+        }
+        return stmt;
+    }
+
+    [[noreturn]] void fail(sqlite3_stmt* stmt, int rc) {
+        std::string msg = sqlite3_errmsg(db_);
+        sqlite3_reset(stmt);
+        bool retryable = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+        throw DbError("SQLite: " + msg, retryable);
+    }
+
+    sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs) {
+    return std::make_unique<SqliteConnection>(path, busyTimeoutMs);
+}
+
+}  // namespace server
