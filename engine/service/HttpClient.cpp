@@ -2,6 +2,7 @@
 #include "engine/service/HttpClient.h"
 
 #include "engine/base/TaskQueue.h"
+#include "engine/scene/Director.h"
 #include "engine/service/CurlHttpClient.h"
 #include "engine/service/Settings.h"
 
@@ -31,9 +32,7 @@ void HttpClient::destroyInstance() {
 }
 
 TaskQueue& mainThreadQueue() {
-    // Stands in for the director's main-thread queue until the director is part of the build.
-    static TaskQueue queue;
-    return queue;
+    return Director::getInstance()->getMainThreadQueue();
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/base/TaskQueue.h"
+#include "engine/scene/Director.h"
 #include "engine/service/CurlHttpClient.h"
 #include "engine/service/Settings.h"
 #include "engine/service/test/LoopbackServer.h"
@@ -389,6 +390,27 @@ TEST_F(HttpClientTest, HttpsChecksCertificatesAndTrustsANamedCaFile) {
     EXPECT_EQ(answers_[1].code, 200);
     EXPECT_EQ(answers_[1].body, binaryBody());
     client_.reset();  // closes the kept-alive connection before the server stops
+}
+
+TEST_F(HttpClientTest, TheProcessWideClientAnswersAtTheDirectorsNextFrame) {
+    engine::Director* director = engine::Director::getInstance();
+    director->reset();
+    baseline_ = engine::Ref::liveCount();  // the director's own services live on
+    HttpRequest* req = HttpRequest::create();
+    req->setUrl(server_.url("/binary"));
+    long code = 0;
+    req->setResponseCallback([&](HttpClient* from, HttpResponse* response) {
+        EXPECT_EQ(from, HttpClient::getInstance());
+        code = response->getResponseCode();
+    });
+    HttpClient::getInstance()->sendImmediate(req);
+    for (int i = 0; i < 2000 && director->getMainThreadQueue().empty(); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(code, 0);
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(code, 200);
+    HttpClient::destroyInstance();
+    director->reset();
 }
 
 TEST(HttpClientOptions, ReadTimeOutsAndCaFileFromSettings) {
