@@ -22,7 +22,11 @@ bool ActionInterval::isDone() const {
 
 void ActionInterval::step(float dt) {
     if (std::isfinite(dt) && dt > 0) elapsed_ += dt;
-    double t = isDone() ? 1.0 : std::clamp(elapsed_ / duration_, 0.0, 1.0);
+    updateTime(elapsed_, isDone());
+}
+
+void FiniteTimeAction::updateTime(double seconds, bool atEnd) {
+    double t = atEnd || duration_ <= 0 ? 1.0 : std::clamp(seconds / duration_, 0.0, 1.0);
     update(static_cast<float>(t));
 }
 

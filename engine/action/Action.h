@@ -40,6 +40,10 @@ private:
 class FiniteTimeAction : public Action {
 public:
     float getDuration() const { return duration_; }
+    // Applies the time since the start, in seconds: by default update(seconds / duration).
+    // Composite actions work in seconds and hand seconds to their parts, because a float
+    // fraction of a long duration (a tint pulse repeated for ever) is far too coarse.
+    virtual void updateTime(double seconds, bool atEnd);
 
 protected:
     float duration_ = 0;
