@@ -1,0 +1,508 @@
+// The routes without sockets, on a real database (SQLite, or PostgreSQL when built with
+// ROUTES_TEST_POSTGRES): sign-in, rounds, results, the bonus, deletion, refusals and the JSON
+// types of every answer. The clock is the test's.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "server/http/Envelope.h"
+#include "server/http/Routes.h"
+#include "server/rules/SocialToken.h"
+#include "server/test/TestDatabase.h"
+
+namespace server {
+namespace {
+
+using testing::TestDatabase;
+
+#ifdef ROUTES_TEST_POSTGRES
+constexpr TestDatabase::Kind kKind = TestDatabase::Kind::Postgres;
+#else
+constexpr TestDatabase::Kind kKind = TestDatabase::Kind::Sqlite;
+#endif
+
+class RoutesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db_ = std::make_unique<TestDatabase>(kKind);
+        settings_.dataDir = db_->dir().string();
+        settings_.databaseUrl = db_->url();
+        settings_.testMode = true;
+        settings_.logRequests = false;
+        start();
+    }
+
+    void start() {
+        router_.reset();
+        store_.reset();
+        std::string error;
+        store_ = Store::open(settings_.databaseUrl, 4, 5000, error);
+        ASSERT_TRUE(store_) << error;
+        router_ = std::make_unique<Router>(
+            settings_, *store_, [this] { return clock_.load(); }, "http://127.0.0.1:1/Ovantis");
+    }
+
+    CipherKeys keys() const { return {settings_.cipherKey, settings_.chainBlock}; }
+
+    HttpResponse get(const std::string& path, const std::string& key, const std::string& payload) {
+        HttpRequest r;
+        r.method = "GET";
+        r.path = std::string("/Ovantis") + path;
+        r.query.emplace(key, sealEnvelope(payload, keys()));
+        return router_->handle(r);
+    }
+
+    // The answer's document; fails the test when it is not JSON with a result_packet.
+    rapidjson::Document json(const HttpResponse& r) {
+        rapidjson::Document d;
+        d.Parse(r.body.c_str());
+        EXPECT_FALSE(d.HasParseError()) << r.body;
+        EXPECT_TRUE(d.IsObject() && d.HasMember("result_packet")) << r.body;
+        return d;
+    }
+
+    int status(const HttpResponse& r) {
+        auto d = json(r);
+        if (!d.IsObject() || !d.HasMember("result_packet")) return -100;
+        EXPECT_TRUE(d["result_packet"]["status"].IsInt());
+        EXPECT_TRUE(d["result_packet"]["message"].IsString());
+        return d["result_packet"]["status"].GetInt();
+    }
+
+    static std::string loginPayload(const std::string& device, const std::string& token = "",
+                                    const std::string& other = "") {
+        return device + "::Pixel7::14::en::com.corvane.Ovantis::1.33.1.2::" + token +
+               "::info::" + other;
+    }
+
+    // Signs in a guest; returns the user record.
+    rapidjson::Document login(const std::string& device, int expectStatus = 0) {
+        auto r = get("/user_new/loginUser", "loginInfo", loginPayload(device));
+        EXPECT_EQ(status(r), expectStatus) << r.body;
+        return json(r);
+    }
+
+    static int num(const rapidjson::Document& d, const char* key) {
+        const auto& v = d["user_packet"][key];
+        EXPECT_TRUE(v.IsString()) << key << " must travel as a decimal string";
+        return v.IsString() ? std::stoi(v.GetString()) : -1;
+    }
+
+    int userId(const std::string& device) { return num(login(device), "user_id"); }
+
+    std::string startPayload(int uid, int cards, int cls, int theme) {
+        return std::to_string(uid) + "::" + std::to_string(cards) + "::" + std::to_string(cls) +
+               "::" + std::to_string(theme) + "::1.33.1.2";
+    }
+    static std::string finishPayload(int uid, std::array<int, 11> f) {
+        std::string s = std::to_string(uid);
+        for (int v : f) s += "::" + std::to_string(v);
+        return s;
+    }
+
+    std::vector<AuditProblem> audit() {
+        return store_->transact([](Tx& tx) { return tx.audit(); });
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    Settings settings_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Router> router_;
+    std::atomic<int64_t> clock_{1'700'000'000};
+};
+
+TEST_F(RoutesTest, GuestSignInCreatesTheAccountOnceAndAnswersInTheReaderTypes) {
+    auto d = login("device-A");
+    const auto& u = d["user_packet"];
+    for (auto it = u.MemberBegin(); it != u.MemberEnd(); ++it)
+        EXPECT_TRUE(it->value.IsString()) << it->name.GetString() << " must be a JSON string";
+    EXPECT_GE(num(d, "user_id"), 1);
+    EXPECT_EQ(num(d, "level"), 1);
+    EXPECT_EQ(num(d, "coins"), 5000);
+    EXPECT_EQ(num(d, "chips"), 50);
+    EXPECT_EQ(num(d, "keys"), 5);
+    EXPECT_EQ(num(d, "item_single"), 2);
+    EXPECT_EQ(num(d, "min_exp"), 0);
+    EXPECT_EQ(num(d, "max_exp"), 100);
+    EXPECT_EQ(num(d, "bonus_date"), 0);
+    EXPECT_STREQ(u["new_game"].GetString(), "ON");
+    EXPECT_TRUE(isUserCode(u["user_code"].GetString()));
+
+    const auto& c = d["config_packet"];
+    EXPECT_TRUE(c["player_count"].IsInt());
+    EXPECT_EQ(c["player_count"].GetInt(), 30);
+    EXPECT_EQ(c["daub_xp"].GetInt(), 5);
+    ASSERT_TRUE(c["chest_xp"].IsArray());
+    EXPECT_EQ(c["chest_xp"][1].GetInt(), 60);
+    EXPECT_EQ(c["item_p"].Size(), 6u);
+
+    ASSERT_TRUE(d["collection_packet"].IsArray());
+    EXPECT_EQ(d["collection_packet"].Size(), 12u);
+    EXPECT_EQ(d["special_collection_packet"].Size(), 2u);
+    EXPECT_EQ(d["tournament_collection_packet"].Size(), 1u);
+    EXPECT_TRUE(d["collection_packet"][0][15].IsInt());
+
+    EXPECT_EQ(userId("device-A"), num(d, "user_id"));
+    EXPECT_NE(userId("device-B"), num(d, "user_id"));
+}
+
+TEST_F(RoutesTest, SocialSignInLinksTheGuestAndIsRefusedWhenItDoesNotVerify) {
+    int guest = userId("phone");
+    std::string token = makeSocialToken({"fb-42", "Nefer Tari"}, settings_.socialSecret);
+    auto r = get("/user_new/loginUser", "loginInfo", loginPayload("phone", token));
+    ASSERT_EQ(status(r), 0) << r.body;
+    auto d = json(r);
+    EXPECT_EQ(num(d, "user_id"), guest);
+    EXPECT_STREQ(d["user_packet"]["auth_type"].GetString(), "FB");
+    EXPECT_STREQ(d["user_packet"]["facebook_name"].GetString(), "Nefer Tari");
+
+    // Another device with the same social id reaches the same account.
+    r = get("/user_new/loginUser", "loginInfo", loginPayload("tablet", token));
+    EXPECT_EQ(num(json(r), "user_id"), guest);
+
+    // The other login travels form-encoded in field 9.
+    std::string other = makeSocialToken({"apple-7", "Ra"}, settings_.socialSecret);
+    r = get("/user_new/loginUser", "loginInfo", loginPayload("laptop", "", other));
+    ASSERT_EQ(status(r), 0) << r.body;
+    EXPECT_STREQ(json(r)["user_packet"]["auth_type"].GetString(), "A");
+
+    std::string forged = makeSocialToken({"fb-42", "Nefer Tari"}, "another secret");
+    std::string tampered = token;
+    tampered[5] = tampered[5] == 'A' ? 'B' : 'A';
+    for (const auto& bad : {forged, tampered, std::string("v1.abc"), std::string("garbage")}) {
+        EXPECT_EQ(status(get("/user_new/loginUser", "loginInfo", loginPayload("phone", bad))), 4)
+            << bad;
+    }
+    settings_.authException = "FB";
+    start();
+    EXPECT_EQ(status(get("/user_new/loginUser", "loginInfo", loginPayload("phone", token))), 4);
+}
+
+TEST_F(RoutesTest, ServerCheckCarriesAuthExceptionMaintenanceAndUpdate) {
+    auto check = [&](const std::string& device) {
+        HttpRequest r;
+        r.method = "GET";
+        r.path = "/Ovantis/notice/checkMaintainanceData";
+        r.query = {{"lang", "en"},
+                   {"platform", "android_t"},
+                   {"bundle_id", "com.corvane.Ovantis"},
+                   {"device", sealEnvelope(device, keys())}};
+        return router_->handle(r);
+    };
+    auto r = check("android-1::::OvantisDev::1.33.1.2");
+    ASSERT_EQ(status(r), 0) << r.body;
+    auto d = json(r);
+    EXPECT_STREQ(d["result_packet"]["message"].GetString(), "OK:");
+    EXPECT_FALSE(d.HasMember("maintain_notice"));
+    EXPECT_FALSE(d.HasMember("update_notice"));
+
+    EXPECT_EQ(status(check("android-1::::WrongWord!::1.33.1.2")), 2);
+    EXPECT_EQ(status(check("android-1::OvantisDev::1.33.1.2")), 1);
+
+    settings_.authException = "FB";
+    settings_.latestVersion = "1.33.1.3";
+    settings_.latestVersionUrl = "https://store.example/ovantis";
+    settings_.forceUpgrade = true;
+    start();
+    store_->transact([](Tx& tx) { tx.setState("maintenance", "Back at noon."); });
+    d = json(check("android-1::::OvantisDev::1.33.1.2"));
+    EXPECT_STREQ(d["result_packet"]["message"].GetString(), "OK:FB");
+    EXPECT_STREQ(d["maintain_notice"]["notice"].GetString(), "Back at noon.");
+    EXPECT_STREQ(d["update_notice"]["version"].GetString(), "1.33.1.3");
+    EXPECT_STREQ(d["update_notice"]["force_upgrade"].GetString(), "1");
+    // Sign-in waits for the end of the maintenance.
+    EXPECT_EQ(status(get("/user_new/loginUser", "loginInfo", loginPayload("x"))), 3);
+}
+
+TEST_F(RoutesTest, MalformedPayloadsAreRefusedWithStatusOneAndChangeNothing) {
+    int uid = userId("dev");
+    std::string u = std::to_string(uid);
+    struct Case {
+        const char* path;
+        const char* key;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"/user_new/loginUser", "loginInfo", "dev::model"},
+        {"/user_new/loginUser", "loginInfo", "::a::b::c::d::e::::f::"},  // no device id
+        {"/user_new/getGameInfo", "playInfo", u + "::1::0::0"},
+        {"/user_new/getGameInfo", "playInfo", u + "::x::0::0::1.33.1.2"},
+        {"/user_new/getGameInfo", "playInfo", u + "::5::0::0::1.33.1.2"},
+        {"/user_new/getGameInfo", "playInfo", u + "::0::0::0::1.33.1.2"},
+        {"/user_new/getGameInfo", "playInfo", u + "::1::3::0::1.33.1.2"},
+        {"/user_new/getGameInfo", "playInfo", u + "::1::0::12::1.33.1.2"},
+        {"/user_new/getGameInfo", "playInfo", u + "::1::2::2::1.33.1.2"},
+        {"/user_new/getGameInfo", "playInfo", u + "::1::0::0::"},
+        {"/user_new/getGameInfo", "playInfo", u + "::1::0::99999999999::1.33.1.2"},
+        {"/user_new/finishGame", "finishInfo", u + "::0::0::0::0::0::0::0::0::0::0"},
+        {"/user_new/finishGame", "finishInfo", u + "::0::0::0::0::0::0::0::0::0::0::1.5"},
+        {"/user_new/finishGame", "finishInfo", u + "::0::0::+1::0::0::0::0::0::0::0::0"},
+        {"/user_new/finishGame", "finishInfo", u + "::0:: 1::0::0::0::0::0::0::0::0::0"},
+        {"/user_new/resetBonusTime", "resetInfo", u + "::1"},
+        {"/user_new/resetBonusTime", "resetInfo", "abc"},
+        {"/user_new/deleteUserData", "user_info", "ABCDEFGH::dev"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(status(get(c.path, c.key, c.payload)), 1) << c.path << " " << c.payload;
+    }
+    // Values that are no envelope at all.
+    for (const std::string& hex : std::vector<std::string>{
+             "", "ZZ", "abcdef0123456789abcdef0123456789", std::string(31, 'A'),
+             sealEnvelope("x", keys()).substr(2), std::string(32, '0')}) {
+        HttpRequest r;
+        r.method = "GET";
+        r.path = "/Ovantis/user_new/finishGame";
+        r.query.emplace("finishInfo", hex);
+        EXPECT_EQ(status(router_->handle(r)), 1) << hex;
+    }
+    HttpRequest missing;
+    missing.method = "GET";
+    missing.path = "/Ovantis/user_new/resetBonusTime";
+    EXPECT_EQ(status(router_->handle(missing)), 1);
+
+    // Nothing moved: same balances, bonus still due, audit clean.
+    auto d = login("dev");
+    EXPECT_EQ(num(d, "chips"), 50);
+    EXPECT_EQ(num(d, "bonus_date"), 0);
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, RoundIsChargedWithItsResultAndAReplayFindsNoRound) {
+    int uid = userId("dev");
+    auto r = get("/user_new/getGameInfo", "playInfo", startPayload(uid, 2, 0, 0));
+    ASSERT_EQ(status(r), 0) << r.body;
+    EXPECT_EQ(num(json(r), "chips"), 50) << "the cost is charged with the result";
+
+    // exp 120, coins 300, chips +3, keys +1, one Single Cell used, cost -2.
+    std::string finish = finishPayload(uid, {120, 300, 3, 1, 0, 0, -1, 0, 0, 0, -2});
+    r = get("/user_new/finishGame", "finishInfo", finish);
+    ASSERT_EQ(status(r), 0) << r.body;
+    auto d = json(r);
+    EXPECT_EQ(num(d, "chips"), 51);
+    EXPECT_EQ(num(d, "coins"), 5300);
+    EXPECT_EQ(num(d, "keys"), 6);
+    EXPECT_EQ(num(d, "item_single"), 1);
+    EXPECT_EQ(num(d, "exp"), 120);
+    EXPECT_EQ(num(d, "level"), 2);
+    EXPECT_EQ(num(d, "min_exp"), 100);
+    EXPECT_EQ(num(d, "max_exp"), 300);
+    EXPECT_STREQ(d["user_packet"]["new_game"].GetString(), "OFF");
+
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", finish)), 3);
+    EXPECT_EQ(num(login("dev"), "chips"), 51);
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, StartRefusals) {
+    int uid = userId("dev");
+    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 0, 1))), 3)
+        << "theme 1 opens at 3";
+    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid + 1000, 1, 0, 0))),
+              2);
+    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 1, 0))), 3);
+    // Special room 2 costs 5 per card.
+    ASSERT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 4, 2, 1))), 0);
+    auto r = get("/user_new/getGameInfo", "playInfo", startPayload(uid, 4, 2, 1));
+    ASSERT_EQ(status(r), 0);
+    EXPECT_EQ(num(json(r), "chips"), 30) << "the unfinished round is charged when the next opens";
+    // 30 - 20 = 10 are left once the open round is paid: 3 cards at 5 (15) or 4 at 3 (12) are
+    // too much, and the refusal pays nothing.
+    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 3, 2, 1))), 5);
+    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 4, 2, 0))), 5);
+    EXPECT_EQ(num(login("dev"), "chips"), 30);
+    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 3, 2, 0))), 0);
+    EXPECT_EQ(num(login("dev"), "chips"), 10);
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, FinishesNoHonestRoundCouldProduceAreRefused) {
+    int uid = userId("dev");
+    ASSERT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 0, 0))), 0);
+    struct Case {
+        const char* why;
+        std::array<int, 11> f;
+    };
+    const Case cases[] = {
+        {"wrong cost", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -2}},
+        {"no cost", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"item gained", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, -1}},
+        {"more items than owned", {0, 0, 0, 0, 0, 0, -3, 0, 0, 0, -1}},
+        {"negative coins", {0, -1, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
+        {"negative exp", {-5, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
+        {"changes beyond the chips left", {0, 0, -50, 0, 0, 0, 0, 0, 0, 0, -1}},
+        {"keys spent beyond the stock", {0, 0, 0, -6, 0, 0, 0, 0, 0, 0, -1}},
+        {"a million coins", {0, 1000000, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
+        {"a million exp", {1000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
+        {"a thousand keys", {0, 0, 0, 1000, 0, 0, 0, 0, 0, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", finishPayload(uid, c.f))), 1)
+            << c.why;
+    }
+    // The round is still open, and the honest early leave (card changes for 49) closes it.
+    auto r = get("/user_new/finishGame", "finishInfo",
+                 finishPayload(uid, {0, 0, -49, 0, 0, 0, 0, 0, 0, 0, -1}));
+    ASSERT_EQ(status(r), 0) << r.body;
+    EXPECT_EQ(num(json(r), "chips"), 0);
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, TutorialFinishIsAcceptedOnceWithoutARound) {
+    int uid = userId("dev");
+    std::string tutorial = std::to_string(uid) + "::0::100::0::0::0::0::0::0::0::0::0";
+    auto r = get("/user_new/finishGame", "finishInfo", tutorial);
+    ASSERT_EQ(status(r), 0) << r.body;
+    EXPECT_EQ(num(json(r), "coins"), 5100);
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", tutorial)), 3);
+    int other = userId("dev2");
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo",
+                         std::to_string(other) + "::0::900::0::0::0::0::0::0::0::0::0")),
+              3);
+}
+
+TEST_F(RoutesTest, DailyBonusIsDueOnceADay) {
+    int uid = userId("dev");
+    std::string u = std::to_string(uid);
+    auto r = get("/user_new/resetBonusTime", "resetInfo", u);
+    ASSERT_EQ(status(r), 0) << r.body;
+    EXPECT_EQ(num(json(r), "chips"), 70);
+    EXPECT_EQ(num(json(r), "bonus_date"), 86400);
+    clock_ += 86399;
+    EXPECT_EQ(status(get("/user_new/resetBonusTime", "resetInfo", u)), 3);
+    EXPECT_EQ(num(login("dev"), "bonus_date"), 1);
+    // The clock that "admin clock advance" moves counts too (test mode only).
+    store_->transact([](Tx& tx) { tx.setState("clock_offset", "1"); });
+    r = get("/user_new/resetBonusTime", "resetInfo", u);
+    ASSERT_EQ(status(r), 0);
+    EXPECT_EQ(num(json(r), "chips"), 90);
+    EXPECT_EQ(status(get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid + 99))), 2);
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, DeletionNeedsCodeAndDeviceTogetherAndTheDeviceStartsAfresh) {
+    auto d = login("dev");
+    int uid = num(d, "user_id");
+    std::string code = d["user_packet"]["user_code"].GetString();
+    get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
+    userId("other-device");
+    EXPECT_EQ(status(get("/user_new/deleteUserData", "user_info", code + "::other-device::info")),
+              2);
+    EXPECT_EQ(status(get("/user_new/deleteUserData", "user_info", "ABCDEFGH::dev::info")), 2);
+    auto r = get("/user_new/deleteUserData", "user_info", code + "::dev::info");
+    ASSERT_EQ(status(r), 0) << r.body;
+    auto fresh = login("dev");
+    EXPECT_NE(num(fresh, "user_id"), uid);
+    EXPECT_EQ(num(fresh, "chips"), 50);
+    EXPECT_EQ(num(fresh, "bonus_date"), 0);
+    EXPECT_EQ(status(get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid))), 2);
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, PushTokenIsPostedInTheBody) {
+    userId("dev");
+    auto post = [&](const std::string& payload, const char* method = "POST") {
+        HttpRequest r;
+        r.method = method;
+        r.path = "/Ovantis/user_new/setNotificationToken";
+        r.body = "tokenInfo=" + sealEnvelope(payload, keys());
+        return router_->handle(r);
+    };
+    EXPECT_EQ(status(post("dev::android::tok-123::com.corvane.Ovantis::en")), 0);
+    EXPECT_EQ(status(post("dev::android::::com.corvane.Ovantis::en")), 0)
+        << "switching off sends no token";
+    EXPECT_EQ(status(post("stranger::android::tok::com.corvane.Ovantis::en")), 2);
+    EXPECT_EQ(status(post("dev::android::tok")), 1);
+    EXPECT_EQ(post("dev::android::tok::com.corvane.Ovantis::en", "GET").status, 405);
+}
+
+TEST_F(RoutesTest, PathsFilesAndHealth) {
+    std::filesystem::create_directories(db_->dir() / "images" / "event");
+    std::filesystem::create_directories(db_->dir() / "privacy");
+    std::ofstream(db_->dir() / "images" / "event" / "e1.png") << "PNG";
+    std::ofstream(db_->dir() / "privacy" / "google.html") << "<p>privacy</p>";
+    std::ofstream(db_->dir() / "secret.txt") << "no";
+    auto req = [&](const std::string& path, const std::string& method = "GET") {
+        HttpRequest r;
+        r.method = method;
+        r.path = path;
+        return router_->handle(r);
+    };
+    auto pic = req("/Ovantis/images/event/e1.png");
+    EXPECT_EQ(pic.status, 200);
+    EXPECT_EQ(pic.contentType, "image/png");
+    EXPECT_FALSE(pic.filePath.empty());
+    for (const char* path :
+         {"/Ovantis/images/../secret.txt", "/Ovantis/images/event/../../secret.txt",
+          "/Ovantis/images/", "/Ovantis/images/event//e1.png", "/Ovantis/images/missing.png",
+          "/Ovantis/user_new/unknown", "/elsewhere/health", "/Ovantis"}) {
+        EXPECT_EQ(req(path).status, 404) << path;
+    }
+    EXPECT_EQ(req("/Ovantis/health", "POST").status, 405);
+    EXPECT_EQ(req("/Ovantis/user_new/loginUser", "POST").status, 405);
+    auto h = req("/Ovantis/health");
+    EXPECT_EQ(h.status, 200);
+    EXPECT_NE(h.body.find("\"database_up\":true"), std::string::npos);
+
+    HttpRequest privacy;
+    privacy.method = "GET";
+    privacy.path = "/Ovantis/privacy";
+    privacy.query.emplace("p", "google");
+    EXPECT_EQ(router_->handle(privacy).status, 200);
+    privacy.query = {{"p", "../secret"}};
+    EXPECT_EQ(router_->handle(privacy).status, 404);
+}
+
+TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
+    std::ofstream(db_->dir() / "events.json")
+        << R"({"event": {"id": 7, "picture": "images/event/e7.png",
+        "buttons": [{"product_id": "com.corvane.ovantis.coin1", "x": 120.5, "y": 40, "name": "btn_event_buy.png"}]},
+        "promotions": [{"picture": "https://cdn.example/p1.png", "picture_pop": "images/p1_pop.png",
+        "url": "https://example.com", "game_id": 3, "open_probability": 50, "status": 2}]})";
+    HttpRequest r;
+    r.method = "GET";
+    r.path = "/Ovantis/notice/checkEvent";
+    r.query = {{"lang", "en"}, {"platform", "android_t"}};
+    auto d = json(router_->handle(r));
+    ASSERT_TRUE(d.HasMember("event_notice"));
+    const auto& e = d["event_notice"];
+    EXPECT_STREQ(e["id"].GetString(), "7");
+    EXPECT_STREQ(e["picture"].GetString(), "http://127.0.0.1:1/Ovantis/images/event/e7.png");
+    EXPECT_DOUBLE_EQ(e["button_position"][0]["x"].GetDouble(), 120.5);
+    EXPECT_STREQ(e["product_id"][0].GetString(), "com.corvane.ovantis.coin1");
+    const auto& p = d["promotion_packet"];
+    EXPECT_STREQ(p["picture"].GetString(), "https://cdn.example/p1.png");
+    EXPECT_STREQ(p["status"].GetString(), "2");
+    EXPECT_FALSE(d.HasMember("promotion_packet2"));
+    EXPECT_TRUE(login("dev").HasMember("event_notice"));
+}
+
+// Two results for one round at the same moment: exactly one is applied.
+TEST_F(RoutesTest, ConcurrentFinishesForOnePlayerApplyOnce) {
+    int uid = userId("dev");
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 0, 0))), 0);
+        std::string finish = finishPayload(uid, {10, 20, 1, 0, 0, 0, 0, 0, 0, 0, -1});
+        std::atomic<int> ok{0}, notNow{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads.emplace_back([&] {
+                int s = status(get("/user_new/finishGame", "finishInfo", finish));
+                (s == 0 ? ok : notNow)++;
+                EXPECT_TRUE(s == 0 || s == 3) << s;
+            });
+        }
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(ok.load(), 1);
+        EXPECT_EQ(notNow.load(), 1);
+    }
+    auto d = login("dev");
+    EXPECT_EQ(num(d, "coins"), 5100);
+    EXPECT_EQ(num(d, "chips"), 50);
+    EXPECT_TRUE(audit().empty());
+}
+
+}  // namespace
+}  // namespace server
