@@ -1,0 +1,108 @@
+// The settings file and the flags.
+#include "server/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace server {
+namespace {
+
+TEST(SettingsTest, IniKeysOverrideDefaults) {
+    Settings s;
+    std::string err = applyIni(
+        "# comment\n[server]\nport = 9000\nthreads=4\n[protocol]\ndevice_check_word = "
+        "\"AbcdefGhij\"\n"
+        "[economy]\nstart_coins = 10\nchest_xp = 5, 7\nitem_p = 1,2,3,4,5,6\nstart_item_chest = 9\n"
+        "[notices]\nauth_exception = FB\n",
+        s);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(s.port, 9000);
+    EXPECT_EQ(s.threads, 4);
+    EXPECT_EQ(s.deviceCheckWord, "AbcdefGhij");
+    EXPECT_EQ(s.economy.startCoins, 10);
+    EXPECT_EQ(s.economy.chestXp, (std::vector<int>{5, 7}));
+    EXPECT_EQ(s.economy.startItems[5], 9);
+    EXPECT_EQ(s.authException, "FB");
+    EXPECT_EQ(s.cipherKey, "QuartzMelonTiger");
+    EXPECT_EQ(s.validate(), "");
+}
+
+TEST(SettingsTest, MistakesNameTheLine) {
+    struct Case {
+        const char* ini;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"[server]\nprot = 1\n", "line 2: unknown setting server.prot"},
+        {"port = 1\n", "line 1: unknown setting .port"},
+        {"[server]\nport = 70000\n", "line 2: server.port expects"},
+        {"[server]\nport = 8x\n", "line 2: server.port expects"},
+        {"[economy]\nchest_xp = 9, 3\n", "line 2: economy.chest_xp expects a range"},
+        {"[economy]\nitem_p = 1,2\n", "line 2: economy.item_p expects 6 numbers"},
+        {"[server]\nlog_requests = maybe\n", "line 2: server.log_requests expects true or false"},
+        {"[server\n", "line 1: a section name ends with ]"},
+        {"[server]\njust words\n", "line 2: expected key = value"},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        EXPECT_EQ(applyIni(c.ini, s).rfind(c.expect, 0), 0u)
+            << c.ini << " gave " << applyIni(c.ini, s);
+    }
+    Settings s;
+    s.cipherKey = "short";
+    EXPECT_NE(s.validate(), "");
+    s = Settings();
+    s.tournamentTimeZone = "Europe/Paris";
+    EXPECT_NE(s.validate(), "");
+    s.tournamentTimeZone = "UTC-05:30";
+    EXPECT_EQ(s.tournamentOffsetSeconds(), -(5 * 3600 + 30 * 60));
+}
+
+TEST(SettingsTest, FlagsOverrideTheFile) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("ovantis_settings_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "s.ini")
+        << "[server]\nport = 9000\nlisten = 0.0.0.0\n[database]\nurl = sqlite:/x.db\n";
+    std::string file = (dir / "s.ini").string();
+    {
+        Settings s;
+        const char* argv[] = {"ovantis-server", "--config", file.c_str(), "--listen",
+                              "127.0.0.1:0",    "--data",   "/d"};
+        auto cl = parseCommandLine(7, argv, s);
+        EXPECT_EQ(cl.error, "");
+        EXPECT_EQ(cl.mode, CommandLine::Mode::Serve);
+        EXPECT_EQ(s.listenHost, "127.0.0.1");
+        EXPECT_EQ(s.port, 0);
+        EXPECT_EQ(s.dataDir, "/d");
+        EXPECT_EQ(s.effectiveDatabaseUrl(), "sqlite:/x.db");
+    }
+    {
+        Settings s;
+        const char* argv[] = {"ovantis-server", "admin", "audit", "--database", "sqlite:/y.db"};
+        auto cl = parseCommandLine(5, argv, s);
+        EXPECT_EQ(cl.mode, CommandLine::Mode::Admin);
+        EXPECT_EQ(cl.adminArgs, (std::vector<std::string>{"audit"}));
+        EXPECT_EQ(s.effectiveDatabaseUrl(), "sqlite:/y.db");
+    }
+    for (auto args :
+         std::vector<std::vector<const char*>>{{"ovantis-server", "--listen", "nocolon"},
+                                               {"ovantis-server", "--config"},
+                                               {"ovantis-server", "--config", "/no/such/file"},
+                                               {"ovantis-server", "--database", "mysql://x"},
+                                               {"ovantis-server", "--verbose"},
+                                               {"ovantis-server", "serve"}}) {
+        Settings s;
+        EXPECT_NE(parseCommandLine(static_cast<int>(args.size()), args.data(), s).error, "")
+            << args.back();
+    }
+    Settings s;
+    const char* help[] = {"ovantis-server", "--help"};
+    EXPECT_EQ(parseCommandLine(2, help, s).mode, CommandLine::Mode::Help);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace server
