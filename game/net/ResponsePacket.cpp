@@ -1,6 +1,5 @@
 // Reading a server answer. Every access to the document is guarded by a type test, so no JSON a
-// server sends can trip rapidjson's assertions; the parse is iterative, so deep nesting cannot
-// exhaust the stack.
+// server sends can trip rapidjson's assertions, and deep nesting cannot exhaust the stack.
 #include "game/net/ResponsePacket.h"
 
 #include "game/net/TextNumber.h"
@@ -8,10 +7,25 @@
 #include <rapidjson/document.h>
 
 #include <cfloat>
+#include <cstring>
+#include <vector>
 
 namespace {
 
 using Json = rapidjson::Value;
+
+constexpr long kMaxRecursiveBrackets = 256;
+
+// How often c stands in text, counting no further than limit.
+long countUpTo(const std::string& text, char c, long limit) {
+    long count = 0;
+    const char* end = text.data() + text.size();
+    for (const char* p = text.data(); count < limit; ++p, ++count) {
+        p = static_cast<const char*>(std::memchr(p, c, end - p));
+        if (!p) break;
+    }
+    return count;
+}
 
 const Json* member(const Json& object, const char* key) {
     if (!object.IsObject()) return nullptr;
@@ -68,9 +82,11 @@ void readFlagTable(const Json& root, const char* key, std::vector<std::vector<bo
     const Json* v = member(root, key);
     if (!v || !v->IsArray()) return;
     field.clear();
+    field.reserve(v->Size());
     for (const Json& e : v->GetArray()) {
         std::vector<bool>& flags = field.emplace_back();
         if (!e.IsArray()) continue;
+        flags.reserve(e.Size());
         for (const Json& f : e.GetArray())
             if (f.IsInt()) flags.push_back(f.GetInt() == 1);
     }
@@ -281,8 +297,21 @@ ResponsePacket* ResponsePacket::create(const std::string& body) {
 bool ResponsePacket::init(const std::string& body) {
     // No JSON text holds a raw zero byte, and rapidjson would take one for the end of the text.
     if (body.find('\0') != std::string::npos) return false;
-    rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
+    // Parsed in place from a copy (string values are read where they stand), with the first
+    // values allocated on the stack. rapidjson's recursive parser is the faster one, but its depth
+    // follows the nesting of the input, so it takes only bodies with too few brackets to nest
+    // deeply; the others go to the iterative parser, which gives the same result.
+    std::vector<char> text(body.begin(), body.end());
+    text.push_back('\0');
+    char pool[32768];
+    rapidjson::MemoryPoolAllocator<> allocator(pool, sizeof pool);
+    rapidjson::Document document(&allocator);
+    const long brackets = countUpTo(body, '[', kMaxRecursiveBrackets + 1) +
+                          countUpTo(body, '{', kMaxRecursiveBrackets + 1);
+    if (brackets <= kMaxRecursiveBrackets)
+        document.ParseInsitu(text.data());
+    else
+        document.ParseInsitu<rapidjson::kParseIterativeFlag>(text.data());
     if (document.HasParseError()) return false;
 
     status = -1;

@@ -87,6 +87,14 @@ TEST_F(ResponsePacketTest, DeepNestingIsReadWithoutRecursion) {
     EXPECT_EQ(packet->collection_packet, (std::vector<std::vector<bool>>{{true}}));
     ASSERT_EQ(packet->friend_packet.size(), 1u);
     EXPECT_EQ(packet->friend_packet[0].level, 0);
+
+    // Many brackets without depth read the same.
+    std::string wide = "[1]";
+    for (int i = 1; i < 1000; ++i) wide += ",[" + std::to_string(i % 2) + "]";
+    packet = answer(R"("collection_packet":[)" + wide + "]");
+    ASSERT_EQ(packet->collection_packet.size(), 1000u);
+    EXPECT_EQ(packet->collection_packet[998], std::vector<bool>{false});
+    EXPECT_EQ(packet->collection_packet[999], std::vector<bool>{true});
 }
 
 TEST_F(ResponsePacketTest, TextToIntReadsLikeAtoi) {
