@@ -66,6 +66,7 @@ UserData* UserData::getInstance() {
 }
 
 bool UserData::init() {
+    if (!Node::init()) return false;
     initRewardData();
     return true;
 }

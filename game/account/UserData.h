@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Ref.h"
+#include "engine/scene/Node.h"
 #include "game/account/ItemType.h"
 #include "game/net/ConfigData.h"
 
@@ -51,15 +51,15 @@ int drawFromRange(const std::vector<int>& range);
 // values 1..6, which the callers redraw when it is no power item.
 ItemType drawItemType(const std::vector<int>& weights);
 
-// UserData lives as long as the process. It is described as an engine node; until the engine's
-// Node exists it is a plain reference-counted object (switching is one line).
-class UserData : public engine::Ref {
+// UserData is an engine node that lives as long as the process; the status panel it builds
+// later hangs from it.
+class UserData : public engine::Node {
 public:
     // The single instance, created (and initialised) on first use.
     static UserData* getInstance();
 
     UserData() = default;
-    bool init();
+    bool init() override;
 
     // Every counter := the enciphered 0.
     void initRewardData();
