@@ -479,6 +479,34 @@ TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
     EXPECT_TRUE(login("dev").HasMember("event_notice"));
 }
 
+TEST_F(RoutesTest, SchemaIsMigratedOnceAndAccountsSurviveARestart) {
+    EXPECT_EQ(store_->schemaVersion(), 1);
+    auto d = login("dev");
+    int uid = num(d, "user_id");
+    get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
+    start();  // a second start-up runs the migrations again: nothing is applied twice
+    EXPECT_EQ(store_->schemaVersion(), 1);
+    auto again = login("dev");
+    EXPECT_EQ(num(again, "user_id"), uid);
+    EXPECT_EQ(num(again, "chips"), 70);
+    EXPECT_STREQ(again["user_packet"]["user_code"].GetString(),
+                 d["user_packet"]["user_code"].GetString());
+    EXPECT_TRUE(audit().empty());
+}
+
+TEST_F(RoutesTest, AuditFindsABalanceChangedBehindTheLedger) {
+    int uid = userId("dev");
+    EXPECT_TRUE(audit().empty());
+    store_->transact([&](Tx& tx) {
+        tx.connection().execute("UPDATE accounts SET coins = coins + 1 WHERE id = $1",
+                                {int64_t(uid)});
+    });
+    auto problems = audit();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].userId, uid);
+    EXPECT_NE(problems[0].what.find("coins"), std::string::npos);
+}
+
 // Two results for one round at the same moment: exactly one is applied.
 TEST_F(RoutesTest, ConcurrentFinishesForOnePlayerApplyOnce) {
     int uid = userId("dev");
