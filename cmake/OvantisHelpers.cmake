@@ -2,7 +2,10 @@
 
 # ovantis_warnings(target): our code builds with -Wall -Wextra and, by default, -Werror.
 function(ovantis_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  # init(args...) beside the virtual init() is the create() convention, not an accident: no
+  # overloaded-virtual warnings.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter
+                         -Wno-overloaded-virtual)
   if(OVANTIS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
