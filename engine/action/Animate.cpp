@@ -43,9 +43,10 @@ void Animate::showUpTo(double seconds, bool atEnd) {
         index =
             std::min(total - 1,
                      static_cast<long long>(std::floor((seconds + kActionTimeTolerance) / delay)));
-    if (index == shown_) return;
-    shown_ = index;
-    target_->setSpriteFrameByName(frames[static_cast<std::size_t>(index % perLoop)]);
+    // Frames a long frame skipped are shown in passing, at most one loop's worth.
+    for (long long k = std::max(shown_ + 1, index - perLoop + 1); k <= index && target_; ++k)
+        target_->setSpriteFrameByName(frames[static_cast<std::size_t>(k % perLoop)]);
+    shown_ = std::max(shown_, index);
 }
 
 }  // namespace engine
