@@ -5,7 +5,9 @@ function(ovantis_warnings target)
   # init(args...) beside the virtual init() is the create() convention, not an accident: no
   # overloaded-virtual warnings.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter
-                         -Wno-overloaded-virtual)
+                         -Wno-overloaded-virtual
+                         # rapidjson's iterators compare ambiguously under C++20 rules (clang only)
+                         $<$<CXX_COMPILER_ID:Clang>:-Wno-ambiguous-reversed-operator>)
   if(OVANTIS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -18,11 +20,13 @@ endfunction()
 # Programs labelled tsan also join the target tsan_tests, which is all the tsan preset builds.
 function(ovantis_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS" ${ARGN})
-  if(NOT OVANTIS_BUILD_TESTS)
-    return()
-  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(NOT OVANTIS_BUILD_TESTS)
+    # The target still exists (callers may add to it) but is neither built nor registered.
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
