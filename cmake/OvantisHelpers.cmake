@@ -69,4 +69,5 @@ function(ovantis_fuzzer)
   add_test(NAME ${F_NAME}
     COMMAND sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${F_NAME}>' -max_total_time=\${OVANTIS_FUZZ_SECONDS:-20} -print_final_stats=1 '${work}' ${seeds}")
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
+  set_property(GLOBAL APPEND PROPERTY OVANTIS_FUZZERS ${F_NAME})
 endfunction()
