@@ -25,6 +25,9 @@ public:
 
     // Binds a free port and serves; false when the socket cannot be bound.
     bool start() {
+        // Headers and body leave in separate writes; without this each answer waits for the
+        // client's delayed acknowledgement (tens of milliseconds).
+        server_->set_tcp_nodelay(true);
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) return false;
         thread_ = std::thread([this] { server_->listen_after_bind(); });
