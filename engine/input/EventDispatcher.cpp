@@ -124,6 +124,7 @@ bool EventDispatcher::touchBegan(int id, const Vec2& location) {
     std::vector<RefPtr<EventListenerTouchOneByOne>> candidates(ordered.rbegin(), ordered.rend());
     RefPtr<Touch> touch = Touch::create(id, location);
     ActiveTouch record{touch, {}};
+    bool claimed = false;
     for (auto& listener : candidates) {
         Node* node = listener->node_;
         if (!node || !listener->enabled_ || !listener->onTouchBegan || !isShown(node)) continue;
@@ -131,12 +132,13 @@ bool EventDispatcher::touchBegan(int id, const Vec2& location) {
         EventTouch event(EventTouch::EventCode::BEGAN);
         event.setCurrentTarget(node);
         auto handler = listener->onTouchBegan;  // a handler may replace itself
-        bool claimed = handler(touch, &event);
-        if (claimed && listener->node_) record.claimants.push_back(listener);
-        if ((claimed && listener->swallowTouches_) || event.isStopped()) break;
+        bool claims = handler(touch, &event);
+        claimed = claimed || claims;
+        // A listener whose node went away while it handled the touch hears no more of it.
+        if (claims && listener->node_) record.claimants.push_back(listener);
+        if ((claims && listener->swallowTouches_) || event.isStopped()) break;
     }
-    bool claimed = !record.claimants.empty();
-    if (claimed) active_[id] = std::move(record);
+    if (!record.claimants.empty()) active_[id] = std::move(record);
     return claimed;
 }
 
