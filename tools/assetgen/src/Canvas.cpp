@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace assetgen {
@@ -33,12 +34,22 @@ struct ThreadFonts {
     FT_Library library = nullptr;
     cairo_font_face_t* faces[3] = {nullptr, nullptr, nullptr};
     bool tried[3] = {false, false, false};
-    ThreadFonts() { FT_Init_FreeType(&library); }
+    ThreadFonts() {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            return;
+        }
+        // Cairo may keep a face cached after the thread ends, so every library stays until the
+        // process exits; the list keeps them reachable.
+        static std::mutex lock;
+        static std::vector<FT_Library> libraries;
+        std::lock_guard<std::mutex> guard(lock);
+        libraries.push_back(library);
+    }
     ~ThreadFonts() {
         for (auto* face : faces) {
             if (face) cairo_font_face_destroy(face);
         }
-        // The FT_Faces are released by cairo with their font faces; the library stays until exit.
     }
     cairo_font_face_t* get(Font font) {
         int k = static_cast<int>(font);

@@ -93,6 +93,9 @@ void dunes(Canvas& cv, double x, double y, double w, double h, double horizon, c
     cairo_new_path(c);
 }
 
+void drawMotif(Canvas& cv, double x, double y, double w, double h, int id, const Sky& sky,
+               double horizon, double base, double cx, double s);
+
 // One themed picture in the box (x, y, w, h): sky, ground and the theme's motif.
 void drawScene(Canvas& cv, double x, double y, double w, double h, int id) {
     using namespace pal;
@@ -120,6 +123,27 @@ void drawScene(Canvas& cv, double x, double y, double w, double h, int id) {
             cv.fill(ivory, 0.8);
         }
     }
+    drawMotif(cv, x, y, w, h, id, sky, horizon, base, cx, s);
+    // Carved signs along the ground: every part of a picture has something to show.
+    const char* signs[] = {"ankh", "eye", "scarab", "lotus", "pyramid"};
+    cairo_push_group(c);
+    double sign = s * 0.085;
+    for (int row = 0; row < 2; ++row) {
+        double gy = base + (h - horizon) * (0.42 + row * 0.36);
+        for (int i = 0; i * sign * 1.6 < w + sign; ++i) {
+            cv.glyph(signs[(i + row * 2 + id) % 5], x + sign * (0.8 + i * 1.6 + row * 0.8), gy,
+                     sign);
+        }
+    }
+    cairo_pop_group_to_source(c);
+    cairo_paint_with_alpha(c, 0.22);
+    cairo_restore(c);
+}
+
+void drawMotif(Canvas& cv, double x, double y, double w, double h, int id, const Sky& sky,
+               double horizon, double base, double cx, double s) {
+    using namespace pal;
+    cairo_t* c = cv.cr();
     switch (id) {
         case 1: {  // a winding path to a far pyramid
             dunes(cv, x, y, w, h, horizon, sky.ground);
@@ -429,7 +453,6 @@ void drawScene(Canvas& cv, double x, double y, double w, double h, int id) {
             break;
         }
     }
-    cairo_restore(c);
 }
 
 // A thin gold frame with hieroglyph-like ticks, used around pictures and panels.
@@ -820,7 +843,7 @@ void styleTheme(Canvas& cv, const Item& item) {
     goldFrame(cv, 0, 0, w, h, 22, 8);
     // The room's name on a plate at two thirds of the height (the lock and play button sit
     // above, the collection button below).
-    double py = h * 0.6;
+    double py = h * 0.73;
     cv.roundRect(w * 0.08, py, w * 0.84, 44, 22);
     cv.fill(ink, 0.6);
     Rgb outline = ink;
@@ -1053,12 +1076,12 @@ void styleBoard(Canvas& cv, const Item& item) {
     Rgb outline = base.darker(0.6);
     for (int col = 0; col < n; ++col) {
         double cx = left + col * cellSize + cellSize / 2;
-        cv.circle(cx, topRow / 2 + 4, std::min(topRow * 0.38, 22.0));
-        cv.fillRadial(cx - 4, topRow / 2, 24, columnColor(col + 1).lighter(0.4),
+        double ly = topRow / 2 + 5;
+        cv.circle(cx, ly, std::min(topRow * 0.36, 19.0));
+        cv.fillRadial(cx - 4, ly - 4, 22, columnColor(col + 1).lighter(0.4),
                       columnColor(col + 1).darker(0.2));
         cv.stroke(goldLight, 2);
-        cv.text(std::string(1, "BINGO"[col]), Font::Body, 24, cx, topRow / 2 + 4, ivory, 0,
-                &outline, 2);
+        cv.text(std::string(1, "BINGO"[col]), Font::Body, 21, cx, ly, ivory, 0, &outline, 2);
     }
     // The grid well and the cells.
     cv.roundRect(left - 4, topRow - 4, n * cellSize + 8, n * cellSize + 8, 10);
@@ -1125,8 +1148,6 @@ void styleChangeButton(Canvas& cv, const Item& item) {
     if (free) {
         Rgb outline = ink;
         cv.text("FREE", Font::Body, 12, bx, by, ivory, 34, &outline, 1);
-    } else {
-        cv.glyph("chip", bx - 12, by + 14, 14);
     }
 }
 
@@ -1306,38 +1327,28 @@ void styleChest(Canvas& cv, const Item& item) {
 
 void styleLevelUp(Canvas& cv, const Item&) {
     using namespace pal;
-    double w = cv.width(), h = cv.height();
-    // The panel below, a ribbon on top, a medallion for the new level at (255, 428).
-    cv.roundRect(10, 110, w - 20, h - 120, 34);
-    cv.fill(ink, 0.35);
-    cv.roundRect(10, 104, w - 20, h - 120, 34);
-    cv.fillVertical(104, h, lapis, lapisDark);
-    cairo_new_path(cv.cr());
-    goldFrame(cv, 10, 104, w - 20, h - 120, 34, 8);
-    double my = h - 428;
-    cv.circle(w / 2, my, 68);
-    cv.fillRadial(w / 2 - 12, my - 14, 80, goldLight, goldDark);
-    cv.stroke(goldDark.darker(0.3), 4);
-    cv.circle(w / 2, my, 54);
-    cv.fill(terracottaDark);
-    // The ribbon across the top of the medallion.
     cairo_t* c = cv.cr();
-    for (int side = 0; side < 2; ++side) {
-        double x0 = side == 0 ? 20 : w - 20, dir = side == 0 ? 1 : -1;
-        cairo_new_path(c);
-        cairo_move_to(c, x0, 40);
-        cairo_line_to(c, x0 + dir * 90, 40);
-        cairo_line_to(c, x0 + dir * 90, 92);
-        cairo_line_to(c, x0, 92);
-        cairo_line_to(c, x0 + dir * 26, 66);
-        cairo_close_path(c);
-        cv.fillVertical(40, 92, terracotta, terracottaDark);
-    }
-    cv.roundRect(70, 26, w - 140, 56, 28);
-    cv.fillVertical(26, 82, lapisLight, lapisDark);
-    cv.strokePreserve(gold, 4);
+    double w = cv.width(), h = cv.height();
+    // The game writes the new level at (255, 428) from the bottom-left, "REWARDS" at 270, the
+    // chip reward at 226 and CONTINUE at 155: a medallion for the level, the words below it.
+    cv.roundRect(10, 36, w - 20, h - 40, 34);
+    cv.fill(ink, 0.35);
+    cv.roundRect(10, 30, w - 20, h - 40, 34);
+    cv.fillVertical(30, h, lapis, lapisDark);
     cairo_new_path(c);
-    cv.displayText("LEVEL UP!", Font::Title, 40, w / 2, 52, goldLight, gold, lapisDark, w - 180);
+    goldFrame(cv, 10, 30, w - 20, h - 40, 34, 8);
+    double my = h - 428;
+    cv.circle(w / 2, my, 64);
+    cv.fillRadial(w / 2 - 12, my - 14, 76, goldLight, goldDark);
+    cv.stroke(goldDark.darker(0.3), 4);
+    cv.circle(w / 2, my, 50);
+    cv.fill(terracottaDark);
+    cv.displayText("LEVEL UP!", Font::Title, 44, w / 2, h - 330, goldLight, gold, ink, w - 120);
+    // A plate under the reward line, lotus flowers in the lower corners.
+    cv.roundRect(110, h - 252, w - 220, 52, 26);
+    cv.fill(ink, 0.45);
+    cv.glyph("lotus", 52, h - 52, 56);
+    cv.glyph("lotus", w - 52, h - 52, 56);
 }
 
 void styleBurst(Canvas& cv, const Item& item) {
