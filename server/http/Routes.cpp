@@ -319,7 +319,7 @@ HttpResponse Router::checkMaintenance(Call& c) {
     struct Notices {
         std::string maintenance, version, url, force;
     };
-    Notices n = store_.transact([&](Tx& tx) {
+    Notices n = store_.read([&](Tx& tx) {
         return Notices{effective(tx, "maintenance", settings_.maintenanceNotice),
                        effective(tx, "latest_version", settings_.latestVersion),
                        effective(tx, "latest_version_url", settings_.latestVersionUrl),
@@ -374,10 +374,33 @@ HttpResponse Router::loginUser(Call& c) {
     }
     const EconomySettings& e = settings_.economy;
     int offset = *settings_.tournamentOffsetSeconds();
+    auto answer = [&](Tx& tx, const Account& acc, int64_t t) {
+        Answer a(ResultCode::Ok, "");
+        writeUserPacket(a, acc, t, offset);
+        writeConfig(a, e);
+        writeCollections(a, tx, acc.id);
+        writeEvents(a.w(), events_.current(), publicUrl_);
+        return jsonResponse(a, ResultCode::Ok, acc.id);
+    };
+    const HttpResponse kMaintenance =
+        refusal(ResultCode::NotNow, "The game is down for maintenance.");
+    if (!social && !apple) {
+        // The everyday case, a known device signing in as a guest, only reads.
+        auto known = store_.read([&](Tx& tx) -> std::optional<HttpResponse> {
+            int64_t t = now(tx);
+            if (!effective(tx, "maintenance", settings_.maintenanceNotice).empty())
+                return kMaintenance;
+            auto owner = tx.deviceOwner(deviceId);
+            if (!owner) return std::nullopt;
+            auto acc = tx.accountById(*owner);
+            if (!acc) return std::nullopt;
+            return answer(tx, *acc, t);
+        });
+        if (known) return *known;
+    }
     return store_.transact([&](Tx& tx) -> HttpResponse {
         int64_t t = now(tx);
-        if (!effective(tx, "maintenance", settings_.maintenanceNotice).empty())
-            return refusal(ResultCode::NotNow, "The game is down for maintenance.");
+        if (!effective(tx, "maintenance", settings_.maintenanceNotice).empty()) return kMaintenance;
         auto fresh = [&]() {
             Account a;
             do {
@@ -427,12 +450,7 @@ HttpResponse Router::loginUser(Call& c) {
             }
         }
         if (!owner || *owner != acc->id) tx.linkDevice(deviceId, acc->id, t);
-        Answer a(ResultCode::Ok, "");
-        writeUserPacket(a, *acc, t, offset);
-        writeConfig(a, e);
-        writeCollections(a, tx, acc->id);
-        writeEvents(a.w(), events_.current(), publicUrl_);
-        return jsonResponse(a, ResultCode::Ok, acc->id);
+        return answer(tx, *acc, t);
     });
 }
 

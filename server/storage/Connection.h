@@ -45,6 +45,9 @@ public:
     // BEGIN IMMEDIATE on SQLite (the write lock up front, so concurrent writers queue instead of
     // failing at commit); BEGIN on PostgreSQL, where rows are locked with FOR UPDATE.
     virtual void begin() = 0;
+    // A transaction that only reads: BEGIN on SQLite (WAL readers never wait for the writer),
+    // BEGIN READ ONLY on PostgreSQL.
+    virtual void beginRead() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
     // False once the connection is broken; the pool then drops it.

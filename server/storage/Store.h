@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "server/rules/Economy.h"
@@ -99,10 +101,35 @@ public:
     // Lost races (see DbError::retryable) run the whole function again, a few times.
     template <class F>
     auto transact(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
+        return run(fn, true);
+    }
+    // The same for a transaction that only reads (it must not write).
+    template <class F>
+    auto read(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
+        return run(fn, false);
+    }
+
+    // A quick round trip, for the health page.
+    bool ping();
+
+private:
+    Store(std::unique_ptr<ConnectionPool> pool, Dialect d) : pool_(std::move(pool)), dialect_(d) {}
+
+    template <class F>
+    auto run(F& fn, bool write) -> decltype(fn(std::declval<Tx&>())) {
+        // SQLite has one writer at a time. Writers of this process queue here instead of in
+        // SQLite's busy handler, which sleeps in steps of milliseconds; the busy time-out is left
+        // for other processes (the admin commands).
+        std::unique_lock<std::mutex> writer(sqliteWriter_, std::defer_lock);
+        if (write && dialect_ == Dialect::Sqlite) writer.lock();
         for (int attempt = 0;; ++attempt) {
             auto lease = pool_->acquire();
             try {
-                lease->begin();
+                if (write) {
+                    lease->begin();
+                } else {
+                    lease->beginRead();
+                }
                 Tx tx(*lease);
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
@@ -123,16 +150,11 @@ public:
             }
         }
     }
-
-    // A quick round trip, for the health page.
-    bool ping();
-
-private:
-    Store(std::unique_ptr<ConnectionPool> pool, Dialect d) : pool_(std::move(pool)), dialect_(d) {}
     void migrate();
 
     std::unique_ptr<ConnectionPool> pool_;
     Dialect dialect_;
+    std::mutex sqliteWriter_;
 };
 
 // The collection tables of the answers: 12 themed, 1 tournament and 2 special collections.

@@ -55,6 +55,7 @@ public:
 
     void script(const std::string& sql) override { run(sql); }
     void begin() override { run("BEGIN"); }
+    void beginRead() override { run("BEGIN READ ONLY"); }
     void commit() override { run("COMMIT"); }
     void rollback() override {
         if (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE) {

@@ -72,6 +72,7 @@ public:
     }
 
     void begin() override { script("BEGIN IMMEDIATE"); }
+    void beginRead() override { script("BEGIN"); }
     void commit() override { script("COMMIT"); }
     void rollback() override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

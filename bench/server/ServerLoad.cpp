@@ -1,0 +1,190 @@
+// Load client of the server benchmark (bench/server/run.sh), loopback only, every loop bounded
+// in count and time:
+//   ovantis_server_load urls N PREFIX                 N sign-in paths for wrk, one device each
+//   ovantis_server_load connections PORT C SECONDS    C kept-alive connections signing in; fails
+//                                                     unless every connection got answers
+//   ovantis_server_load cycles PORT PLAYERS CYCLES THREADS SECONDS
+//                                                     getGameInfo + finishGame cycles over PLAYERS
+//   ovantis_server_load sqlite-commits PATH N         SQLite's own single-row WAL commits per
+//   second
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/http/Envelope.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const server::CipherKeys kKeys{"QuartzMelonTiger", "7c1e5b08d2a94f63"};
+const char* kHost = "127.0.0.1";
+
+std::string loginPath(const std::string& device) {
+    return "/Ovantis/user_new/loginUser?loginInfo=" +
+           server::sealEnvelope(
+               device + "::BenchPhone::14::en::com.corvane.Ovantis::1.33.1.2::::bench::", kKeys);
+}
+
+int status(const httplib::Result& r) {
+    if (!r || r->status != 200) return -1;
+    auto at = r->body.find("\"status\":");
+    return at == std::string::npos ? -1 : std::atoi(r->body.c_str() + at + 9);
+}
+
+int userIdOf(const httplib::Result& r) {
+    auto at = r->body.find("\"user_id\":\"");
+    return at == std::string::npos ? 0 : std::atoi(r->body.c_str() + at + 11);
+}
+
+int urls(int n, const std::string& prefix) {
+    for (int i = 0; i < n; ++i) std::cout << loginPath(prefix + std::to_string(i)) << "\n";
+    return 0;
+}
+
+int connections(int port, int count, int seconds) {
+    std::vector<std::atomic<long>> answers(static_cast<size_t>(count));
+    std::vector<std::atomic<long>> failures(static_cast<size_t>(count));
+    auto until = Clock::now() + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < count; ++c) {
+        threads.emplace_back([&, c] {
+            httplib::Client client(kHost, port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(seconds + 5, 0);
+            std::string path = loginPath("conn-" + std::to_string(c));
+            while (Clock::now() < until) {
+                if (status(client.Get(path.c_str())) == 0) {
+                    ++answers[size_t(c)];
+                } else {
+                    ++failures[size_t(c)];
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    long least = answers[0], most = answers[0], total = 0, failed = 0, starved = 0;
+    for (int c = 0; c < count; ++c) {
+        least = std::min(least, answers[size_t(c)].load());
+        most = std::max(most, answers[size_t(c)].load());
+        total += answers[size_t(c)];
+        failed += failures[size_t(c)];
+        if (answers[size_t(c)] == 0) ++starved;
+    }
+    std::printf(
+        "connections %d: answers per connection min %ld max %ld, total %ld, failed %ld, starved "
+        "%ld\n",
+        count, least, most, total, failed, starved);
+    return starved == 0 && failed == 0 ? 0 : 1;
+}
+
+int cycles(int port, int players, int cycleCount, int threadCount, int seconds) {
+    std::vector<int> ids(static_cast<size_t>(players));
+    {
+        httplib::Client client(kHost, port);
+        client.set_keep_alive(true);
+        for (int p = 0; p < players; ++p) {
+            auto r = client.Get(loginPath("player-" + std::to_string(p)).c_str());
+            if (status(r) != 0) {
+                std::fprintf(stderr, "sign-in of player %d failed\n", p);
+                return 1;
+            }
+            ids[size_t(p)] = userIdOf(r);
+        }
+    }
+    std::atomic<int> next{0}, done{0}, refused{0};
+    auto start = Clock::now();
+    auto until = start + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client client(kHost, port);
+            client.set_keep_alive(true);
+            // Each thread owns the players p with p % threads == t, so one player's cycles never
+            // overlap.
+            int mine = 0;
+            while (Clock::now() < until) {
+                if (next++ >= cycleCount) break;
+                int p =
+                    t + threadCount *
+                            (mine++ % std::max(1, (players - t + threadCount - 1) / threadCount));
+                int uid = ids[size_t(p)];
+                std::string u = std::to_string(uid);
+                auto s = client.Get(("/Ovantis/user_new/getGameInfo?playInfo=" +
+                                     server::sealEnvelope(u + "::2::0::0::1.33.1.2", kKeys))
+                                        .c_str());
+                auto f = client.Get(
+                    ("/Ovantis/user_new/finishGame?finishInfo=" +
+                     server::sealEnvelope(u + "::15::40::2::0::0::0::0::0::0::0::-2", kKeys))
+                        .c_str());
+                if (status(s) == 0 && status(f) == 0) {
+                    ++done;
+                } else {
+                    ++refused;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf(
+        "cycles: %d players, %d threads, %d cycles in %.2f s = %.0f cycles/s (%d refused)\n",
+        players, threadCount, done.load(), secs, done / secs, refused.load());
+    return refused == 0 ? 0 : 1;
+}
+
+int sqliteCommits(const std::string& path, int n) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE IF NOT EXISTS t "
+                 "(id INTEGER "
+                 "PRIMARY KEY, v INTEGER)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (?1)", -1, &st, nullptr);
+    auto start = Clock::now();
+    for (int i = 0; i < n; ++i) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::printf(
+        "sqlite single-row WAL commits (synchronous=NORMAL): %d in %.2f s = %.0f commits/s\n", n,
+        secs, n / secs);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> a(argv + 1, argv + argc);
+    auto arg = [&](size_t i) { return std::atoi(a.at(i).c_str()); };
+    try {
+        if (a.size() == 3 && a[0] == "urls") return urls(arg(1), a[2]);
+        if (a.size() == 4 && a[0] == "connections")
+            return connections(arg(1), arg(2), std::min(arg(3), 120));
+        if (a.size() == 6 && a[0] == "cycles")
+            return cycles(arg(1), arg(2), arg(3), std::clamp(arg(4), 1, 256),
+                          std::min(arg(5), 300));
+        if (a.size() == 3 && a[0] == "sqlite-commits")
+            return sqliteCommits(a[1], std::min(arg(2), 10000000));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    std::fprintf(stderr, "usage: see the top of bench/server/ServerLoad.cpp\n");
+    return 2;
+}

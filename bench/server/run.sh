@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The server benchmark, loopback only:
+#   1. sign-in requests/s and p99 with wrk at 64 connections, next to nginx serving a small static
+#      file with the same wrk settings, as a ratio; the server and nginx each get the same two cores;
+#   2. that every one of 64 kept-alive connections is answered (counted per connection);
+#   3. getGameInfo + finishGame cycles for 1,000 players on SQLite and on PostgreSQL, then
+#      `admin audit`;
+#   4. SQLite's own single-row WAL commits per second on this disk, as the reference.
+# usage: bench/server/run.sh [BUILD_DIR]   (a release build: cmake --preset release -B build/h4/release)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build/h4/release}"
+server="$build/server/ovantis-server"
+load="$build/bench/server/ovantis_server_load"
+cpus="${OVANTIS_BENCH_SERVER_CPUS:-0,1}"      # the server's (and nginx's) two cores
+client_cpus="${OVANTIS_BENCH_CLIENT_CPUS:-2-5}"
+threads="${OVANTIS_BENCH_SERVER_THREADS:-2}"
+keepalive="${OVANTIS_BENCH_KEEPALIVE:-5}"
+duration="${OVANTIS_BENCH_SECONDS:-10}"
+[ -x "$server" ] && [ -x "$load" ] || { echo "build ovantis-server and ovantis_server_load in $build first" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/ovantis-bench.XXXXXX)"
+chmod 755 "$work"   # the PostgreSQL cluster runs as an unprivileged user
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${pg:-}" ] && "$root/scripts/pg-cluster" stop "$work/pg" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+wait_port() { for _ in $(seq 1 100); do [ -s "$1" ] && return 0; sleep 0.05; done; echo "no port in $1" >&2; exit 1; }
+
+start_server() {  # $1 database URL
+  rm -f "$work/port"
+  cat > "$work/settings.ini" <<INI
+[server]
+threads = $threads
+keep_alive_max_count = $keepalive
+log_requests = false
+port_file = $work/port
+[database]
+pool_size = $threads
+INI
+  taskset -c "$cpus" "$server" --config "$work/settings.ini" --listen 127.0.0.1:0 --data "$work/data" \
+    --database "$1" > "$work/server.out" 2> "$work/server.log" &
+  server_pid=$!
+  pids+=("$server_pid")
+  wait_port "$work/port"
+  port="$(cat "$work/port")"
+}
+stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; }
+
+mkdir -p "$work/data" "$work/www" "$work/nginx"
+head -c 600 /dev/zero | tr '\0' 'x' > "$work/www/static.txt"
+
+# nginx with two worker processes on the same two cores.
+nginx_port="$(free_port)"
+cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 2;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  server { listen 127.0.0.1:$nginx_port; root $work/www; }
+}
+CONF
+taskset -c "$cpus" nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
+pids+=("$!")
+sleep 0.3
+
+cat > "$work/signin.lua" <<'LUA'
+local paths = {}
+local i = 0
+init = function(args)
+  for line in io.lines(args[1]) do paths[#paths + 1] = line end
+  i = math.random(#paths)
+end
+request = function()
+  i = i % #paths + 1
+  return wrk.format("GET", paths[i])
+end
+LUA
+
+start_server "sqlite:$work/data/ovantis.db"
+"$load" urls 2000 "wrk-device-" > "$work/urls.txt"
+# Create the 2,000 accounts first, so the measured sign-ins are the everyday kind.
+taskset -c "$client_cpus" wrk -t2 -c16 -d2s -s "$work/signin.lua" "http://127.0.0.1:$port" -- "$work/urls.txt" > /dev/null
+
+echo "== sign-in vs nginx static (wrk -t4 -c64 -d${duration}s, server threads $threads, keep-alive max $keepalive, cores $cpus)"
+taskset -c "$client_cpus" wrk -t4 -c64 -d"${duration}s" --latency -s "$work/signin.lua" \
+  "http://127.0.0.1:$port" -- "$work/urls.txt" > "$work/wrk-signin.txt"
+taskset -c "$client_cpus" wrk -t4 -c64 -d"${duration}s" --latency "http://127.0.0.1:$nginx_port/static.txt" \
+  > "$work/wrk-nginx.txt"
+rate() { awk '/Requests\/sec/ {print $2}' "$1"; }
+p99() { awk '$1=="99%" {print $2}' "$1"; }
+errors() { awk '/Socket errors|Non-2xx/ {print}' "$1"; }
+s_rate="$(rate "$work/wrk-signin.txt")"; n_rate="$(rate "$work/wrk-nginx.txt")"
+echo "sign-in: $s_rate req/s, p99 $(p99 "$work/wrk-signin.txt") $(errors "$work/wrk-signin.txt")"
+echo "nginx:   $n_rate req/s, p99 $(p99 "$work/wrk-nginx.txt") $(errors "$work/wrk-nginx.txt")"
+echo "ratio sign-in / nginx static: $(python3 -c "print(f'{$s_rate/$n_rate:.3f}')")"
+
+echo "== every connection served (64 kept-alive connections, 5 s)"
+taskset -c "$client_cpus" "$load" connections "$port" 64 5
+
+echo "== SQLite reference on this disk"
+"$load" sqlite-commits "$work/data/reference.db" 20000
+
+echo "== cycles on SQLite (1,000 players)"
+taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 16 60
+stop_server
+"$server" --config "$work/settings.ini" --data "$work/data" --database "sqlite:$work/data/ovantis.db" admin audit
+
+echo "== cycles on PostgreSQL (1,000 players)"
+pg="$("$root/scripts/pg-cluster" start "$work/pg")"
+start_server "$pg"
+taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 16 60
+stop_server
+"$server" --config "$work/settings.ini" --data "$work/data" --database "$pg" admin audit
