@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/draw/Resources.h"
 #include "engine/draw/TextureCache.h"
+#include "engine/scene/Renderer.h"
 
 namespace engine {
 
@@ -78,6 +79,11 @@ void ParticleSystem::update(float dt) {
             active_ = false;
     }
     if (!active_ && (autoRemoveOnFinish_ || empty_)) finish();
+}
+
+void ParticleSystem::draw(Renderer& renderer, const AffineTransform& world,
+                          uint8_t displayedOpacity) {
+    if (!empty_) renderer.drawParticles(world, *this, displayedOpacity);
 }
 
 void ParticleSystem::finish() {

@@ -48,6 +48,7 @@ public:
 
     void onEnter() override;
     void update(float dt) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t displayedOpacity) override;
 
 private:
     void finish();

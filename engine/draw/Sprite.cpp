@@ -53,7 +53,7 @@ bool Sprite::initWithFile(const std::string& file) {
 
 bool Sprite::initWithFile(const std::string& file, const Rect& rect) {
     setTexture(file);
-    setTextureRect(rect);
+    if (texture_) setTextureRect(rect);
     return texture_ != nullptr;
 }
 

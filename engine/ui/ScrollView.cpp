@@ -128,12 +128,13 @@ void ScrollView::scrollToPercentVertical(float percent, float time, bool attenua
     float share = std::isnan(percent) ? 0.f : std::clamp(percent, 0.f, 100.f) / 100.f;
     // The top shows at y = minY, the bottom at y = 0.
     float minY = minPosition().y;
-    startAutoScroll({inner_->getPosition().x, minY * (1 - share)}, time, attenuated);
+    // + 0 turns the −0 of the bottom into 0.
+    startAutoScroll({inner_->getPosition().x, minY * (1 - share) + 0.f}, time, attenuated);
 }
 
 void ScrollView::scrollToPercentHorizontal(float percent, float time, bool attenuated) {
     float share = std::isnan(percent) ? 0.f : std::clamp(percent, 0.f, 100.f) / 100.f;
-    startAutoScroll({minPosition().x * share, inner_->getPosition().y}, time, attenuated);
+    startAutoScroll({minPosition().x * share + 0.f, inner_->getPosition().y}, time, attenuated);
 }
 
 void ScrollView::startAutoScroll(const Vec2& target, float time, bool attenuated) {

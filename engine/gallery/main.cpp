@@ -1,0 +1,109 @@
+// ovantis-gallery: runs the widget gallery on the headless backend for some seconds of virtual
+// time, taps its buttons as a player would, and prints the scene tree.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/gallery/GalleryScene.h"
+#include "engine/service/FileUtils.h"
+#include "engine/testing/SceneTester.h"
+
+namespace {
+
+void usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: ovantis-gallery [--seconds N] [--resources DIR]... [--help]\n"
+                 "  --seconds N       virtual seconds to run (default 3, at most 3600)\n"
+                 "  --resources DIR   a resource folder to search (repeatable; default: the\n"
+                 "                    build's asset folder, %s, when it exists)\n"
+                 "Runs every node, widget and action of the engine headless, taps the gallery's\n"
+                 "buttons on the way, and prints the scene tree at the end.\n",
+                 OVANTIS_GALLERY_ASSETS);
+}
+
+bool parseSeconds(const std::string& text, double& out) {
+    errno = 0;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0 ||
+        value > 3600)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 3;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if ((arg == "--seconds" || arg == "--resources") && i + 1 >= argc) {
+            std::fprintf(stderr, "ovantis-gallery: %s needs a value\n", arg.c_str());
+            usage(stderr);
+            return 2;
+        }
+        if (arg == "--seconds") {
+            if (!parseSeconds(argv[++i], seconds)) {
+                std::fprintf(
+                    stderr,
+                    "ovantis-gallery: --seconds wants a number from 0 to 3600, not \"%s\"\n",
+                    argv[i]);
+                return 2;
+            }
+        } else if (arg == "--resources") {
+            folders.push_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "ovantis-gallery: unknown option \"%s\"\n", arg.c_str());
+            usage(stderr);
+            return 2;
+        }
+    }
+    if (folders.empty() && std::filesystem::is_directory(OVANTIS_GALLERY_ASSETS))
+        folders.push_back(OVANTIS_GALLERY_ASSETS);
+    for (const std::string& folder : folders)
+        if (!std::filesystem::is_directory(folder))
+            std::fprintf(stderr, "warning: resource folder %s does not exist\n", folder.c_str());
+    engine::FileUtils::getInstance()->setSearchPaths(folders);
+    std::printf("resources: %s\n", folders.empty() ? "(none)" : folders.front().c_str());
+
+    {
+        engine::SceneTester tester({960, 640});
+        auto* gallery = engine::GalleryScene::create();
+        tester.run(gallery);
+        tester.frame();
+
+        // What a player does, at these virtual times: two taps, open the popup, a tap that the
+        // popup's modal layer swallows, then close it.
+        struct Step {
+            double at;
+            const char* node;
+        };
+        const Step script[] = {{0.5, "tap_button"},
+                               {0.9, "tap_button"},
+                               {1.2, "popup_button"},
+                               {1.6, "tap_button"},
+                               {2.2, "popup_close"}};
+        double now = 0;
+        for (const Step& step : script) {
+            if (step.at > seconds) break;
+            tester.advance(step.at - now);
+            now = step.at;
+            bool claimed = tester.tap(step.node);
+            std::printf("%.2fs tap %s: %s\n", now, step.node, claimed ? "taken" : "not taken");
+        }
+        if (seconds > now) tester.advance(seconds - now);
+        std::printf("after %.2fs: %d taps counted\n", seconds, gallery->getTapCount());
+        std::printf("%s", tester.dumpTree().c_str());
+    }
+    return 0;
+}
