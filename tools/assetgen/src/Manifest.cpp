@@ -316,6 +316,15 @@ const Entry* Manifest::findPattern(const std::string& pattern) const {
         if (entry.kind == "frame") name = name.substr(name.find(':') + 1);
         if (name == pattern) return &entry;
     }
+    // A bare name the game joins to its folder at run time ("puzzle_%02d.png").
+    if (pattern.find('/') != std::string::npos) return nullptr;
+    for (const Entry& entry : entries) {
+        const std::string& name = entry.name;
+        if (entry.kind != "frame" && name.size() > pattern.size() &&
+            name.compare(name.size() - pattern.size() - 1, std::string::npos, "/" + pattern) == 0) {
+            return &entry;
+        }
+    }
     return nullptr;
 }
 

@@ -45,7 +45,8 @@ struct Manifest {
     std::vector<Item> expand(const Entry& entry) const;
     std::vector<Item> items() const;  // every entry expanded, in list order
 
-    // The entry whose NAME is exactly this pattern (for frames: the frame part), if any.
+    // The entry whose NAME is exactly this pattern (for frames: the frame part), if any; a
+    // pattern without a folder also matches a file entry's last path part.
     const Entry* findPattern(const std::string& pattern) const;
 };
 

@@ -30,6 +30,9 @@ using namespace assetgen;
 
 namespace {
 
+// Marks an asset folder as this generator's own.
+const char* const kMarker = ".ovantis-assets";
+
 struct Options {
     std::string manifest, out, cache, fontCache, only, lame, espeak, stamp, contactSheet;
     unsigned jobs = 0;
@@ -256,6 +259,35 @@ void makeFonts(const Manifest& manifest, const Options& o, Counts& counts) {
     }
 }
 
+// Every file the list gives, relative to the asset folder.
+std::set<std::string> listedFiles(const Manifest& manifest) {
+    std::set<std::string> files = {kMarker, "fonts/system-fonts.txt"};
+    for (const Item& item : manifest.items()) {
+        const std::string& k = item.entry->kind;
+        if (k == "frame" || k == "external") continue;
+        files.insert(item.name);
+        if (k == "sheet") files.insert(item.entry->size);
+        if (k == "particle") files.insert(item.attr("texture"));
+    }
+    return files;
+}
+
+// Removes files an older list gave, so a resource dropped from the list cannot linger and hide
+// a missing name. Only in a folder this generator made (it holds the marker file).
+void pruneStale(const Manifest& manifest, const std::string& out) {
+    std::error_code ec;
+    if (!fs::exists(fs::path(out) / kMarker, ec)) return;
+    std::set<std::string> keep = listedFiles(manifest);
+    std::vector<fs::path> stale;
+    for (auto it = fs::recursive_directory_iterator(out, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() == ".tmp") continue;
+        if (!keep.count(fs::relative(it->path(), out).generic_string()))
+            stale.push_back(it->path());
+    }
+    for (const fs::path& p : stale) fs::remove(p, ec);
+}
+
 // A grid of every picture and frame with its name, to look the art over (not shipped).
 bool writeContactSheet(const Manifest& manifest, const std::string& path) {
     std::vector<Item> items;
@@ -314,6 +346,13 @@ int main(int argc, char** argv) {
     }
     auto start = std::chrono::steady_clock::now();
     Counts counts;
+    std::error_code ec;
+    if (!fs::exists(o.out, ec) || fs::is_empty(o.out, ec)) {
+        fs::create_directories(o.out, ec);
+        writeIfChanged((fs::path(o.out) / kMarker).string(),
+                       "Written by ovantis-assetgen from its asset list; files it does not list "
+                       "are removed.\n");
+    }
     auto wanted = [&](const std::string& part) {
         return o.only.empty() || ("," + o.only + ",").find("," + part + ",") != std::string::npos;
     };
@@ -323,6 +362,7 @@ int main(int argc, char** argv) {
         makeParticles(*manifest, o, counts);
     }
     if (wanted("sounds")) makeSounds(*manifest, o, counts);
+    if (wanted("images") && wanted("sounds")) pruneStale(*manifest, o.out);
     if (wanted("fonts")) makeFonts(*manifest, o, counts);
     if (!o.contactSheet.empty() && !writeContactSheet(*manifest, o.contactSheet)) {
         std::fprintf(stderr, "assetgen: cannot write %s\n", o.contactSheet.c_str());

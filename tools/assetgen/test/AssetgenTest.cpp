@@ -88,6 +88,8 @@ TEST(AssetList, ExpandsRangesAndIndexValues) {
     EXPECT_EQ(m->findPattern("ball_%d.png"), &m->entries[0]);
     EXPECT_EQ(m->findPattern("images/profile/p_%d"), &m->entries[2]);
     EXPECT_EQ(m->findPattern("ball_%02d.png"), nullptr);
+    EXPECT_EQ(m->findPattern("p_%02d_%02d.png"), &m->entries[1]);  // joined to its folder
+    EXPECT_EQ(m->findPattern("images/p_%02d.png"), nullptr);
 }
 
 TEST(SourceLiterals, AreReadLikeTheCompilerReadsThem) {
@@ -185,8 +187,8 @@ TEST_F(SmallList, TwoRunsWriteTheSameBytes) {
     ASSERT_EQ(runGenerator(args("a"), dir_).status, 0);
     ASSERT_EQ(runGenerator(args("b"), dir_).status, 0);
     auto a = folderBytes(dir_ / "a"), b = folderBytes(dir_ / "b");
-    EXPECT_EQ(a.size(), 12u);  // 2 pictures, sheet + texture, particle + texture, 4 sounds,
-                               // the font and the system-font table
+    EXPECT_EQ(a.size(), 13u);  // 2 pictures, sheet + texture, particle + texture, 4 sounds,
+                               // the font, the system-font table and the folder's marker
     for (auto& [name, bytes] : a) {
         ASSERT_TRUE(b.count(name)) << name;
         EXPECT_TRUE(bytes == b[name]) << name << " differs between two runs";
@@ -208,6 +210,27 @@ TEST_F(SmallList, MissingToolsGiveSilentSoundsAndDejaVuWithOneWarningEach) {
     }
     std::string font = assetcheck::readFile((dir_ / "out/fonts/Rubik-Medium.ttf").string());
     EXPECT_EQ(font, assetcheck::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+}
+
+TEST_F(SmallList, FilesTheListNoLongerGivesAreRemovedOnlyFromItsOwnFolder) {
+    ASSERT_EQ(runGenerator(args("out"), dir_).status, 0);
+    std::ofstream(dir_ / "out/images/old_picture.png") << "left from an older list";
+    ASSERT_TRUE(fs::exists(dir_ / "out/sounds/click.mp3"));
+    std::string list = assetcheck::readFile((dir_ / "list.txt").string());
+    list.erase(list.find("sound sounds/click.mp3"),
+               std::string("sound sounds/click.mp3 0.08 click\n").size());
+    std::ofstream(dir_ / "list.txt", std::ios::trunc) << list;
+    ASSERT_EQ(runGenerator(args("out"), dir_).status, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "out/images/old_picture.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "out/sounds/click.mp3"));
+    EXPECT_TRUE(fs::exists(dir_ / "out/sounds/m_7.mp3"));
+
+    // A folder that already held other files is not the generator's to clean.
+    fs::create_directories(dir_ / "mine");
+    std::ofstream(dir_ / "mine/notes.txt") << "keep me";
+    ASSERT_EQ(runGenerator(args("mine"), dir_).status, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "mine/notes.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "mine/sounds/m_7.mp3"));
 }
 
 TEST_F(SmallList, ABadListWritesNothing) {

@@ -264,6 +264,8 @@ TEST(GameSources, TheScanFindsNamesTheFolderLacks) {
         auto h = "images/MainImages/main_theme_%03d.png"; // a pattern the list does not give
         char q = '"';
         auto i = "icon_xp.png";                           // joined to a folder at run time
+        auto j = "puzzle_%02d_%02d.png";                  // the same, with placeholders
+        auto k = "sounds/bgm_main%d.mp3";
     )src";
     auto problems = checkSourceNames(dir.string(), manifest(), assets().string());
     fs::remove_all(dir);
