@@ -318,6 +318,8 @@ TEST_F(DrawNodes, ParticleSystemRemovesItselfWhenItsDurationRunsOut) {
     ParticleSystem* endless = ParticleSystem::create("fx/endless.plist");
     endless->setAutoRemoveOnFinish(true);
     ParticleSystem* missing = ParticleSystem::create("fx/none.plist");
+    // Held here so that the test can look at them after they have left the scene.
+    RefPtr<ParticleSystem> watchMissing = missing, watchEndless = endless;
     EXPECT_FLOAT_EQ(burst->getDuration(), 0.5f);
     EXPECT_EQ(burst->getTotalParticles(), 40);
     EXPECT_FLOAT_EQ(burst->getEmissionRate(), 50);
@@ -328,7 +330,7 @@ TEST_F(DrawNodes, ParticleSystemRemovesItselfWhenItsDurationRunsOut) {
         scene->addChild(node);
 
     frames(2);
-    EXPECT_EQ(missing->getParent(), nullptr) << "a missing file finishes at once";
+    EXPECT_EQ(watchMissing->getParent(), nullptr) << "a missing file finishes at once";
     frames(26);  // 28 frames: 0.4667 s
     EXPECT_EQ(burst->getParent(), scene);
     EXPECT_TRUE(burst->isActive());
@@ -342,7 +344,7 @@ TEST_F(DrawNodes, ParticleSystemRemovesItselfWhenItsDurationRunsOut) {
     EXPECT_TRUE(endless->isActive());
     endless->stopSystem();
     frames(1);
-    EXPECT_EQ(endless->getParent(), nullptr);
+    EXPECT_EQ(watchEndless->getParent(), nullptr);
     EXPECT_EQ(warnings.count("fx/none.plist"), 1);
     EXPECT_EQ(warnings.count("fx/burst.png"), 1);
 }

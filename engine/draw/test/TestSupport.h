@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/base/Ref.h"
 #include "engine/service/FileUtils.h"
 
 namespace drawtest {
@@ -42,6 +43,8 @@ public:
         engine::FileUtils::getInstance()->setSearchPaths({path.string(), OVANTIS_DRAW_TEST_DATA});
     }
     ~ResourceFolder() {
+        // Tests without a frame loop drain what they autoreleased themselves.
+        engine::AutoreleasePool::current().clear();
         engine::FileUtils::getInstance()->setSearchPaths({});
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
