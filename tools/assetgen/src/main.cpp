@@ -282,6 +282,8 @@ void pruneStale(const Manifest& manifest, const std::string& out) {
     for (auto it = fs::recursive_directory_iterator(out, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() == ".tmp") continue;
+        // The marker and the build's stamp.
+        if (it->path().filename().string().rfind(kMarker, 0) == 0) continue;
         if (!keep.count(fs::relative(it->path(), out).generic_string()))
             stale.push_back(it->path());
     }
