@@ -46,7 +46,15 @@ void EventDispatcher::removeEventListener(EventListenerTouchOneByOne* listener) 
     --node->touchListeners_;
     --listenerCount_;
     ++listenerGeneration_;
-    listener->release();
+    releaseListener(listener);
+}
+
+void EventDispatcher::releaseListener(EventListenerTouchOneByOne* listener) {
+    if (dispatching_ > 0) {
+        retired_.push_back(listener);
+    } else {
+        listener->release();
+    }
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
@@ -59,7 +67,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
             for (auto* listener : list) {
                 listener->node_ = nullptr;
                 --listenerCount_;
-                listener->release();
+                releaseListener(listener);
             }
             node->touchListeners_ = 0;
             ++listenerGeneration_;
@@ -76,7 +84,7 @@ void EventDispatcher::removeAllEventListeners() {
         const_cast<Node*>(node)->touchListeners_ = 0;
         for (auto* listener : list) {
             listener->node_ = nullptr;
-            listener->release();
+            releaseListener(listener);
         }
     }
     listenerCount_ = 0;
@@ -119,13 +127,16 @@ const std::vector<EventListenerTouchOneByOne*>& EventDispatcher::orderedListener
 bool EventDispatcher::touchBegan(int id, const Vec2& location) {
     if (active_.count(id)) touchCancelled(id, active_[id].touch->getLocation());
     if (!enabled_ || Director::getInstance()->isInTransition()) return false;
-    // Held for the whole dispatch: handlers may add or remove listeners and nodes.
+    // A snapshot, topmost first. Handlers may add or remove listeners and nodes: a removed
+    // listener stays allocated until the dispatch is over, and a listener added now joins the
+    // next touch.
     const auto& ordered = orderedListeners();
-    std::vector<RefPtr<EventListenerTouchOneByOne>> candidates(ordered.rbegin(), ordered.rend());
+    std::vector<EventListenerTouchOneByOne*> candidates(ordered.rbegin(), ordered.rend());
     RefPtr<Touch> touch = Touch::create(id, location);
     ActiveTouch record{touch, {}};
     bool claimed = false;
-    for (auto& listener : candidates) {
+    ++dispatching_;
+    for (EventListenerTouchOneByOne* listener : candidates) {
         Node* node = listener->node_;
         if (!node || !listener->enabled_ || !listener->onTouchBegan || !isShown(node)) continue;
         RefPtr<Node> hold(node);
@@ -135,8 +146,13 @@ bool EventDispatcher::touchBegan(int id, const Vec2& location) {
         bool claims = handler(touch, &event);
         claimed = claimed || claims;
         // A listener whose node went away while it handled the touch hears no more of it.
-        if (claims && listener->node_) record.claimants.push_back(listener);
+        if (claims && listener->node_) record.claimants.emplace_back(listener);
         if ((claims && listener->swallowTouches_) || event.isStopped()) break;
+    }
+    if (--dispatching_ == 0) {
+        auto retired = std::move(retired_);
+        retired_.clear();
+        for (auto* listener : retired) listener->release();
     }
     if (!record.claimants.empty()) active_[id] = std::move(record);
     return claimed;

@@ -56,7 +56,13 @@ private:
     void collect(Node* node);
     static bool isShown(const Node* node);
 
+    // Drops the dispatcher's reference, or parks the listener until the dispatch in progress
+    // is over (the dispatch walks a plain snapshot of listener pointers).
+    void releaseListener(EventListenerTouchOneByOne* listener);
+
     std::unordered_map<const Node*, std::vector<EventListenerTouchOneByOne*>> byNode_;  // retained
+    int dispatching_ = 0;
+    std::vector<EventListenerTouchOneByOne*> retired_;  // removed during a dispatch, still retained
     std::size_t listenerCount_ = 0;
     std::map<int, ActiveTouch> active_;
     bool enabled_ = true;

@@ -17,6 +17,7 @@
 namespace engine {
 
 uint64_t Node::treeGeneration_ = 1;
+uint64_t Node::transformGeneration_ = 1;
 uint64_t Node::arrivalCounter_ = 0;
 
 Node* Node::create() {
@@ -39,19 +40,22 @@ Node::~Node() {
         child->parent_ = nullptr;
         child->release();
     }
-    if (!children_.empty()) ++treeGeneration_;
+    if (!children_.empty()) {
+        ++treeGeneration_;
+        ++transformGeneration_;
+    }
 }
 
 // ---- Transform ----
 
 void Node::setPosition(const Vec2& position) {
     position_ = position;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
     anchorPoint_ = anchor;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 Vec2 Node::getAnchorPointInPoints() const {
@@ -60,12 +64,12 @@ Vec2 Node::getAnchorPointInPoints() const {
 
 void Node::setContentSize(const Size& size) {
     contentSize_ = size;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
     ignoreAnchorForPosition_ = ignore;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 void Node::setScale(float scale) {
@@ -80,17 +84,17 @@ void Node::setScale(float scaleX, float scaleY) {
 
 void Node::setScaleX(float scaleX) {
     scaleX_ = scaleX;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 void Node::setScaleY(float scaleY) {
     scaleY_ = scaleY;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
-    transformDirty_ = true;
+    transformChanged();
 }
 
 const AffineTransform& Node::getNodeToParentTransform() const {
@@ -119,13 +123,20 @@ AffineTransform Node::getParentToNodeTransform() const {
 }
 
 AffineTransform Node::getNodeToWorldTransform() const {
-    AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform().after(t);
-    return t;
+    if (worldGeneration_ != transformGeneration_) {
+        world_ = parent_ ? parent_->getNodeToWorldTransform().after(getNodeToParentTransform())
+                         : getNodeToParentTransform();
+        worldGeneration_ = transformGeneration_;
+    }
+    return world_;
 }
 
 AffineTransform Node::getWorldToNodeTransform() const {
-    return getNodeToWorldTransform().inverse();
+    if (worldInverseGeneration_ != transformGeneration_) {
+        worldInverse_ = getNodeToWorldTransform().inverse();
+        worldInverseGeneration_ = transformGeneration_;
+    }
+    return worldInverse_;
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
@@ -150,6 +161,18 @@ Rect Node::getBoundingBox() const {
 
 Rect Node::getWorldBoundingBox() const {
     return getNodeToWorldTransform().applyToRect({Vec2::ZERO, contentSize_});
+}
+
+bool Node::hitTest(const Vec2& worldPoint) const {
+    // The world point in node space, solved directly: one division instead of an inverse.
+    const AffineTransform w = getNodeToWorldTransform();
+    const float det = w.a * w.d - w.b * w.c;
+    if (det == 0) return false;
+    const float dx = worldPoint.x - w.tx, dy = worldPoint.y - w.ty;
+    const float inv = 1.0f / det;
+    const float x = (w.d * dx - w.c * dy) * inv;
+    const float y = (w.a * dy - w.b * dx) * inv;
+    return x >= 0 && x <= contentSize_.width && y >= 0 && y <= contentSize_.height;
 }
 
 // ---- Appearance ----
@@ -219,6 +242,7 @@ void Node::insertChild(Node* child, int localZOrder) {
     children_.push_back(child);
     childrenSorted_ = false;
     ++treeGeneration_;
+    ++transformGeneration_;
     if (running_) {
         child->onEnter();
         if (transitionFinished_) child->onEnterTransitionDidFinish();
@@ -247,6 +271,7 @@ void Node::detachChild(std::size_t index, bool cleanup) {
     children_.erase(it);
     child->parent_ = nullptr;
     ++treeGeneration_;
+    ++transformGeneration_;
     child->release();
 }
 

@@ -213,6 +213,9 @@ public:
     Rect getBoundingBox() const;
     // The content rectangle in world (design) coordinates.
     Rect getWorldBoundingBox() const;
+    // Whether a world point falls on this node's content rectangle (edges included), rotated
+    // and scaled as drawn: what a touch handler asks.
+    bool hitTest(const Vec2& worldPoint) const;
 
     // ---- Drawing ----
     // Draws negative z-order children, then this node, then the rest; skips invisible nodes.
@@ -265,6 +268,14 @@ private:
     bool ignoreAnchorForPosition_ = false;
     mutable AffineTransform transform_;
     mutable bool transformDirty_ = true;
+    // World transforms are cached until any transform or tree changes anywhere: ancestors are
+    // then computed once for all their descendants (touch hit tests ask for many at a time).
+    mutable AffineTransform world_, worldInverse_;
+    mutable uint64_t worldGeneration_ = 0, worldInverseGeneration_ = 0;
+    void transformChanged() {
+        transformDirty_ = true;
+        ++transformGeneration_;
+    }
 
     bool visible_ = true;
     uint8_t opacity_ = 255;
@@ -290,6 +301,7 @@ private:
     RefPtr<EventDispatcher> eventDispatcher_;
 
     static uint64_t treeGeneration_;
+    static uint64_t transformGeneration_;
     static uint64_t arrivalCounter_;
 };
 

@@ -8,8 +8,9 @@
 
 namespace engine {
 
-struct ImageDraw;  // engine/draw/ImageDraw.h
-class Label;       // engine/draw/Label.h
+struct ImageDraw;      // engine/draw/ImageDraw.h
+class Label;           // engine/draw/Label.h
+class ParticleSystem;  // engine/draw/ParticleSystem.h
 
 class Renderer {
 public:
@@ -23,6 +24,10 @@ public:
     // Draws a label's laid-out lines in its style; the label's getters say what and how.
     virtual void drawLabel(const AffineTransform& world, const Label& label,
                            uint8_t displayedOpacity) {}
+    // Draws a particle system; a backend that shows particles emits them from the system's
+    // file settings itself.
+    virtual void drawParticles(const AffineTransform& world, const ParticleSystem& system,
+                               uint8_t displayedOpacity) {}
 };
 
 }  // namespace engine

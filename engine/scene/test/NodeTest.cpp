@@ -117,6 +117,23 @@ TEST_F(NodeTest, TransformsPlaceTheAnchorRotateClockwiseAndConvertBothWays) {
     EXPECT_NEAR(turned.size.width, 20, 1e-4);
     EXPECT_NEAR(turned.size.height, 40, 1e-4);
 
+    // A hit lands on the turned content, not on its bounding box.
+    EXPECT_TRUE(child->hitTest({120, 30}));   // the right end, now below the anchor
+    EXPECT_FALSE(child->hitTest({150, 70}));  // where the unturned right end was
+    EXPECT_TRUE(child->hitTest(child->convertToWorldSpace({40, 20})));  // a corner counts
+
+    // World transforms follow every change above the node, and a new parent.
+    parent->setPosition(0, 0);
+    EXPECT_TRUE(child->convertToWorldSpaceAR({0, 0}).fuzzyEquals({20, 20}, 1e-4f));
+    RefPtr<Node> other = Node::create();
+    other->setPosition(1000, 0);
+    child->retain();
+    child->removeFromParent();
+    other->addChild(child);
+    child->release();
+    EXPECT_TRUE(child->convertToWorldSpaceAR({0, 0}).fuzzyEquals({1010, 10}, 1e-4f));
+    EXPECT_TRUE(child->convertToNodeSpaceAR({1010, 10}).fuzzyEquals({0, 0}, 1e-4f));
+
     // Layers and scenes place their bottom-left corner; they still scale about the anchor.
     RefPtr<LayerColor> layer = LayerColor::create(Color4B::BLACK, 100, 100);
     layer->setPosition(10, 10);
