@@ -51,7 +51,7 @@ TEST_F(ActionManagerTest, StopsOneActionByTagOrAll) {
     Action* fade = FadeOut::create(1);
     fade->setTag(7);
     node->runAction(fade);
-    Action* scale = node->runAction(ScaleTo::create(1, 2));
+    RefPtr<Action> scale = node->runAction(ScaleTo::create(1, 2));  // looked at after it stops
     EXPECT_EQ(node->getNumberOfRunningActions(), 3u);
     EXPECT_EQ(node->getActionByTag(7), fade);
 
