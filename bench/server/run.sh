@@ -107,6 +107,8 @@ echo "ratio sign-in / nginx static: $(python3 -c "print(f'{$s_rate/$n_rate:.3f}'
 echo "== every connection served (64 kept-alive connections, 5 s)"
 taskset -c "$client_cpus" "$load" connections "$port" 64 5
 
+[ -n "${OVANTIS_BENCH_SIGNIN_ONLY:-}" ] && exit 0
+
 echo "== SQLite reference on this disk"
 "$load" sqlite-commits "$work/data/reference.db" 20000
 

@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <charconv>
 #include <memory>
 
@@ -10,6 +11,14 @@ namespace server {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Each byte's 6-bit value, or -1 outside the alphabet.
+const std::array<int, 256> kDecode = [] {
+    std::array<int, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = i;
+    return t;
+}();
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -61,15 +70,9 @@ std::optional<std::string> decodeBase64(const std::string& text) {
                 continue;
             }
             if (pad > 0) return std::nullopt;
-            const char* p = nullptr;
-            for (const char* a = kAlphabet; *a; ++a) {
-                if (*a == c) {
-                    p = a;
-                    break;
-                }
-            }
-            if (!p) return std::nullopt;
-            v[j] = static_cast<int>(p - kAlphabet);
+            int value = kDecode[static_cast<unsigned char>(c)];
+            if (value < 0) return std::nullopt;
+            v[j] = value;
         }
         unsigned n = (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) |
                      unsigned(v[3]);

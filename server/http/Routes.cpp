@@ -293,11 +293,10 @@ void writeTable(Answer& a, const char* key, const std::vector<std::vector<int>>&
 }
 
 void writeCollections(Answer& a, Tx& tx, int64_t userId) {
-    writeTable(a, "collection_packet", tx.collectionTable(userId, 0, kNormalCollections));
-    writeTable(a, "tournament_collection_packet",
-               tx.collectionTable(userId, 10000, kTournamentCollections));
-    writeTable(a, "special_collection_packet",
-               tx.collectionTable(userId, 20000, kSpecialCollections));
+    auto tables = tx.collectionTables(userId);
+    writeTable(a, "collection_packet", tables[0]);
+    writeTable(a, "tournament_collection_packet", tables[1]);
+    writeTable(a, "special_collection_packet", tables[2]);
 }
 
 bool sameText(const std::string& a, const std::string& b) {

@@ -214,6 +214,23 @@ std::vector<std::vector<int>> Tx::collectionTable(int64_t userId, int firstId, i
     return table;
 }
 
+std::array<std::vector<std::vector<int>>, 3> Tx::collectionTables(int64_t userId) {
+    const int first[3] = {0, 10000, 20000};
+    const int count[3] = {kNormalCollections, kTournamentCollections, kSpecialCollections};
+    std::array<std::vector<std::vector<int>>, 3> tables;
+    for (size_t k = 0; k < 3; ++k)
+        tables[k].assign(static_cast<size_t>(count[k]), std::vector<int>(kPiecesPerCollection, 0));
+    for (const auto& r : c_.query(
+             "SELECT collection_id, piece FROM collection_pieces WHERE user_id = $1", {userId})) {
+        int64_t id = num(r[0]), p = num(r[1]);
+        size_t k = id >= 20000 ? 2 : id >= 10000 ? 1 : 0;
+        int64_t c = id - first[k];
+        if (c >= 0 && c < count[k] && p >= 0 && p < kPiecesPerCollection)
+            tables[k][size_t(c)][size_t(p)] = 1;
+    }
+    return tables;
+}
+
 int Tx::completedCollections(int64_t userId) {
     auto rows = c_.query(
         "SELECT COUNT(*) FROM (SELECT collection_id FROM collection_pieces WHERE user_id = $1 "

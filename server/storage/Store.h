@@ -3,6 +3,7 @@
 // balances and the ledger row in the caller's transaction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,8 @@ public:
     // One 16-flag table per collection, for the normal (0..), tournament (10000..) and special
     // (20000..) collections.
     std::vector<std::vector<int>> collectionTable(int64_t userId, int firstId, int count);
+    // The three tables at once (normal, tournament, special), in one query.
+    std::array<std::vector<std::vector<int>>, 3> collectionTables(int64_t userId);
     int completedCollections(int64_t userId);
 
     std::optional<std::string> state(const std::string& key);

@@ -382,6 +382,28 @@ TEST_F(RoutesTest, DailyBonusIsDueOnceADay) {
     EXPECT_TRUE(audit().empty());
 }
 
+TEST_F(RoutesTest, CollectionsReachTheTablesAndACompleteOneRaisesTheBonus) {
+    int uid = userId("dev");
+    store_->transact([&](Tx& tx) {
+        for (int piece = 0; piece < 16; ++piece)
+            tx.connection().execute(
+                "INSERT INTO collection_pieces (user_id, collection_id, piece) VALUES ($1, 3, $2)",
+                {int64_t(uid), int64_t(piece)});
+        for (auto [id, piece] : {std::pair{10000, 5}, std::pair{20001, 15}})
+            tx.connection().execute(
+                "INSERT INTO collection_pieces (user_id, collection_id, piece) VALUES ($1, $2, $3)",
+                {int64_t(uid), int64_t(id), int64_t(piece)});
+    });
+    auto d = login("dev");
+    EXPECT_EQ(d["collection_packet"][3][15].GetInt(), 1);
+    EXPECT_EQ(d["collection_packet"][2][0].GetInt(), 0);
+    EXPECT_EQ(d["tournament_collection_packet"][0][5].GetInt(), 1);
+    EXPECT_EQ(d["special_collection_packet"][1][15].GetInt(), 1);
+    EXPECT_EQ(d["special_collection_packet"][0][15].GetInt(), 0);
+    auto r = get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
+    EXPECT_EQ(num(json(r), "chips"), 50 + 20 + 2);
+}
+
 TEST_F(RoutesTest, DeletionNeedsCodeAndDeviceTogetherAndTheDeviceStartsAfresh) {
     auto d = login("dev");
     int uid = num(d, "user_id");
