@@ -15,6 +15,9 @@ ActionManager* ActionManager::create() {
     return makeAutoreleased<ActionManager>();
 }
 
+ActionManager::ActionManager() = default;
+ActionManager::~ActionManager() = default;
+
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
     if (action->getTarget()) {

@@ -18,6 +18,8 @@ class ActionManager : public Ref {
 public:
     static ActionManager* create();
     bool init() { return true; }
+    ActionManager();
+    ~ActionManager() override;
 
     // Starts `action` on `target`. `paused` applies when the target has no actions yet.
     void addAction(Action* action, Node* target, bool paused);

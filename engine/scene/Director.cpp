@@ -21,13 +21,21 @@ Director* Director::getInstance() {
     return director;
 }
 
-Director::Director()
-    : scheduler_(Scheduler::create()),
-      actionManager_(ActionManager::create()),
-      eventDispatcher_(EventDispatcher::create()) {
-    // The three services are held by the director, not by the frame's pool.
-    AutoreleasePool::current().clear();
+namespace {
+// Held by the director alone: made without a pending release, so that the first use of the
+// director never touches the frame's autorelease pool.
+template <typename T>
+RefPtr<T> owned() {
+    RefPtr<T> held(new T());
+    held->release();
+    return held;
 }
+}  // namespace
+
+Director::Director()
+    : scheduler_(owned<Scheduler>()),
+      actionManager_(owned<ActionManager>()),
+      eventDispatcher_(owned<EventDispatcher>()) {}
 
 // ---- Frame loop ----
 
