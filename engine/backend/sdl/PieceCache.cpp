@@ -1,0 +1,151 @@
+// The prepared-piece cache.
+#include "engine/backend/sdl/PieceCache.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace engine::sdl {
+
+namespace {
+// Frames a piece stays after its last draw, and the most pixels all pieces may hold together.
+constexpr uint64_t kKeepFrames = 120;
+constexpr uint64_t kPixelBudget = 32u * 1024 * 1024;
+}  // namespace
+
+bool PieceKey::operator==(const PieceKey& o) const {
+    return picture == o.picture && source.x == o.source.x && source.y == o.source.y &&
+           source.w == o.source.w && source.h == o.source.h && rotated == o.rotated &&
+           flipX == o.flipX && flipY == o.flipY && width == o.width && height == o.height;
+}
+
+std::size_t PieceKeyHash::operator()(const PieceKey& k) const {
+    uint64_t h = k.picture * 0x9E3779B97F4A7C15ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+    mix(static_cast<uint32_t>(k.source.x));
+    mix(static_cast<uint32_t>(k.source.y));
+    mix(static_cast<uint32_t>(k.source.w));
+    mix(static_cast<uint32_t>(k.source.h));
+    mix(static_cast<uint32_t>(k.width));
+    mix(static_cast<uint32_t>(k.height));
+    mix((k.rotated ? 1u : 0u) | (k.flipX ? 2u : 0u) | (k.flipY ? 4u : 0u));
+    return static_cast<std::size_t>(h);
+}
+
+SDL_Surface* cutPiece(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX,
+                      bool flipY, int width, int height) {
+    if (!source || source->format->format != kPixelFormat || width <= 0 || height <= 0)
+        return nullptr;
+    SDL_Rect bounds{0, 0, source->w, source->h};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&rect, &bounds, &clipped) || clipped.w != rect.w || clipped.h != rect.h)
+        return nullptr;
+    // The upright piece: a turned source is as wide as the piece is high.
+    int uprightW = rotated ? rect.h : rect.w;
+    int uprightH = rotated ? rect.w : rect.h;
+    SDL_Surface* upright = makeSurface(uprightW, uprightH);
+    if (!upright) return nullptr;
+    SDL_LockSurface(source);
+    const auto* src = static_cast<const Uint8*>(source->pixels);
+    auto* dst = static_cast<Uint8*>(upright->pixels);
+    for (int v = 0; v < uprightH; ++v) {
+        int fv = flipY ? uprightH - 1 - v : v;
+        auto* row = reinterpret_cast<Uint32*>(dst + v * upright->pitch);
+        for (int u = 0; u < uprightW; ++u) {
+            int fu = flipX ? uprightW - 1 - u : u;
+            // Stored a quarter turn clockwise: the piece's pixel (u, v) lies at (w - 1 - v, u).
+            int sx = rotated ? rect.x + rect.w - 1 - fv : rect.x + fu;
+            int sy = rotated ? rect.y + fu : rect.y + fv;
+            row[u] = *reinterpret_cast<const Uint32*>(src + sy * source->pitch + sx * 4);
+        }
+    }
+    SDL_UnlockSurface(source);
+    if (uprightW == width && uprightH == height) return upright;
+    SDL_Surface* scaled = makeSurface(width, height);
+    if (scaled && SDL_SoftStretchLinear(upright, nullptr, scaled, nullptr) != 0) {
+        SDL_FreeSurface(scaled);
+        scaled = nullptr;
+    }
+    SDL_FreeSurface(upright);
+    return scaled;
+}
+
+PieceCache::PieceCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+
+PieceCache::~PieceCache() {
+    clear();
+}
+
+SDL_Texture* PieceCache::prepare(const Picture& picture, const PieceKey& key) {
+    SDL_Surface* piece = cutPiece(picture.pixels, key.source, key.rotated, key.flipX, key.flipY,
+                                  key.width, key.height);
+    if (!piece) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, piece);
+    SDL_FreeSurface(piece);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+SDL_Texture* PieceCache::find(const Picture& picture, const PieceKey& key, uint64_t frame) {
+    auto [it, added] = pieces_.try_emplace(key);
+    Piece& piece = it->second;
+    if (added) {
+        piece.firstSeen = piece.lastUsed = frame;
+        return nullptr;
+    }
+    piece.lastUsed = frame;
+    if (!piece.texture && !piece.failed && frame > piece.firstSeen) {
+        piece.texture = prepare(picture, key);
+        piece.failed = !piece.texture;
+        if (piece.texture) pixels_ += static_cast<uint64_t>(key.width) * key.height;
+    }
+    return piece.texture;
+}
+
+void PieceCache::release(Piece& piece, const PieceKey& key) {
+    if (!piece.texture) return;
+    SDL_DestroyTexture(piece.texture);
+    piece.texture = nullptr;
+    pixels_ -= static_cast<uint64_t>(key.width) * key.height;
+}
+
+void PieceCache::sweep(uint64_t frame) {
+    for (auto it = pieces_.begin(); it != pieces_.end();) {
+        if (frame > it->second.lastUsed + kKeepFrames) {
+            release(it->second, it->first);
+            it = pieces_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (pixels_ <= kPixelBudget) return;
+    // Over budget: free the least recently drawn first.
+    std::vector<std::pair<uint64_t, PieceKey>> byAge;
+    for (auto& [key, piece] : pieces_)
+        if (piece.texture) byAge.emplace_back(piece.lastUsed, key);
+    std::sort(byAge.begin(), byAge.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [age, key] : byAge) {
+        if (pixels_ <= kPixelBudget / 2) break;
+        auto it = pieces_.find(key);
+        release(it->second, it->first);
+        pieces_.erase(it);
+    }
+}
+
+void PieceCache::dropPicture(uint64_t pictureId) {
+    for (auto it = pieces_.begin(); it != pieces_.end();) {
+        if (it->first.picture == pictureId) {
+            release(it->second, it->first);
+            it = pieces_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PieceCache::clear() {
+    for (auto& [key, piece] : pieces_) release(piece, key);
+    pieces_.clear();
+}
+
+}  // namespace engine::sdl

@@ -1,0 +1,100 @@
+// Window and offscreen screens.
+#include "engine/backend/sdl/Screen.h"
+
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "engine/backend/sdl/Picture.h"
+#include "engine/base/Log.h"
+
+namespace engine::sdl {
+
+std::unique_ptr<Screen> Screen::openWindow(const std::string& title, int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::warn(std::string("cannot start SDL video: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<Screen> screen(new Screen);
+    screen->videoStarted_ = true;
+    screen->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_RESIZABLE);
+    if (!screen->window_) {
+        log::warn(std::string("cannot open a window: ") + SDL_GetError());
+        return nullptr;
+    }
+    screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!screen->renderer_)
+        screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!screen->renderer_) {
+        log::warn(std::string("cannot draw into the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    return screen;
+}
+
+std::unique_ptr<Screen> Screen::offscreen(int width, int height) {
+    std::unique_ptr<Screen> screen(new Screen);
+    screen->surface_ = makeSurface(width, height);
+    if (screen->surface_) screen->renderer_ = SDL_CreateSoftwareRenderer(screen->surface_);
+    if (!screen->renderer_) {
+        log::warn(std::string("cannot make an offscreen surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    return screen;
+}
+
+Screen::~Screen() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int Screen::width() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int Screen::height() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+void Screen::present() {
+    if (window_) SDL_RenderPresent(renderer_);
+}
+
+SDL_Surface* Screen::capture() const {
+    if (surface_) return SDL_ConvertSurfaceFormat(surface_, kPixelFormat, 0);
+    SDL_Surface* pixels = makeSurface(width(), height());
+    if (pixels && SDL_RenderReadPixels(renderer_, nullptr, kPixelFormat, pixels->pixels,
+                                       pixels->pitch) != 0) {
+        SDL_FreeSurface(pixels);
+        pixels = nullptr;
+    }
+    return pixels;
+}
+
+bool Screen::savePng(const std::string& file) const {
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    SDL_Surface* pixels = capture();
+    if (!pixels) {
+        log::warn("cannot read the frame for " + file + ": " + SDL_GetError());
+        return false;
+    }
+    // The frame is opaque; a PNG without alpha is what viewers expect of a screenshot.
+    SDL_Surface* opaque = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(pixels);
+    bool ok = opaque && IMG_SavePNG(opaque, file.c_str()) == 0;
+    if (opaque) SDL_FreeSurface(opaque);
+    if (!ok) log::warn("cannot write screenshot " + file + ": " + IMG_GetError());
+    return ok;
+}
+
+}  // namespace engine::sdl

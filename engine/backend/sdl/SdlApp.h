@@ -1,0 +1,29 @@
+// The runner a program's main() calls: reads the options (see AppOptions), opens a window titled
+// "Ovantis" (or, with --offscreen or without a display, an offscreen surface on virtual time),
+// installs the SDL audio engine and application, launches the delegate and runs the frame loop
+// until the window closes or the run's time is up, writing the screenshots asked for.
+//
+//     int main(int argc, char** argv) {
+//         return engine::sdl::runApp(argc, argv, [] {
+//             engine::Director::getInstance()->runWithScene(GalleryScene::create());
+//         });
+//     }
+#pragma once
+
+#include <functional>
+
+namespace engine {
+class AppDelegate;
+}
+
+namespace engine::sdl {
+
+inline constexpr const char* kWindowTitle = "Ovantis";
+
+// The exit status: 0 after a normal run (or --help), 1 when the launch failed or a screenshot
+// could not be written, 2 for options it cannot use.
+int runApp(int argc, char** argv, AppDelegate& delegate);
+// The same with a delegate whose launch runs `startScene` and succeeds.
+int runApp(int argc, char** argv, const std::function<void()>& startScene);
+
+}  // namespace engine::sdl

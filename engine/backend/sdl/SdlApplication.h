@@ -1,0 +1,23 @@
+// The application on the SDL backend: URLs open through SDL_OpenURL (after the same check the
+// desktop application makes: http, https or mailto only), and keeping the screen on holds off
+// the screen saver while a window is open.
+#pragma once
+
+#include "engine/service/Application.h"
+
+namespace engine::sdl {
+
+class SdlApplication : public Application {
+public:
+    // `hasVideo`: SDL's video subsystem runs (a window is open), so the screen saver can be held.
+    explicit SdlApplication(bool hasVideo) : hasVideo_(hasVideo) {}
+    ~SdlApplication() override;
+
+    bool openURL(const std::string& url) override;
+    void setKeepScreenOn(bool keepOn) override;
+
+private:
+    bool hasVideo_;
+};
+
+}  // namespace engine::sdl

@@ -1,0 +1,47 @@
+// The renderer's pictures for the engine's texture names: each image file is loaded once (with
+// SDL_image), keyed by the name. A picture goes when the engine's texture cache drops (or
+// replaces) the texture it was loaded for; a picture drawn again after that is loaded afresh.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/backend/sdl/Picture.h"
+#include "engine/base/Ref.h"
+#include "engine/draw/Texture2D.h"
+
+namespace engine::sdl {
+
+class TextureStore {
+public:
+    explicit TextureStore(SDL_Renderer* renderer);
+    ~TextureStore();
+    TextureStore(const TextureStore&) = delete;
+    TextureStore& operator=(const TextureStore&) = delete;
+
+    // The picture of a texture name; null when it cannot be loaded (one warning per name).
+    const Picture* find(const std::string& name, uint64_t frame);
+    // Drops pictures whose engine texture is gone and those loaded without one that have not
+    // been drawn for a while. `dropped` hears the id of each picture freed.
+    void sweep(uint64_t frame, const std::function<void(uint64_t)>& dropped);
+    void clear();
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        Picture picture;
+        RefPtr<Texture2D> source;  // the engine texture it was loaded for, if any
+        uint64_t lastUsed = 0;
+        bool failed = false;  // a name that could not be loaded is not tried every frame
+    };
+    Entry load(const std::string& name, Texture2D* source);
+
+    SDL_Renderer* renderer_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+}  // namespace engine::sdl

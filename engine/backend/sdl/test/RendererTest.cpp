@@ -1,0 +1,310 @@
+// Pixel tests of the SDL renderer in offscreen mode: what each kind of node puts on screen.
+#include <cmath>
+
+#include "engine/backend/sdl/test/OffscreenTest.h"
+#include "engine/draw/ProgressTimer.h"
+#include "engine/draw/Scale9Sprite.h"
+#include "engine/draw/Sprite.h"
+#include "engine/draw/SpriteFrame.h"
+#include "engine/scene/LayerColor.h"
+
+namespace engine::sdl::test {
+namespace {
+
+using RendererTest = OffscreenTest;
+
+TEST_F(RendererTest, ColourLayerFillsItsRectangleAndNothingElse) {
+    open(320, 200);
+    Scene* scene = Scene::create();
+    LayerColor* layer = LayerColor::create(kRed, 120, 60);
+    layer->setPosition(50, 40);
+    scene->addChild(layer);
+    show(scene);
+    // Inside, on every edge.
+    for (auto [x, y] : {std::pair{50, 40}, {169, 40}, {50, 99}, {169, 99}, {110, 70}})
+        EXPECT_TRUE(near(pixel(x, y), kRed)) << x << "," << y << " " << describe(pixel(x, y));
+    // Just outside every edge.
+    for (auto [x, y] : {std::pair{49, 70}, {170, 70}, {110, 39}, {110, 100}})
+        EXPECT_TRUE(near(pixel(x, y), kBlack)) << x << "," << y << " " << describe(pixel(x, y));
+    EXPECT_EQ(countDifferent(Rect(0, 0, 320, 200), kBlack), 120 * 60);
+}
+
+TEST_F(RendererTest, OpacityBlendsAndCascades) {
+    struct Case {
+        const char* name;
+        uint8_t parentOpacity;
+        bool cascade;
+        uint8_t childOpacity;
+        int expected;  // grey level of white over black
+    } cases[] = {
+        {"own opacity 128", 255, false, 128, 128},
+        {"cascading parent at 128", 128, true, 255, 128},
+        {"both at 128 multiply", 128, true, 128, 64},
+        {"parent that does not cascade", 128, false, 255, 255},
+        {"opacity 0 draws nothing", 255, false, 0, 0},
+    };
+    open(100, 100);
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        Node* parent = Node::create();
+        parent->setOpacity(c.parentOpacity);
+        parent->setCascadeOpacityEnabled(c.cascade);
+        LayerColor* layer = LayerColor::create(kWhite, 50, 50);
+        layer->setOpacity(c.childOpacity);
+        parent->addChild(layer);
+        scene->addChild(parent);
+        Director::getInstance()->replaceScene(scene);
+        frame();
+        auto level = static_cast<uint8_t>(c.expected);
+        EXPECT_TRUE(near(pixel(25, 25), Color4B(level, level, level, 255), 3))
+            << c.name << ": " << describe(pixel(25, 25));
+    }
+}
+
+// A solid square sprite under a transform: each corner of it lands where the node's world
+// transform puts it (pixels just inside are the sprite's, just outside are the background).
+TEST_F(RendererTest, TransformedSpriteCornersLandWhereTheTransformSays) {
+    struct Case {
+        const char* name;
+        float rotation, scaleX, scaleY;
+        float parentRotation, parentScale;
+    } cases[] = {
+        {"unrotated, scaled", 0, 1.5f, 1.5f, 0, 1},
+        {"rotated 30 degrees", 30, 2, 2, 0, 1},
+        {"rotated, non-uniform scale", -20, 2.5f, 1.2f, 0, 1},
+        {"inside a rotated, scaled parent", 15, 1, 2, 40, 1.25f},
+        {"mirrored by a negative scale", 10, -2, 2, 0, 1},
+    };
+    open(400, 300);
+    writeSolid("square.png", 40, 40, kGreen);
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        Node* parent = Node::create();
+        parent->setPosition(200, 150);
+        parent->setRotation(c.parentRotation);
+        parent->setScale(c.parentScale);
+        Sprite* sprite = Sprite::create("square.png");
+        ASSERT_TRUE(sprite->getTexture());
+        sprite->setPosition(10, -5);
+        sprite->setRotation(c.rotation);
+        sprite->setScale(c.scaleX, c.scaleY);
+        parent->addChild(sprite);
+        scene->addChild(parent);
+        Director::getInstance()->replaceScene(scene);
+        frame();
+        AffineTransform world = sprite->getNodeToWorldTransform();
+        Vec2 centre = world.apply(Vec2(20, 20));
+        auto at = [this, &world](float x, float y) {
+            Vec2 p = world.apply(Vec2(x, y));
+            return pixel(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+        };
+        // Four node units in from each corner along both edges, and four out.
+        for (auto [x, y] : {std::pair{0.f, 0.f}, {40.f, 0.f}, {0.f, 40.f}, {40.f, 40.f}}) {
+            float inX = x == 0 ? 4 : -4, inY = y == 0 ? 4 : -4;
+            Vec2 corner = world.apply(Vec2(x, y));
+            EXPECT_TRUE(near(at(x + inX, y + inY), kGreen, 40))
+                << c.name << ": inside the corner at " << corner.x << "," << corner.y << " "
+                << describe(at(x + inX, y + inY));
+            EXPECT_TRUE(near(at(x - inX, y - inY), kBlack, 40))
+                << c.name << ": outside the corner at " << corner.x << "," << corner.y << " "
+                << describe(at(x - inX, y - inY));
+        }
+        EXPECT_TRUE(near(pixel(static_cast<int>(centre.x), static_cast<int>(centre.y)), kGreen))
+            << c.name;
+    }
+}
+
+TEST_F(RendererTest, TintAndOpacityModulateThePicture) {
+    open(100, 100);
+    writeSolid("white.png", 20, 20, kWhite);
+    Scene* scene = Scene::create();
+    Sprite* tinted = Sprite::create("white.png");
+    tinted->setPosition(20, 50);
+    tinted->setColor(Color3B(255, 128, 0));
+    Sprite* faded = Sprite::create("white.png");
+    faded->setPosition(50, 50);
+    faded->setOpacity(128);
+    Sprite* both = Sprite::create("white.png");
+    both->setPosition(80, 50);
+    both->setColor(Color3B(0, 0, 255));
+    both->setOpacity(128);
+    both->setRotation(45);  // the triangle path modulates the same way
+    for (Sprite* s : {tinted, faded, both}) scene->addChild(s);
+    show(scene);
+    EXPECT_TRUE(near(pixel(20, 50), Color4B(255, 128, 0, 255))) << describe(pixel(20, 50));
+    EXPECT_TRUE(near(pixel(50, 50), Color4B(128, 128, 128, 255))) << describe(pixel(50, 50));
+    EXPECT_TRUE(near(pixel(80, 50), Color4B(0, 0, 128, 255))) << describe(pixel(80, 50));
+}
+
+TEST_F(RendererTest, ZOrderDecidesOverlap) {
+    open(100, 100);
+    Scene* scene = Scene::create();
+    // Added first but drawn later: the higher z-order wins.
+    LayerColor* red = LayerColor::create(kRed, 60, 60);
+    LayerColor* blue = LayerColor::create(kBlue, 60, 60);
+    blue->setPosition(30, 30);
+    scene->addChild(red, 2);
+    scene->addChild(blue, 1);
+    // A child of negative z-order goes under its parent's own fill.
+    LayerColor* green = LayerColor::create(kGreen, 20, 20);
+    green->setPosition(70, 0);
+    LayerColor* under = LayerColor::create(kRed, 20, 20);
+    green->addChild(under, -1);
+    LayerColor* over = LayerColor::create(kYellow, 5, 5);
+    green->addChild(over, 1);
+    scene->addChild(green, 3);
+    // An invisible layer on top of everything draws nothing.
+    LayerColor* hidden = LayerColor::create(kWhite, 100, 100);
+    hidden->setVisible(false);
+    scene->addChild(hidden, 10);
+    show(scene);
+    EXPECT_TRUE(near(pixel(45, 45), kRed)) << describe(pixel(45, 45));
+    EXPECT_TRUE(near(pixel(75, 75), kBlue)) << describe(pixel(75, 75));
+    EXPECT_TRUE(near(pixel(85, 10), kGreen)) << describe(pixel(85, 10));
+    EXPECT_TRUE(near(pixel(72, 2), kYellow)) << describe(pixel(72, 2));
+    // Equal z-orders: the later arrival is on top; reordering changes it.
+    blue->setLocalZOrder(2);
+    frame();
+    EXPECT_TRUE(near(pixel(45, 45), kBlue)) << describe(pixel(45, 45));
+}
+
+// A 30 × 30 picture with 10-pixel corners of four colours, grey edges and a white centre.
+Color4B ninePatch(int x, int y) {
+    bool left = x < 10, right = x >= 20, top = y < 10, bottom = y >= 20;
+    if (top && left) return kRed;
+    if (top && right) return kGreen;
+    if (bottom && left) return kBlue;
+    if (bottom && right) return kYellow;
+    if (left || right || top || bottom) return Color4B(128, 128, 128, 255);
+    return kWhite;
+}
+
+TEST_F(RendererTest, NineSliceKeepsItsCornersUnstretched) {
+    open(300, 200);
+    writePicture("panel.png", 30, 30, ninePatch);
+    Scene* scene = Scene::create();
+    Scale9Sprite* panel = Scale9Sprite::create("panel.png", Rect(10, 10, 10, 10));
+    panel->setPreferredSize(Size(200, 120));
+    panel->setAnchorPoint(Vec2(0, 0));
+    panel->setPosition(50, 40);
+    scene->addChild(panel);
+    show(scene);
+    frame();  // the stretched pieces are prepared on their second frame: both ways must agree
+    for (int pass = 0; pass < 2; ++pass) {
+        // Each corner is 10 × 10 (inner pixel 9 is the corner's colour, pixel 11 is the edge).
+        EXPECT_TRUE(near(pixel(50 + 9, 160 - 1 - 9), kRed)) << pass;
+        EXPECT_TRUE(near(pixel(50 + 11, 160 - 1 - 5), Color4B(128, 128, 128, 255))) << pass;
+        EXPECT_TRUE(near(pixel(250 - 1 - 9, 160 - 1 - 9), kGreen)) << pass;
+        EXPECT_TRUE(near(pixel(250 - 1 - 5, 160 - 1 - 11), Color4B(128, 128, 128, 255))) << pass;
+        EXPECT_TRUE(near(pixel(50 + 9, 40 + 9), kBlue)) << pass;
+        EXPECT_TRUE(near(pixel(250 - 1 - 9, 40 + 9), kYellow)) << pass;
+        EXPECT_TRUE(near(pixel(150, 100), kWhite)) << pass;
+        EXPECT_TRUE(near(pixel(49, 100), kBlack)) << pass;
+        EXPECT_TRUE(near(pixel(250, 100), kBlack)) << pass;
+        frame();
+    }
+    EXPECT_GT(renderer_->pieces().size(), 0u);
+}
+
+// A sheet frame stored a quarter turn clockwise (as sprite packers store them) shows upright:
+// the 20 × 10 picture is red on its left half and blue on its right.
+TEST_F(RendererTest, TurnedSheetFrameShowsUpright) {
+    // Stored 10 wide and 20 high at (5, 3) of a 32 × 32 texture: the picture's left half is
+    // the stored top half.
+    writePicture("sheet.png", 32, 32, [](int x, int y) {
+        if (x < 5 || x >= 15 || y < 3 || y >= 23) return Color4B(0, 0, 0, 0);
+        return y < 13 ? kRed : kBlue;
+    });
+    open(200, 100);
+    struct Case {
+        const char* name;
+        float scale, rotation;
+        bool flipX;
+        Color4B left, right;
+    } cases[] = {
+        {"as is", 1, 0, false, kRed, kBlue},
+        {"scaled", 3, 0, false, kRed, kBlue},
+        {"flipped", 2, 0, true, kBlue, kRed},
+        {"turned half round", 2, 180, false, kBlue, kRed},
+        {"turned a little", 2, 5, false, kRed, kBlue},
+    };
+    for (const Case& c : cases) {
+        SpriteFrame* frameOfSheet =
+            SpriteFrame::create("sheet.png", Rect(5, 3, 20, 10), true, Vec2::ZERO, Size(20, 10));
+        Sprite* sprite = Sprite::createWithSpriteFrame(frameOfSheet);
+        ASSERT_TRUE(sprite->getTexture());
+        sprite->setPosition(100, 50);
+        sprite->setScale(c.scale);
+        sprite->setRotation(c.rotation);
+        sprite->setFlippedX(c.flipX);
+        Scene* scene = Scene::create();
+        scene->addChild(sprite);
+        Director::getInstance()->replaceScene(scene);
+        for (int pass = 0; pass < 3; ++pass) {
+            frame();
+            float quarter = 5 * c.scale;
+            EXPECT_TRUE(near(pixel(static_cast<int>(100 - quarter), 50), c.left, 30))
+                << c.name << " pass " << pass << " "
+                << describe(pixel(static_cast<int>(100 - quarter), 50));
+            EXPECT_TRUE(near(pixel(static_cast<int>(100 + quarter), 50), c.right, 30))
+                << c.name << " pass " << pass << " "
+                << describe(pixel(static_cast<int>(100 + quarter), 50));
+        }
+    }
+}
+
+TEST_F(RendererTest, ProgressBarShowsItsLeftPart) {
+    open(200, 100);
+    writeSolid("bar.png", 100, 20, kGreen);
+    Scene* scene = Scene::create();
+    ProgressTimer* bar = ProgressTimer::create(Sprite::create("bar.png"));
+    bar->setType(ProgressTimer::Type::BAR);
+    bar->setMidpoint(Vec2(0, 0.5f));
+    bar->setBarChangeRate(Vec2(1, 0));
+    bar->setPercentage(30);
+    bar->setPosition(100, 50);
+    scene->addChild(bar);
+    show(scene);
+    EXPECT_TRUE(near(pixel(52, 50), kGreen)) << describe(pixel(52, 50));
+    EXPECT_TRUE(near(pixel(78, 50), kGreen)) << describe(pixel(78, 50));
+    EXPECT_TRUE(near(pixel(81, 50), kBlack)) << describe(pixel(81, 50));
+    EXPECT_EQ(countDifferent(Rect(0, 0, 200, 100), kBlack), 30 * 20);
+}
+
+// A picture is loaded once and drawn from the store; when the engine's texture cache lets the
+// texture go, the store lets its pixels go too.
+TEST_F(RendererTest, PicturesFollowTheTextureCache) {
+    open(100, 100);
+    writeSolid("a.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("a.png");
+    sprite->setPosition(50, 50);
+    scene->addChild(sprite);
+    show(scene);
+    EXPECT_EQ(renderer_->textures().size(), 1u);
+    sprite->removeFromParent();
+    TextureCache::getInstance()->removeTextureForKey("a.png");
+    for (int i = 0; i < 30; ++i) frame();  // caches are swept now and then
+    EXPECT_EQ(renderer_->textures().size(), 0u);
+    EXPECT_TRUE(near(pixel(50, 50), kBlack));
+}
+
+// A frame larger than the design: the design is scaled up to fill it, as the director says.
+TEST_F(RendererTest, DesignResolutionScalesOntoTheFrame) {
+    open(400, 200);
+    Director::getInstance()->setDesignResolutionSize(200, 100, ResolutionPolicy::NO_BORDER);
+    Scene* scene = Scene::create();
+    LayerColor* layer = LayerColor::create(kRed, 50, 25);
+    layer->setPosition(100, 50);
+    scene->addChild(layer);
+    show(scene);
+    // Design (100..150, 50..75) is pixels (200..300, 100..150) from the bottom.
+    EXPECT_TRUE(near(pixel(201, 101), kRed));
+    EXPECT_TRUE(near(pixel(298, 148), kRed));
+    EXPECT_TRUE(near(pixel(199, 120), kBlack));
+    EXPECT_TRUE(near(pixel(301, 120), kBlack));
+    EXPECT_EQ(countDifferent(Rect(0, 0, 400, 200), kBlack), 100 * 50);
+}
+
+}  // namespace
+}  // namespace engine::sdl::test
