@@ -15,7 +15,7 @@ load="$build/bench/server/ovantis_server_load"
 cpus="${OVANTIS_BENCH_SERVER_CPUS:-0,1}"      # the server's (and nginx's) two cores
 client_cpus="${OVANTIS_BENCH_CLIENT_CPUS:-2-5}"
 threads="${OVANTIS_BENCH_SERVER_THREADS:-2}"
-keepalive="${OVANTIS_BENCH_KEEPALIVE:-5}"
+keepalive="${OVANTIS_BENCH_KEEPALIVE:-2}"
 duration="${OVANTIS_BENCH_SECONDS:-10}"
 [ -x "$server" ] && [ -x "$load" ] || { echo "build ovantis-server and ovantis_server_load in $build first" >&2; exit 1; }
 
