@@ -83,6 +83,13 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args
             }
             options.width = *w;
             options.height = *h;
+        } else if (name == "--resources") {
+            auto folder = value();
+            if (!folder || folder->empty()) {
+                error = "--resources needs a folder";
+                return std::nullopt;
+            }
+            options.resourceFolders.push_back(*folder);
         } else if (name == "--seconds") {
             auto text = value();
             auto seconds = text ? readSeconds(*text) : std::nullopt;
@@ -112,6 +119,8 @@ std::string AppOptions::usage(const std::string& program) {
            "fast\n"
            "                                  as frames can be drawn; default: after the last\n"
            "                                  screenshot)\n"
+           "  --resources DIR                 search resources in DIR (repeatable; replaces the\n"
+           "                                  program's own folders)\n"
            "  --help                          this text\n";
 }
 

@@ -1,5 +1,5 @@
 // The command-line options of programs run by the SDL runner: screenshots at given times, the
-// window or frame size, offscreen mode and a run length.
+// window or frame size, offscreen mode, a run length and the resource folders.
 #pragma once
 
 #include <optional>
@@ -19,6 +19,8 @@ struct AppOptions {
     int height = 640;
     bool offscreen = false;
     std::optional<double> seconds;  // quit after this long
+    // Resource folders to search instead of the program's own (repeatable).
+    std::vector<std::string> resourceFolders;
     bool help = false;
 
     // Reads the arguments after the program name; nullopt with `error` set for anything it

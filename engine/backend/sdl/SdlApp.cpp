@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "engine/scene/Director.h"
 #include "engine/service/Application.h"
 #include "engine/service/AudioEngine.h"
+#include "engine/service/FileUtils.h"
 
 namespace engine::sdl {
 
@@ -93,6 +95,13 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
     if (options.help) {
         std::fputs(AppOptions::usage(program).c_str(), stdout);
         return 0;
+    }
+
+    if (!options.resourceFolders.empty()) {
+        for (const std::string& folder : options.resourceFolders)
+            if (!std::filesystem::is_directory(folder))
+                log::warn("resource folder " + folder + " does not exist");
+        FileUtils::getInstance()->setSearchPaths(options.resourceFolders);
     }
 
     SDL_SetMainReady();

@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -106,6 +107,56 @@ protected:
                 Color4B c(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
                           static_cast<uint8_t>(v), 255);
                 if (!near(c, background, 8)) ++count;
+            }
+        SDL_FreeSurface(s);
+        return count;
+    }
+
+    // The smallest design rectangle holding every pixel of `area` that differs from
+    // `background` (empty when none does).
+    Rect inkBox(const Rect& area, const Color4B& background) const {
+        return boxOf(area, [&background](const Color4B& c) { return !near(c, background, 8); });
+    }
+    // The same for the pixels within `tolerance` of `color`.
+    Rect inkBoxOf(const Rect& area, const Color4B& color, int tolerance = 40) const {
+        return boxOf(area, [&](const Color4B& c) { return near(c, color, tolerance); });
+    }
+    Rect boxOf(const Rect& area, const std::function<bool(const Color4B&)>& counts) const {
+        SDL_Surface* s = screen_->capture();
+        int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+        for (int y = static_cast<int>(area.getMinY()); y < static_cast<int>(area.getMaxY()); ++y)
+            for (int x = static_cast<int>(area.getMinX()); x < static_cast<int>(area.getMaxX());
+                 ++x) {
+                int row = height_ - 1 - y;
+                if (x < 0 || x >= s->w || row < 0 || row >= s->h) continue;
+                Uint32 v = static_cast<const Uint32*>(static_cast<const void*>(
+                    static_cast<const Uint8*>(s->pixels) + row * s->pitch))[x];
+                Color4B c(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v), 255);
+                if (!counts(c)) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        SDL_FreeSurface(s);
+        if (maxX < 0) return Rect::ZERO;
+        return Rect(static_cast<float>(minX), static_cast<float>(minY),
+                    static_cast<float>(maxX - minX + 1), static_cast<float>(maxY - minY + 1));
+    }
+
+    // Counts the pixels of a design rectangle within `tolerance` of `color`.
+    int countNear(const Rect& area, const Color4B& color, int tolerance = 40) const {
+        SDL_Surface* s = screen_->capture();
+        int count = 0;
+        for (int y = static_cast<int>(area.getMinY()); y < static_cast<int>(area.getMaxY()); ++y)
+            for (int x = static_cast<int>(area.getMinX()); x < static_cast<int>(area.getMaxX());
+                 ++x) {
+                int row = height_ - 1 - y;
+                if (x < 0 || x >= s->w || row < 0 || row >= s->h) continue;
+                Uint32 v = static_cast<const Uint32*>(static_cast<const void*>(
+                    static_cast<const Uint8*>(s->pixels) + row * s->pitch))[x];
+                Color4B c(static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v), 255);
+                if (near(c, color, tolerance)) ++count;
             }
         SDL_FreeSurface(s);
         return count;

@@ -1,0 +1,209 @@
+// The runner: its options, and whole offscreen runs on virtual time that write screenshots.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/AppOptions.h"
+#include "engine/backend/sdl/SdlApp.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/scene/AppDelegate.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/LayerColor.h"
+#include "engine/scene/Scene.h"
+#include "engine/testing/EngineTest.h"
+
+namespace engine::sdl::test {
+namespace {
+
+TEST(AppOptionsTest, ReadsWhatItCanUse) {
+    std::string error;
+    auto options = AppOptions::parse(
+        {"--screenshot", "a.png", "--at", "1.5", "--screenshot", "b.png", "--at=3", "--size",
+         "960x640", "--offscreen", "--seconds", "4", "--resources", "assets"},
+        error);
+    ASSERT_TRUE(options) << error;
+    ASSERT_EQ(options->screenshots.size(), 2u);
+    EXPECT_EQ(options->screenshots[0].file, "a.png");
+    EXPECT_DOUBLE_EQ(options->screenshots[0].at, 1.5);
+    EXPECT_EQ(options->screenshots[1].file, "b.png");
+    EXPECT_DOUBLE_EQ(options->screenshots[1].at, 3);
+    EXPECT_EQ(options->width, 960);
+    EXPECT_EQ(options->height, 640);
+    EXPECT_TRUE(options->offscreen);
+    EXPECT_EQ(options->seconds, 4.0);
+    EXPECT_EQ(options->resourceFolders, std::vector<std::string>{"assets"});
+
+    auto defaults = AppOptions::parse({"--screenshot", "first.png"}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->width, 1136);
+    EXPECT_EQ(defaults->height, 640);
+    EXPECT_DOUBLE_EQ(defaults->screenshots[0].at, 0);
+    EXPECT_FALSE(defaults->seconds);
+}
+
+TEST(AppOptionsTest, RefusesWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--size", "960"},
+        {"--size", "0x640"},
+        {"--size", "960x-1"},
+        {"--size", "99999x640"},
+        {"--size", "axb"},
+        {"--size"},
+        {"--at", "1"},
+        {"--screenshot", "a.png", "--at", "1", "--at", "2"},
+        {"--screenshot"},
+        {"--screenshot", "a.png", "--at", "-1"},
+        {"--screenshot", "a.png", "--at", "soon"},
+        {"--seconds", "0"},
+        {"--seconds", "nan"},
+        {"--seconds", "inf"},
+        {"--resources"},
+        {"--fullscreen"},
+        {"stray"},
+    };
+    for (const auto& args : refused) {
+        std::string error;
+        EXPECT_FALSE(AppOptions::parse(args, error)) << args.front() << " " << args.size();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// Reads a PNG's pixel (x, y from the top left).
+SDL_Color pngPixel(const std::string& file, int x, int y, int* width = nullptr,
+                   int* height = nullptr) {
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    EXPECT_TRUE(loaded) << file << ": " << IMG_GetError();
+    if (!loaded) return {};
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (width) *width = s->w;
+    if (height) *height = s->h;
+    Uint32 v = static_cast<const Uint32*>(
+        static_cast<const void*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch))[x];
+    SDL_FreeSurface(s);
+    return SDL_Color{static_cast<Uint8>(v >> 16), static_cast<Uint8>(v >> 8), static_cast<Uint8>(v),
+                     255};
+}
+
+// A delegate whose scene is red and turns blue after one second.
+class TurningDelegate : public AppDelegate {
+public:
+    bool launch = true;
+    double endedAt = -1;
+    double clockAtEnd = -1;
+    Size frameSize;
+    bool applicationDidFinishLaunching() override {
+        frameSize = Director::getInstance()->getFrameSize();
+        if (!launch) return false;
+        Scene* scene = Scene::create();
+        LayerColor* layer = LayerColor::create(Color4B(255, 0, 0, 255));
+        scene->addChild(layer);
+        layer->scheduleOnce([layer](float) { layer->setColor(Color3B(0, 0, 255)); }, 1.0f, "turn");
+        Director::getInstance()->runWithScene(scene);
+        return true;
+    }
+    void applicationWillTerminate() override {
+        endedAt = Director::getInstance()->getTotalTime();
+        clockAtEnd = Clock::get().monotonicSeconds();
+    }
+};
+
+class AppTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("ovantis-sdl-app-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        EngineTest::TearDown();
+    }
+    int run(std::vector<std::string> args, AppDelegate& delegate) {
+        args.insert(args.begin(), "ovantis-test");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        return runApp(static_cast<int>(argv.size()), argv.data(), delegate);
+    }
+    std::string file(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(AppTest, OffscreenRunWritesEachScreenshotAtItsTime) {
+    TurningDelegate delegate;
+    int status = run({"--offscreen", "--size", "320x200", "--screenshot", file("early.png"), "--at",
+                      "0.5", "--screenshot", file("shots/late.png"), "--at", "1.5"},
+                     delegate);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(delegate.frameSize.width, 320);
+    EXPECT_EQ(delegate.frameSize.height, 200);
+    int w = 0, h = 0;
+    SDL_Color early = pngPixel(file("early.png"), 10, 10, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(early.r, 255);
+    EXPECT_EQ(early.b, 0);
+    SDL_Color late = pngPixel(file("shots/late.png"), 300, 190);
+    EXPECT_EQ(late.r, 0);
+    EXPECT_EQ(late.b, 255);
+    // Without --seconds the run ends with its last screenshot; time was virtual throughout.
+    EXPECT_NEAR(delegate.endedAt, 1.5, 1e-6);
+    EXPECT_NEAR(delegate.clockAtEnd, 1.5, 1e-6);
+}
+
+TEST_F(AppTest, WithoutADisplayItDrawsOffscreenAndSaysSo) {
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    std::vector<std::string> infos;
+    log::setSink([&infos](std::string_view level, std::string_view message) {
+        if (level == "info") infos.emplace_back(message);
+    });
+    TurningDelegate delegate;
+    int status =
+        run({"--seconds", "2", "--size", "64x48", "--screenshot", file("a.png")}, delegate);
+    log::setSink(nullptr);
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(file("a.png")));
+    EXPECT_NEAR(delegate.endedAt, 2, 1e-6);
+    int offscreenLines = 0;
+    for (const auto& line : infos)
+        if (line.find("drawing offscreen") != std::string::npos) ++offscreenLines;
+    EXPECT_EQ(offscreenLines, 1);
+}
+
+TEST_F(AppTest, FailuresAreReportedInTheExitStatus) {
+    TurningDelegate refuses;
+    refuses.launch = false;
+    EXPECT_EQ(run({"--offscreen", "--screenshot", file("never.png")}, refuses), 1);
+    EXPECT_FALSE(std::filesystem::exists(file("never.png")));
+
+    TurningDelegate fine;
+    // A screenshot that cannot be written, and one the run ends before.
+    EXPECT_EQ(run({"--offscreen", "--size", "32x32", "--screenshot", "/proc/no-such/x.png"}, fine),
+              1);
+    EXPECT_EQ(run({"--offscreen", "--size", "32x32", "--seconds", "1", "--screenshot",
+                   file("too-late.png"), "--at", "5"},
+                  fine),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(file("too-late.png")));
+
+    EXPECT_EQ(run({"--size", "big"}, fine), 2);
+    EXPECT_EQ(run({"--help"}, fine), 0);
+}
+
+}  // namespace
+}  // namespace engine::sdl::test

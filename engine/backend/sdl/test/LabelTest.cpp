@@ -1,0 +1,201 @@
+// Labels on the SDL renderer: where their text lands, their effects and the label cache.
+#include <fstream>
+
+#include "engine/backend/sdl/FontResolver.h"
+#include "engine/backend/sdl/test/OffscreenTest.h"
+#include "engine/base/Log.h"
+#include "engine/draw/FontLibrary.h"
+#include "engine/draw/Label.h"
+
+namespace engine::sdl::test {
+namespace {
+
+using LabelTest = OffscreenTest;
+
+constexpr const char* kFont = "DejaVu Sans";
+
+// Whatever the box and style, every pixel the label draws lies inside its box.
+TEST_F(LabelTest, TextDrawsInsideItsBox) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Size dimensions;
+        TextHAlignment h;
+        TextVAlignment v;
+        int outline;
+        float lineSpacing;
+    } cases[] = {
+        {"one line", "Bingo 75", Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP, 0, 0},
+        {"wrapped and centred", "the quick brown fox jumps over the lazy dog", Size(150, 0),
+         TextHAlignment::CENTER, TextVAlignment::TOP, 0, 0},
+        {"outlined, right, spaced", "gold\nand lapis", Size(200, 0), TextHAlignment::RIGHT,
+         TextVAlignment::TOP, 2, 6},
+        {"too tall for its box (clipped)", "one\ntwo\nthree\nfour\nfive", Size(120, 40),
+         TextHAlignment::LEFT, TextVAlignment::TOP, 1, 0},
+        {"bottom of a tall box", "low", Size(100, 120), TextHAlignment::CENTER,
+         TextVAlignment::BOTTOM, 0, 0},
+    };
+    open(400, 300);
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        Label* label = Label::createWithSystemFont(c.text, kFont, 24, c.dimensions, c.h, c.v);
+        if (c.outline > 0) label->enableOutline(Color4B(0, 0, 255, 255), c.outline);
+        label->setLineSpacing(c.lineSpacing);
+        label->setPosition(200, 150);
+        scene->addChild(label);
+        Director::getInstance()->replaceScene(scene);
+        frame();
+        Rect box = label->getWorldBoundingBox();
+        Rect ink = inkBox(Rect(0, 0, 400, 300), kBlack);
+        EXPECT_GT(countDifferent(box, kBlack), 40) << c.name;
+        EXPECT_GE(ink.getMinX(), std::floor(box.getMinX())) << c.name;
+        EXPECT_GE(ink.getMinY(), std::floor(box.getMinY())) << c.name;
+        EXPECT_LE(ink.getMaxX(), std::ceil(box.getMaxX())) << c.name;
+        EXPECT_LE(ink.getMaxY(), std::ceil(box.getMaxY())) << c.name;
+    }
+}
+
+TEST_F(LabelTest, AlignmentPlacesTheTextInTheBox) {
+    struct Case {
+        TextHAlignment h;
+        TextVAlignment v;
+    } cases[] = {{TextHAlignment::LEFT, TextVAlignment::TOP},
+                 {TextHAlignment::CENTER, TextVAlignment::CENTER},
+                 {TextHAlignment::RIGHT, TextVAlignment::BOTTOM}};
+    open(400, 300);
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        Label* label = Label::createWithSystemFont("Ankh", kFont, 20, Size(300, 200), c.h, c.v);
+        label->setPosition(200, 150);  // the box spans 50..350 × 50..250
+        scene->addChild(label);
+        Director::getInstance()->replaceScene(scene);
+        frame();
+        Rect ink = inkBox(Rect(0, 0, 400, 300), kBlack);
+        ASSERT_GT(ink.size.width, 0);
+        float midX = ink.getMidX(), midY = ink.getMidY();
+        switch (c.h) {
+            case TextHAlignment::LEFT:
+                EXPECT_LT(ink.getMinX(), 56);
+                break;
+            case TextHAlignment::CENTER:
+                EXPECT_NEAR(midX, 200, 4);
+                break;
+            case TextHAlignment::RIGHT:
+                EXPECT_GT(ink.getMaxX(), 344);
+                break;
+        }
+        switch (c.v) {
+            case TextVAlignment::TOP:
+                EXPECT_GT(ink.getMaxY(), 236);
+                break;
+            case TextVAlignment::CENTER:
+                EXPECT_NEAR(midY, 150, 6);
+                break;
+            case TextVAlignment::BOTTOM:
+                EXPECT_LT(ink.getMinY(), 60);
+                break;
+        }
+    }
+}
+
+TEST_F(LabelTest, OutlineAndShadowDrawInTheirColours) {
+    open(300, 150);
+    Scene* scene = Scene::create();
+    Label* label = Label::createWithSystemFont("HOTEP", kFont, 40);
+    label->setTextColor(Color4B(255, 0, 0, 255));
+    label->enableOutline(Color4B(0, 0, 255, 255), 3);
+    label->enableShadow(Color4B(0, 255, 0, 255), Size(6, -6));
+    label->setPosition(150, 75);
+    scene->addChild(label);
+    show(scene);
+    Rect box = label->getWorldBoundingBox();
+    EXPECT_GT(countNear(box, kRed), 50);
+    EXPECT_GT(countNear(box, kBlue), 50);
+    // The shadow is the outlined text moved 6 right and 6 down, under it.
+    Rect all(0, 0, 300, 150);
+    Rect outline = inkBoxOf(all, kBlue), shadow = inkBoxOf(all, kGreen);
+    EXPECT_GT(countNear(all, kGreen), 50);
+    EXPECT_NEAR(shadow.getMaxX() - outline.getMaxX(), 6, 1.5);
+    EXPECT_NEAR(shadow.getMinY() - outline.getMinY(), -6, 1.5);
+}
+
+// Text is rendered once per change of text or style, not every frame; tint, opacity and moves
+// reuse the picture.
+TEST_F(LabelTest, EachLabelIsRenderedOncePerChange) {
+    open(300, 200);
+    Scene* scene = Scene::create();
+    Label* a = Label::createWithSystemFont("first", kFont, 20);
+    Label* b = Label::createWithSystemFont("second", kFont, 20);
+    a->setPosition(100, 100);
+    b->setPosition(200, 100);
+    scene->addChild(a);
+    scene->addChild(b);
+    show(scene);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(renderer_->labels().renderCount(), 2u);
+
+    a->setPosition(120, 60);
+    a->setColor(Color3B(0, 255, 0));
+    b->setOpacity(100);
+    frame();
+    EXPECT_EQ(renderer_->labels().renderCount(), 2u);
+    EXPECT_GT(countNear(a->getWorldBoundingBox(), kGreen, 60), 10);
+
+    a->setString("changed");
+    b->enableOutline(Color4B::BLACK, 2);
+    frame();
+    frame();
+    EXPECT_EQ(renderer_->labels().renderCount(), 4u);
+}
+
+// A font that cannot be had is drawn in DejaVu Sans, named once in a warning.
+TEST_F(LabelTest, MissingFontFallsBackWithOneWarning) {
+    std::vector<std::string> warnings;
+    log::resetOnce();
+    log::setSink([&warnings](std::string_view level, std::string_view message) {
+        if (level == "warning" && message.find("DejaVu") != std::string_view::npos)
+            warnings.emplace_back(message);
+    });
+    open(300, 100);
+    Scene* scene = Scene::create();
+    Label* label = Label::createWithTTF("Still here", "fonts/NoSuchFont.ttf", 24);
+    label->setPosition(150, 50);
+    scene->addChild(label);
+    show(scene);
+    frame();
+    log::setSink(nullptr);
+    EXPECT_GT(countDifferent(label->getWorldBoundingBox(), kBlack), 40);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(FontResolverTest, ReadsTheSystemFontTable) {
+    auto table = FontResolver::parseTable(
+        "# System font names\n"
+        "Arial Rounded MT Bold = fonts/Rounded.ttf\n"
+        "  Spaced Name   =   fonts/Spaced.ttf   # a comment\n"
+        "no equals sign here\n"
+        " = fonts/NoName.ttf\n"
+        "Empty =\n");
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ(table["Arial Rounded MT Bold"], "fonts/Rounded.ttf");
+    EXPECT_EQ(table["Spaced Name"], "fonts/Spaced.ttf");
+}
+
+// A system font named in the packaged table is drawn with the packaged file.
+TEST_F(LabelTest, SystemFontTableChoosesThePackagedFont) {
+    std::string mono = FontLibrary::getInstance().system("DejaVu Sans Mono").path();
+    ASSERT_FALSE(mono.empty());
+    std::filesystem::create_directories(folder_ / "fonts");
+    std::filesystem::copy_file(mono, folder_ / "fonts" / "Stand-In.ttf");
+    std::ofstream(folder_ / "fonts" / "system-fonts.txt")
+        << "Pharaoh Rounded = fonts/Stand-In.ttf\n";
+    FontResolver resolver;
+    EXPECT_EQ(std::filesystem::path(resolver.resolve("Pharaoh Rounded", true)),
+              folder_ / "fonts" / "Stand-In.ttf");
+    // A family the table does not name goes to fontconfig as before.
+    EXPECT_NE(std::filesystem::path(resolver.resolve("DejaVu Serif", true)),
+              folder_ / "fonts" / "Stand-In.ttf");
+}
+
+}  // namespace
+}  // namespace engine::sdl::test
