@@ -245,14 +245,13 @@ void SdlRenderer::drawParticles(const AffineTransform& world, const ParticleSyst
     double now = director->getTotalTime();
     auto [it, added] = emitters_.try_emplace(&system);
     Emitter& state = it->second;
-    if (added || state.properties != properties) {
-        // Seeded from the process's random source, so a seeded run draws the same particles.
+    // A new system, or one started again (its time went back): a fresh emitter, seeded from
+    // the process's random source so that a seeded run draws the same particles.
+    if (added || state.properties != properties || system.getElapsed() < state.lastElapsed) {
         state.emitter = std::make_unique<ParticleEmitter>(properties, Random::get().next32());
         state.properties = properties;
         state.lastTime = now;
-        state.lastElapsed = system.getElapsed();
     }
-    if (system.getElapsed() < state.lastElapsed) state.emitter->reset();  // started again
     double step = std::clamp(now - state.lastTime, 0.0, kLongestParticleStep);
     state.emitter->update(static_cast<float>(step), system.isActive());
     state.lastTime = now;
