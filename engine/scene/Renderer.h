@@ -28,6 +28,10 @@ public:
     // file settings itself.
     virtual void drawParticles(const AffineTransform& world, const ParticleSystem& system,
                                uint8_t displayedOpacity) {}
+    // Limits drawing to `rect` (node space under `world`; a rotated rectangle clips to its
+    // bounding box) until the matching popClip; clips nest by intersection.
+    virtual void pushClip(const AffineTransform& world, const Rect& rect) {}
+    virtual void popClip() {}
 };
 
 }  // namespace engine

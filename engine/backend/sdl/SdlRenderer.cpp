@@ -66,12 +66,18 @@ void SdlRenderer::beginFrame() {
     float offsetY = (frame.height - design.height * sy) / 2;
     view_ = AffineTransform{sx * kx, 0, 0, -sy * ky, offsetX * kx, (frame.height - offsetY) * ky};
     pixelsPerPoint_ = std::max(0.01f, sx * kx);
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
     SDL_RenderClear(renderer_);
 }
 
 void SdlRenderer::endFrame() {
+    if (!clips_.empty()) {
+        clips_.clear();  // a clip left open must not spill into the next frame
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
     if (frame_ % kSweepEvery == 0) sweep();
 }
 
@@ -86,6 +92,35 @@ void SdlRenderer::sweep() {
         else
             ++it;
     }
+}
+
+void SdlRenderer::pushClip(const AffineTransform& world, const Rect& rect) {
+    Rect box = view_.after(world).applyToRect(rect);
+    int x0 = static_cast<int>(std::lround(box.getMinX()));
+    int y0 = static_cast<int>(std::lround(box.getMinY()));
+    SDL_Rect clip{x0, y0, std::max(0, static_cast<int>(std::lround(box.getMaxX())) - x0),
+                  std::max(0, static_cast<int>(std::lround(box.getMaxY())) - y0)};
+    if (!clips_.empty()) {
+        SDL_Rect inner{};
+        if (!SDL_IntersectRect(&clips_.back(), &clip, &inner)) inner = SDL_Rect{0, 0, 0, 0};
+        clip = inner;
+    }
+    clips_.push_back(clip);
+    // SDL takes an empty clip rectangle as "no clip": keep nothing visible with a far one.
+    SDL_Rect applied = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &applied);
+}
+
+void SdlRenderer::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect clip = clips_.back();
+    SDL_Rect applied = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &applied);
 }
 
 void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, const Color4B& color) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/backend/sdl/FontResolver.h"
 #include "engine/backend/sdl/LabelCache.h"
@@ -37,6 +38,8 @@ public:
                    uint8_t displayedOpacity) override;
     void drawParticles(const AffineTransform& world, const ParticleSystem& system,
                        uint8_t displayedOpacity) override;
+    void pushClip(const AffineTransform& world, const Rect& rect) override;
+    void popClip() override;
 
     // What the frame is cleared to (opaque black by default).
     void setClearColor(const Color4B& color) { clearColor_ = color; }
@@ -72,7 +75,8 @@ private:
     FontResolver fonts_;
     LabelCache labels_;
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
-    AffineTransform view_;  // design coordinates to output pixels
+    std::vector<SDL_Rect> clips_;  // output pixels, innermost last
+    AffineTransform view_;         // design coordinates to output pixels
     float pixelsPerPoint_ = 1;
     int outputWidth_ = 0, outputHeight_ = 0;
     uint64_t frame_ = 0;

@@ -308,3 +308,45 @@ TEST_F(RendererTest, DesignResolutionScalesOntoTheFrame) {
 
 }  // namespace
 }  // namespace engine::sdl::test
+
+namespace engine::sdl::test {
+namespace {
+
+// A node that clips its children to its content box, as a scroll view does.
+class ClippingNode : public Node {
+public:
+    static ClippingNode* create() { return makeAutoreleased<ClippingNode>(); }
+    void visit(Renderer& renderer, const AffineTransform& parentWorld,
+               uint8_t parentOpacity) override {
+        renderer.pushClip(parentWorld.after(getNodeToParentTransform()),
+                          Rect(Vec2::ZERO, getContentSize()));
+        Node::visit(renderer, parentWorld, parentOpacity);
+        renderer.popClip();
+    }
+};
+
+TEST_F(RendererTest, ClipsNestAndEndWithTheirNode) {
+    open(200, 100);
+    Scene* scene = Scene::create();
+    ClippingNode* outer = ClippingNode::create();
+    outer->setContentSize(Size(100, 60));
+    outer->setPosition(20, 20);
+    outer->addChild(LayerColor::create(kRed, 200, 100));  // larger than its clip
+    ClippingNode* inner = ClippingNode::create();
+    inner->setContentSize(Size(150, 10));  // reaches out of the outer clip
+    inner->setPosition(50, 5);
+    inner->addChild(LayerColor::create(kBlue, 200, 100));
+    outer->addChild(inner);
+    scene->addChild(outer);
+    LayerColor* after = LayerColor::create(kGreen, 10, 10);  // drawn after both clips ended
+    after->setPosition(185, 85);
+    scene->addChild(after);
+    show(scene);
+    EXPECT_EQ(countNear(Rect(0, 0, 200, 100), kRed, 10), 100 * 60 - 50 * 10);
+    EXPECT_EQ(countNear(Rect(0, 0, 200, 100), kBlue, 10), 50 * 10);
+    EXPECT_TRUE(near(pixel(190, 90), kGreen));
+    EXPECT_TRUE(near(pixel(125, 30), kBlack));  // blue beyond the outer clip stays hidden
+}
+
+}  // namespace
+}  // namespace engine::sdl::test
