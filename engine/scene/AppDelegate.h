@@ -11,6 +11,9 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() {}
     virtual void applicationWillEnterForeground() {}
+    // The frame (window) got a new size in pixels; the director already knows it. A game that
+    // derives its design resolution from the frame's aspect does it again here.
+    virtual void applicationScreenSizeChanged(int width, int height) {}
     // The application object is going away (shut audio down and the like).
     virtual void applicationWillTerminate() {}
 };

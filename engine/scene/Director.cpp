@@ -72,8 +72,12 @@ void Director::setFrameSize(const Size& size) {
         log::warn("Director::setFrameSize: a frame needs a positive size; ignored");
         return;
     }
+    bool changed = !(size == frameSize_);
     frameSize_ = size;
     updateResolution();
+    if (changed && delegate_)
+        delegate_->applicationScreenSizeChanged(static_cast<int>(size.width),
+                                                static_cast<int>(size.height));
 }
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {

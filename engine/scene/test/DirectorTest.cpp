@@ -239,6 +239,12 @@ struct TestApp : AppDelegate {
         Director::getInstance()->startAnimation();
     }
     void applicationWillTerminate() override { events.push_back("teardown"); }
+    void applicationScreenSizeChanged(int width, int height) override {
+        events.push_back("resized " + std::to_string(width) + "x" + std::to_string(height));
+        Size design = coveringDesign(Director::getInstance()->getFrameSize());
+        Director::getInstance()->setDesignResolutionSize(design.width, design.height,
+                                                         ResolutionPolicy::NO_BORDER);
+    }
 };
 
 TEST_F(DirectorTest, LifecycleEventsReachTheDelegate) {
@@ -258,6 +264,19 @@ TEST_F(DirectorTest, LifecycleEventsReachTheDelegate) {
               (std::vector<std::string>{"launched", "background", "foreground", "teardown"}));
     EXPECT_EQ(calls, 2) << "no calls while in the background";
     EXPECT_EQ(tester.clock().wallSeconds(), 1'800'000'310);
+}
+
+TEST_F(DirectorTest, ANewFrameSizeLetsTheDelegateDeriveItsDesignAgain) {
+    Director* director = Director::getInstance();
+    TestApp app;
+    director->setAppDelegate(&app);
+    director->setFrameSize({1280, 720});
+    director->setFrameSize({1280, 720});  // the same size again is no change
+    director->setFrameSize({1024, 768});
+    director->setAppDelegate(nullptr);
+    EXPECT_EQ(app.events, (std::vector<std::string>{"resized 1280x720", "resized 1024x768"}));
+    EXPECT_NEAR(director->getVisibleSize().width, 960, 0.01);
+    EXPECT_NEAR(director->getVisibleSize().height, 720, 0.01);
 }
 
 }  // namespace
