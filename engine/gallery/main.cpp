@@ -1,5 +1,7 @@
-// ovantis-gallery: runs the widget gallery on the headless backend for some seconds of virtual
-// time, taps its buttons as a player would, and prints the scene tree.
+// ovantis-gallery: the widget gallery. Built with the SDL backend it opens a window (or draws
+// offscreen and writes screenshots); with --headless, or without SDL, it runs on the headless
+// backend for some seconds of virtual time, taps its buttons as a player would, and prints the
+// scene tree.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -12,18 +14,55 @@
 #include "engine/service/FileUtils.h"
 #include "engine/testing/SceneTester.h"
 
+#ifdef OVANTIS_GALLERY_SDL
+#include "engine/backend/sdl/SdlApp.h"
+#include "engine/scene/AppDelegate.h"
+#include "engine/scene/Director.h"
+#endif
+
 namespace {
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: ovantis-gallery [--seconds N] [--resources DIR]... [--help]\n"
+                 "usage: ovantis-gallery --headless [--seconds N] [--resources DIR]... [--help]\n"
                  "  --seconds N       virtual seconds to run (default 3, at most 3600)\n"
                  "  --resources DIR   a resource folder to search (repeatable; default: the\n"
                  "                    build's asset folder, %s, when it exists)\n"
                  "Runs every node, widget and action of the engine headless, taps the gallery's\n"
-                 "buttons on the way, and prints the scene tree at the end.\n",
+                 "buttons on the way, and prints the scene tree at the end.\n"
+#ifdef OVANTIS_GALLERY_SDL
+                 "Without --headless the gallery runs in a window, or offscreen; its options:\n"
+#endif
+                 ,
                  OVANTIS_GALLERY_ASSETS);
 }
+
+#ifdef OVANTIS_GALLERY_SDL
+// The gallery as an application: a 960 x 640 design grown to the window's aspect, covering it.
+class GalleryApp : public engine::AppDelegate {
+public:
+    bool applicationDidFinishLaunching() override {
+        if (engine::FileUtils::getInstance()->getSearchPaths().empty() &&
+            std::filesystem::is_directory(OVANTIS_GALLERY_ASSETS))
+            engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_GALLERY_ASSETS});
+        fitDesign();
+        engine::Director::getInstance()->runWithScene(engine::GalleryScene::create());
+        return true;
+    }
+    void applicationScreenSizeChanged(int, int) override { fitDesign(); }
+
+private:
+    static void fitDesign() {
+        engine::Director* director = engine::Director::getInstance();
+        engine::Size frame = director->getFrameSize();
+        engine::Size design = frame.width / frame.height > 960.0f / 640.0f
+                                  ? engine::Size(frame.width / frame.height * 640, 640)
+                                  : engine::Size(960, frame.height / frame.width * 960);
+        director->setDesignResolutionSize(design.width, design.height,
+                                          engine::ResolutionPolicy::NO_BORDER);
+    }
+};
+#endif
 
 bool parseSeconds(const std::string& text, double& out) {
     errno = 0;
@@ -39,6 +78,22 @@ bool parseSeconds(const std::string& text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool headless = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--headless") headless = true;
+#ifdef OVANTIS_GALLERY_SDL
+    if (!headless) {
+        static GalleryApp app;
+        int status = engine::sdl::runApp(argc, argv, app);
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h")
+                std::printf(
+                    "  --headless                      run the scripted gallery headless and print "
+                    "its\n"
+                    "                                  tree (--headless --help for its options)\n");
+        return status;
+    }
+#endif
     double seconds = 3;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
@@ -47,6 +102,7 @@ int main(int argc, char** argv) {
             usage(stdout);
             return 0;
         }
+        if (arg == "--headless") continue;
         if ((arg == "--seconds" || arg == "--resources") && i + 1 >= argc) {
             std::fprintf(stderr, "ovantis-gallery: %s needs a value\n", arg.c_str());
             usage(stderr);

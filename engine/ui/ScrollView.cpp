@@ -6,6 +6,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/input/Touch.h"
+#include "engine/scene/Renderer.h"
 
 namespace engine {
 
@@ -275,6 +276,18 @@ void ScrollView::onTouchEnded(Touch*) {
 
 void ScrollView::onTouchCancelled(Touch*) {
     endDrag();
+}
+
+void ScrollView::visit(Renderer& renderer, const AffineTransform& parentWorld,
+                       uint8_t parentOpacity) {
+    if (!clipping_ || !isVisible()) {
+        Widget::visit(renderer, parentWorld, parentOpacity);
+        return;
+    }
+    renderer.pushClip(parentWorld.after(getNodeToParentTransform()),
+                      Rect(Vec2::ZERO, getContentSize()));
+    Widget::visit(renderer, parentWorld, parentOpacity);
+    renderer.popClip();
 }
 
 }  // namespace engine

@@ -23,6 +23,9 @@ public:
     static ScrollView* create();
     bool init() override;
     std::string getTypeName() const override { return "ScrollView"; }
+    // With clipping on, what the view holds is drawn only inside the view.
+    void visit(Renderer& renderer, const AffineTransform& parentWorld,
+               uint8_t parentOpacity = 255) override;
 
     virtual void setDirection(Direction direction) { direction_ = direction; }
     Direction getDirection() const { return direction_; }
