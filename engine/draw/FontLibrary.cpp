@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "engine/base/Log.h"
 #include "engine/draw/Resources.h"
@@ -147,7 +148,15 @@ FontFace& FontLibrary::system(const std::string& family) {
     std::string key = "system:" + family;
     if (auto found = byName_.find(key); found != byName_.end()) return *found->second;
     FontFace* face = nullptr;
-    if (!family.empty() && resources::exists(family)) {
+    if (!systemTable_) {
+        std::string text;
+        if (resources::exists(kSystemFontTable)) resources::read(kSystemFontTable, text);
+        systemTable_ = parseSystemFontTable(text);
+    }
+    auto mapped = systemTable_->find(family);
+    if (mapped != systemTable_->end() && resources::exists(mapped->second)) {
+        face = &ttf(mapped->second);
+    } else if (!family.empty() && resources::exists(family)) {
         face = &ttf(family);
     } else {
         std::string file;
@@ -174,6 +183,33 @@ FontFace& FontLibrary::system(const std::string& family) {
     if (!face) face = approximate_.get();
     byName_[key] = face;
     return *face;
+}
+
+void FontLibrary::reloadSystemFontTable() {
+    systemTable_.reset();
+    for (auto entry = byName_.begin(); entry != byName_.end();)
+        entry = entry->first.starts_with("system:") ? byName_.erase(entry) : std::next(entry);
+}
+
+std::map<std::string, std::string> FontLibrary::parseSystemFontTable(const std::string& text) {
+    auto trim = [](const std::string& part) {
+        auto first = part.find_first_not_of(" \t\r");
+        if (first == std::string::npos) return std::string();
+        auto last = part.find_last_not_of(" \t\r");
+        return part.substr(first, last - first + 1);
+    };
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string family = trim(line.substr(0, equals));
+        std::string file = trim(line.substr(equals + 1));
+        if (!family.empty() && !file.empty()) entries[family] = file;
+    }
+    return entries;
 }
 
 std::u32string decodeUtf8(std::string_view text) {

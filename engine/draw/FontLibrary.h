@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,9 +38,16 @@ public:
 
     // A TrueType file among the resources; the approximate metric when it is missing or broken.
     FontFace& ttf(const std::string& fontFile);
-    // A system font by family name ("Arial Rounded MT Bold"), as fontconfig matches it; a name
-    // that is a font resource ("fonts/x.ttf") is read as that file.
+    // A system font by family name ("Arial Rounded MT Bold"): the file the packaged table
+    // kSystemFontTable maps it to, else what fontconfig matches; a name that is a font resource
+    // ("fonts/x.ttf") is read as that file. Measuring and drawing use the same file.
     FontFace& system(const std::string& family);
+
+    // "Family Name = fonts/File.ttf" per line, '#' comments.
+    static constexpr const char* kSystemFontTable = "fonts/system-fonts.txt";
+    static std::map<std::string, std::string> parseSystemFontTable(const std::string& text);
+    // Reads the table again at the next system-font lookup (after the resource folders changed).
+    void reloadSystemFontTable();
 
 private:
     FontLibrary();
@@ -49,6 +57,7 @@ private:
     std::unique_ptr<FreeTypeState> freetype_;
     std::map<std::string, std::unique_ptr<FontFace>> byPath_;
     std::map<std::string, FontFace*> byName_;
+    std::optional<std::map<std::string, std::string>> systemTable_;
     std::unique_ptr<FontFace> approximate_;
 };
 

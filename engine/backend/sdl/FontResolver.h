@@ -5,14 +5,18 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
+
+#include "engine/draw/FontLibrary.h"
 
 namespace engine::sdl {
 
 class FontResolver {
 public:
-    static constexpr const char* kSystemFontTable = "fonts/system-fonts.txt";
+    static constexpr const char* kSystemFontTable = FontLibrary::kSystemFontTable;
+
+    // A new resolver (a new renderer) reads the table from the resource folders of now.
+    FontResolver() { FontLibrary::getInstance().reloadSystemFontTable(); }
 
     // The full path of the file to draw with ("" only when not even DejaVu can be found).
     std::string resolve(const std::string& font, bool systemFont);
@@ -22,9 +26,7 @@ public:
 
 private:
     std::string fallback(const std::string& font);
-    const std::map<std::string, std::string>& table();
 
-    std::optional<std::map<std::string, std::string>> table_;
     std::map<std::string, std::string> resolved_;
 };
 

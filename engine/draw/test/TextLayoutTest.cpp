@@ -121,4 +121,28 @@ TEST(TextLayout, RealFontIsProportionalAndNamesNoWarning) {
     EXPECT_NE(system.path(), "");
 }
 
+TEST(TextLayout, ThePackagedTableDecidesWhichFileASystemFontIs) {
+    const std::filesystem::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!std::filesystem::exists(mono)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ResourceFolder folder;
+    std::filesystem::create_directories(folder.path / "fonts");
+    std::filesystem::copy_file(mono, folder.path / "fonts/Stand-In.ttf");
+    folder.write(FontLibrary::kSystemFontTable,
+                 "# family = packaged file\nPharaoh Rounded = fonts/Stand-In.ttf\n");
+    FontLibrary& fonts = FontLibrary::getInstance();
+    fonts.reloadSystemFontTable();
+    engine::FontFace& system = fonts.system("Pharaoh Rounded");
+    EXPECT_EQ(std::filesystem::path(system.path()), folder.path / "fonts/Stand-In.ttf");
+    // A monospaced stand-in: narrow and wide letters measure the same.
+    EXPECT_FLOAT_EQ(layoutText(system, "iiii", 30, 0, 0).width,
+                    layoutText(system, "WWWW", 30, 0, 0).width);
+
+    // Without the table the name is left to fontconfig again.
+    std::filesystem::remove(folder.path / FontLibrary::kSystemFontTable);
+    fonts.reloadSystemFontTable();
+    EXPECT_NE(std::filesystem::path(fonts.system("Pharaoh Rounded").path()),
+              folder.path / "fonts/Stand-In.ttf");
+    fonts.reloadSystemFontTable();
+}
+
 }  // namespace
