@@ -26,9 +26,10 @@ public:
     void stop();
 
 private:
+    class Engine;
     const Settings& settings_;
     Router& router_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<Engine> http_;
 };
 
 }  // namespace server
