@@ -113,6 +113,7 @@ const std::map<std::string, Setter>& keyTable() {
         t["database.url"] = textKey(&Settings::databaseUrl);
         t["database.pool_size"] = intKey(&Settings::poolSize, 1, 512);
         t["database.sqlite_busy_timeout_ms"] = intKey(&Settings::sqliteBusyTimeoutMs, 0, 600000);
+        t["database.state_refresh_ms"] = intKey(&Settings::stateRefreshMs, 0, 60000);
         t["protocol.cipher_key"] = textKey(&Settings::cipherKey);
         t["protocol.chain_block"] = textKey(&Settings::chainBlock);
         t["protocol.device_check_word"] = textKey(&Settings::deviceCheckWord);

@@ -51,8 +51,8 @@ struct Settings {
     std::string listenHost = "127.0.0.1";
     int port = 8080;
     std::string dataDir = "data";
-    int threads = 16;           // HTTP worker threads; one serves one connection at a time
-    int keepAliveMaxCount = 5;  // requests per connection before it is closed
+    int threads = 16;  // HTTP workers; a connection holds one only while a request is served
+    int keepAliveMaxCount = 100;  // requests per connection before it is closed
     int keepAliveTimeoutSeconds = 2;
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 5;
@@ -66,6 +66,9 @@ struct Settings {
     std::string databaseUrl;  // empty: "sqlite:" + dataDir + "/ovantis.db"
     int poolSize = 16;
     int sqliteBusyTimeoutMs = 5000;
+    // How long the server state (maintenance, update offer, test clock) read from the database is
+    // reused; changes made by the admin commands show within this time. 0: read on every request.
+    int stateRefreshMs = 1000;
 
     // [protocol]
     std::string cipherKey = "QuartzMelonTiger";

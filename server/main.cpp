@@ -1,4 +1,5 @@
 // ovantis-server: the game server (serve) and its admin commands.
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <fstream>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         std::cerr << "ovantis-server: cannot open the database: " << error << "\n";
         return 1;
     }
+    store->setStateRefresh(std::chrono::milliseconds(settings.stateRefreshMs));
     auto wall = [] { return static_cast<int64_t>(std::time(nullptr)); };
     server::Router router(settings, *store, wall, "");
     server::HttpServer http(settings, router);

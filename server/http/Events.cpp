@@ -117,13 +117,17 @@ std::optional<EventsData> parseEvents(const std::string& text, std::string& erro
     return d;
 }
 
-EventsData EventsFile::current() {
+std::shared_ptr<const EventsData> EventsFile::current() {
     std::lock_guard<std::mutex> lock(mutex_);
+    auto now = std::chrono::steady_clock::now();
+    if (checked_ && now - checkedAt_ < std::chrono::seconds(1)) return data_;
+    checked_ = true;
+    checkedAt_ = now;
     std::error_code ec;
     auto stamp = std::filesystem::last_write_time(path_, ec);
     if (ec) {
         // No file: no event and no promotions.
-        if (seen_) data_ = EventsData{};
+        if (seen_) data_ = std::make_shared<EventsData>();
         seen_ = false;
         return data_;
     }
@@ -135,7 +139,7 @@ EventsData EventsFile::current() {
     ss << in.rdbuf();
     std::string error;
     if (auto parsed = parseEvents(ss.str(), error)) {
-        data_ = *parsed;
+        data_ = std::make_shared<EventsData>(std::move(*parsed));
     } else {
         std::cerr << "events file " << path_ << " ignored: " << error << "\n";
     }

@@ -8,7 +8,9 @@
 // Pictures that are not absolute URLs are served from the data folder under the public URL.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,18 +51,21 @@ struct EventsData {
 std::optional<EventsData> parseEvents(const std::string& text, std::string& error);
 
 // Keeps the last good version of the file; a broken file keeps the previous one (and is logged
-// once per change).
+// once per change). The file's time stamp is looked at most once a second, so a change shows
+// within a second.
 class EventsFile {
 public:
     explicit EventsFile(std::string path) : path_(std::move(path)) {}
-    EventsData current();
+    std::shared_ptr<const EventsData> current();
 
 private:
     std::string path_;
     std::mutex mutex_;
     std::filesystem::file_time_type stamp_{};
+    std::chrono::steady_clock::time_point checkedAt_{};
+    bool checked_ = false;
     bool seen_ = false;
-    EventsData data_;
+    std::shared_ptr<const EventsData> data_ = std::make_shared<EventsData>();
 };
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;

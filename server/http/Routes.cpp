@@ -155,13 +155,13 @@ std::string Router::nextRequestId() {
 int64_t Router::now(Tx& tx) {
     int64_t t = wallClock_();
     if (settings_.testMode) {
-        if (auto offset = tx.state("clock_offset")) t += std::stoll(*offset);
+        if (auto offset = tx.recentState("clock_offset")) t += std::stoll(*offset);
     }
     return t;
 }
 
 std::string Router::effective(Tx& tx, const std::string& key, const std::string& fallback) {
-    auto v = tx.state(key);
+    auto v = tx.recentState(key);
     return v ? *v : fallback;
 }
 
@@ -345,7 +345,7 @@ HttpResponse Router::checkMaintenance(Call& c) {
 
 HttpResponse Router::checkEvent(Call& c) {
     Answer a(ResultCode::Ok, "");
-    writeEvents(a.w(), events_.current(), publicUrl_);
+    writeEvents(a.w(), *events_.current(), publicUrl_);
     return jsonResponse(a, ResultCode::Ok);
 }
 
@@ -378,7 +378,7 @@ HttpResponse Router::loginUser(Call& c) {
         writeUserPacket(a, acc, t, offset);
         writeConfig(a, e);
         writeCollections(a, tx, acc.id);
-        writeEvents(a.w(), events_.current(), publicUrl_);
+        writeEvents(a.w(), *events_.current(), publicUrl_);
         return jsonResponse(a, ResultCode::Ok, acc.id);
     };
     const HttpResponse kMaintenance =

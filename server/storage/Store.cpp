@@ -245,7 +245,16 @@ std::optional<std::string> Tx::state(const std::string& key) {
     return text(rows[0][0]);
 }
 
+std::optional<std::string> Tx::recentState(const std::string& key) {
+    if (!cache_) return state(key);
+    if (auto kept = cache_->find(key)) return *kept;
+    auto v = state(key);
+    cache_->keep(key, v, cacheGeneration_);
+    return v;
+}
+
 void Tx::setState(const std::string& key, const std::string& value) {
+    changedState_ = true;
     c_.execute(
         "INSERT INTO server_state (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET "
         "value = $2",
@@ -253,7 +262,38 @@ void Tx::setState(const std::string& key, const std::string& value) {
 }
 
 void Tx::clearState(const std::string& key) {
+    changedState_ = true;
     c_.execute("DELETE FROM server_state WHERE key = $1", {key});
+}
+
+std::optional<std::optional<std::string>> StateCache::find(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end() || Clock::now() >= it->second.until) return std::nullopt;
+    return it->second.value;
+}
+
+void StateCache::keep(const std::string& key, std::optional<std::string> value, uint64_t seenAt) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (seenAt != generation_ || refresh_.count() <= 0) return;
+    entries_[key] = Entry{std::move(value), Clock::now() + refresh_};
+}
+
+uint64_t StateCache::generation() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return generation_;
+}
+
+void StateCache::changed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
+    entries_.clear();
+}
+
+void StateCache::setRefresh(std::chrono::milliseconds refresh) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refresh_ = refresh;
+    entries_.clear();
 }
 
 std::vector<AuditProblem> Tx::audit() {
@@ -306,8 +346,7 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             error = "the database URL must start with sqlite: or postgresql://";
             return nullptr;
         }
-        std::unique_ptr<Store> store(
-            new Store(std::make_unique<ConnectionPool>(factory, poolSize), dialect));
+        std::unique_ptr<Store> store(new Store(factory, poolSize, dialect));
         store->migrate();
         return store;
     } catch (const std::exception& e) {

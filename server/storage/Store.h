@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,11 +45,39 @@ struct AuditProblem {
     std::string what;
 };
 
+// The server state rows (maintenance notice, update offer, test clock) are read on nearly every
+// request and change rarely, so reads that may be a little old keep them for a short while. A
+// change committed through this process's Store is seen at once; one made by another process (the
+// admin commands) within the refresh time.
+class StateCache {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The kept value of key (nullopt inside: the row is absent), or nothing when it must be read.
+    std::optional<std::optional<std::string>> find(const std::string& key);
+    // Keeps a value read in a transaction that began at generation `seenAt`, unless the state
+    // changed since.
+    void keep(const std::string& key, std::optional<std::string> value, uint64_t seenAt);
+    uint64_t generation();
+    void changed();
+    void setRefresh(std::chrono::milliseconds refresh);
+
+private:
+    struct Entry {
+        std::optional<std::string> value;
+        Clock::time_point until;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Entry> entries_;
+    uint64_t generation_ = 0;
+    std::chrono::milliseconds refresh_{1000};
+};
+
 // The operations of one transaction. Reads with lock=true take the row lock (FOR UPDATE on
 // PostgreSQL; SQLite's immediate transaction already holds the database's write lock).
 class Tx {
 public:
-    explicit Tx(Connection& c) : c_(c) {}
+    explicit Tx(Connection& c, StateCache* cache = nullptr)
+        : c_(c), cache_(cache), cacheGeneration_(cache ? cache->generation() : 0) {}
 
     std::optional<Account> accountById(int64_t id, bool lock = false);
     std::optional<Account> accountByCode(const std::string& code, bool lock = false);
@@ -79,8 +109,12 @@ public:
     int completedCollections(int64_t userId);
 
     std::optional<std::string> state(const std::string& key);
+    // The same, possibly up to the store's state refresh time old; for values that only steer
+    // answers (never for a read that a write of this transaction depends on).
+    std::optional<std::string> recentState(const std::string& key);
     void setState(const std::string& key, const std::string& value);
     void clearState(const std::string& key);
+    bool changedState() const { return changedState_; }
 
     std::vector<AuditProblem> audit();
     Connection& connection() { return c_; }
@@ -88,6 +122,9 @@ public:
 private:
     std::optional<Account> accountWhere(const std::string& where, const SqlValue& v, bool lock);
     Connection& c_;
+    StateCache* cache_;
+    uint64_t cacheGeneration_;
+    bool changedState_ = false;
 };
 
 class Store {
@@ -112,52 +149,73 @@ public:
         return run(fn, false);
     }
 
+    // How long recentState() may reuse a value (default 1 s; 0: never).
+    void setStateRefresh(std::chrono::milliseconds refresh) { stateCache_.setRefresh(refresh); }
+
     // A quick round trip, for the health page.
     bool ping();
 
 private:
-    Store(std::unique_ptr<ConnectionPool> pool, Dialect d) : pool_(std::move(pool)), dialect_(d) {}
+    Store(ConnectionFactory factory, size_t poolSize, Dialect d)
+        : factory_(factory),
+          pool_(std::make_unique<ConnectionPool>(std::move(factory), poolSize)),
+          dialect_(d) {}
 
     template <class F>
     auto run(F& fn, bool write) -> decltype(fn(std::declval<Tx&>())) {
-        // SQLite has one writer at a time. Writers of this process queue here instead of in
-        // SQLite's busy handler, which sleeps in steps of milliseconds; the busy time-out is left
-        // for other processes (the admin commands).
+        // SQLite has one writer at a time. Writers of this process queue here, on one connection
+        // kept for writing (its page cache stays warm), instead of in SQLite's busy handler,
+        // which sleeps in steps of milliseconds; the busy time-out is left for other processes
+        // (the admin commands).
+        bool sqliteWrite = write && dialect_ == Dialect::Sqlite;
         std::unique_lock<std::mutex> writer(sqliteWriter_, std::defer_lock);
-        if (write && dialect_ == Dialect::Sqlite) writer.lock();
+        if (sqliteWrite) writer.lock();
         for (int attempt = 0;; ++attempt) {
-            auto lease = pool_->acquire();
+            std::optional<ConnectionPool::Lease> lease;
+            Connection* c = nullptr;
+            if (sqliteWrite) {
+                if (!writer_ || !writer_->usable()) writer_ = factory_();
+                c = writer_.get();
+            } else {
+                lease.emplace(pool_->acquire());
+                c = &**lease;
+            }
             try {
                 if (write) {
-                    lease->begin();
+                    c->begin();
                 } else {
-                    lease->beginRead();
+                    c->beginRead();
                 }
-                Tx tx(*lease);
+                Tx tx(*c, &stateCache_);
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
-                    lease->commit();
+                    c->commit();
+                    if (tx.changedState()) stateCache_.changed();
                     return;
                 } else {
                     auto result = fn(tx);
-                    lease->commit();
+                    c->commit();
+                    if (tx.changedState()) stateCache_.changed();
                     return result;
                 }
             } catch (const DbError& e) {
-                lease->rollback();
+                c->rollback();
                 if (e.retryable() && attempt < 4) continue;
                 throw;
             } catch (...) {
-                lease->rollback();
+                c->rollback();
                 throw;
             }
         }
     }
     void migrate();
 
+    ConnectionFactory factory_;
     std::unique_ptr<ConnectionPool> pool_;
     Dialect dialect_;
     std::mutex sqliteWriter_;
+    std::unique_ptr<Connection> writer_;  // SQLite: the connection that writes, under the mutex
+    StateCache stateCache_;
 };
 
 // The collection tables of the answers: 12 themed, 1 tournament and 2 special collections.

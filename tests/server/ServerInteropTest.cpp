@@ -163,6 +163,18 @@ protected:
 
     int status(ResponsePacket* p) { return p ? p->status : -100; }
 
+    // The server reuses the state rows that the admin commands write for up to a second: a
+    // change must show within that time (here: within 5 s), and not be lost.
+    template <class F>
+    static bool eventually(F shown) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!shown()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
     static std::string login(const std::string& device, const std::string& token = "",
                              const std::string& other = "") {
         return device + "::Galaxy S23::14::en::com.corvane.Ovantis::1.33.1.2::" + token +
@@ -307,7 +319,10 @@ TEST_F(ServerInteropTest, RoundsResultsBonusAndTheirRefusals) {
     EXPECT_EQ(status(call("/user_new/resetBonusTime", "resetInfo", uid)), 3);
     auto moved = admin({"clock", "advance", "86400"});
     EXPECT_EQ(moved.code, 0) << moved.out;
-    p = call("/user_new/resetBonusTime", "resetInfo", uid);
+    EXPECT_TRUE(eventually([&] {
+        p = call("/user_new/resetBonusTime", "resetInfo", uid);
+        return status(p) != 3;
+    }));
     ASSERT_EQ(status(p), 0) << lastBody_;
     EXPECT_EQ(p->user_packet->chips, 42);
 
@@ -409,7 +424,11 @@ TEST_F(ServerInteropTest, AdminMaintenanceVersionGrantAndTheFilesAndLog) {
     };
     ASSERT_EQ(admin({"maintenance", "on", "Back soon: the pyramids are being dusted."}).code, 0);
     ASSERT_EQ(admin({"version", "1.34", "https://store.example/ovantis", "force"}).code, 0);
-    ResponsePacket* p = check();
+    ResponsePacket* p = nullptr;
+    EXPECT_TRUE(eventually([&] {
+        p = check();
+        return p && p->maintain_notice && p->update_notice;
+    }));
     ASSERT_TRUE(p && p->maintain_notice && p->update_notice);
     EXPECT_EQ(*p->maintain_notice, "Back soon: the pyramids are being dusted.");
     EXPECT_EQ(p->update_notice->version, "1.34");
@@ -417,7 +436,10 @@ TEST_F(ServerInteropTest, AdminMaintenanceVersionGrantAndTheFilesAndLog) {
     EXPECT_EQ(status(call("/user_new/loginUser", "loginInfo", login("m"))), 3);
     ASSERT_EQ(admin({"maintenance", "off"}).code, 0);
     ASSERT_EQ(admin({"version", "clear"}).code, 0);
-    p = check();
+    EXPECT_TRUE(eventually([&] {
+        p = check();
+        return p && !p->maintain_notice && !p->update_notice;
+    }));
     ASSERT_TRUE(p);
     EXPECT_FALSE(p->maintain_notice);
     EXPECT_FALSE(p->update_notice);

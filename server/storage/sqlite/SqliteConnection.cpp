@@ -1,5 +1,5 @@
 // The SQLite driver: WAL, foreign keys on, a busy time-out, immediate transactions and a cache
-// of prepared statements per connection.
+// of prepared statements per connection (BEGIN and COMMIT included, so no request parses SQL).
 #include <sqlite3.h>
 
 #include <map>
@@ -20,7 +20,12 @@ public:
             throw DbError("cannot open SQLite database: " + msg, false);
         }
         sqlite3_busy_timeout(db_, busyTimeoutMs);
-        script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
+        // synchronous=NORMAL: in WAL mode a commit is durable against a crash of the process and
+        // the WAL is synced at checkpoints; only a power cut can lose the last commits, never
+        // corrupt the file. Reads go through a memory map and a 16 MB page cache per connection.
+        script(
+            "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+            "PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
@@ -71,9 +76,9 @@ public:
         }
     }
 
-    void begin() override { script("BEGIN IMMEDIATE"); }
-    void beginRead() override { script("BEGIN"); }
-    void commit() override { script("COMMIT"); }
+    void begin() override { execute("BEGIN IMMEDIATE", {}); }
+    void beginRead() override { execute("BEGIN", {}); }
+    void commit() override { execute("COMMIT", {}); }
     void rollback() override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
