@@ -78,10 +78,10 @@ bool parseSeconds(const std::string& text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef OVANTIS_GALLERY_SDL
     bool headless = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--headless") headless = true;
-#ifdef OVANTIS_GALLERY_SDL
     if (!headless) {
         static GalleryApp app;
         int status = engine::sdl::runApp(argc, argv, app);
