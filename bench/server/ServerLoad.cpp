@@ -9,6 +9,7 @@
 //   second
 #include <httplib.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,25 @@ std::string loginPath(const std::string& device) {
                device + "::BenchPhone::14::en::com.corvane.Ovantis::1.33.1.2::::bench::", kKeys);
 }
 
+// This process's CPU use over a phase, in cores, so a run shows whether the client kept up.
+class CpuMeter {
+public:
+    CpuMeter() : cpu0_(cpuSeconds()), t0_(Clock::now()) {}
+    double cores() const {
+        return (cpuSeconds() - cpu0_) / std::chrono::duration<double>(Clock::now() - t0_).count();
+    }
+
+private:
+    static double cpuSeconds() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    double cpu0_;
+    Clock::time_point t0_;
+};
+
 int status(const httplib::Result& r) {
     if (!r || r->status != 200) return -1;
     auto at = r->body.find("\"status\":");
@@ -53,6 +73,7 @@ int connections(int port, int count, int seconds) {
     std::vector<std::atomic<long>> answers(static_cast<size_t>(count));
     std::vector<std::atomic<long>> failures(static_cast<size_t>(count));
     auto until = Clock::now() + std::chrono::seconds(seconds);
+    CpuMeter meter;
     std::vector<std::thread> threads;
     for (int c = 0; c < count; ++c) {
         threads.emplace_back([&, c] {
@@ -80,8 +101,8 @@ int connections(int port, int count, int seconds) {
     }
     std::printf(
         "connections %d: answers per connection min %ld max %ld, total %ld, failed %ld, starved "
-        "%ld\n",
-        count, least, most, total, failed, starved);
+        "%ld (client %.2f cores)\n",
+        count, least, most, total, failed, starved, meter.cores());
     return starved == 0 && failed == 0 ? 0 : 1;
 }
 
@@ -100,6 +121,7 @@ int cycles(int port, int players, int cycleCount, int threadCount, int seconds) 
         }
     }
     std::atomic<int> next{0}, done{0}, refused{0};
+    CpuMeter meter;
     auto start = Clock::now();
     auto until = start + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
@@ -135,35 +157,57 @@ int cycles(int port, int players, int cycleCount, int threadCount, int seconds) 
     for (auto& t : threads) t.join();
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf(
-        "cycles: %d players, %d threads, %d cycles in %.2f s = %.0f cycles/s (%d refused)\n",
-        players, threadCount, done.load(), secs, done / secs, refused.load());
+        "cycles: %d players, %d threads, %d cycles in %.2f s = %.0f cycles/s (%d refused; client "
+        "%.2f cores)\n",
+        players, threadCount, done.load(), secs, done / secs, refused.load(), meter.cores());
     return refused == 0 ? 0 : 1;
 }
 
+// The reference: single-row commits with the server's own journal mode and synchronous setting
+// (read back from SQLite and printed, so the comparison states what it compares).
 int sqliteCommits(const std::string& path, int n) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
     sqlite3_exec(db,
                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE IF NOT EXISTS t "
-                 "(id INTEGER "
-                 "PRIMARY KEY, v INTEGER)",
+                 "(id INTEGER PRIMARY KEY, v INTEGER)",
                  nullptr, nullptr, nullptr);
+    auto pragma = [&](const char* sql) {
+        sqlite3_stmt* q = nullptr;
+        std::string v = "?";
+        if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            v = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        return v;
+    };
+    std::string journal = pragma("PRAGMA journal_mode");
+    std::string sync = pragma("PRAGMA synchronous");  // 1 is NORMAL
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t (v) VALUES (?1)", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
     auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
         sqlite3_bind_int(st, 1, i);
         sqlite3_step(st);
         sqlite3_reset(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
     }
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     sqlite3_finalize(st);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
     sqlite3_close(db);
     std::printf(
-        "sqlite single-row WAL commits (synchronous=NORMAL): %d in %.2f s = %.0f commits/s\n", n,
-        secs, n / secs);
+        "sqlite single-row commits (journal_mode=%s, synchronous=%s%s): %d in %.2f s = %.0f "
+        "commits/s\n",
+        journal.c_str(), sync.c_str(), sync == "1" ? " NORMAL" : "", n, secs, n / secs);
     return 0;
 }
 

@@ -5,7 +5,14 @@
 #   2. that every one of 64 kept-alive connections is answered (counted per connection);
 #   3. getGameInfo + finishGame cycles for 1,000 players on SQLite and on PostgreSQL, then
 #      `admin audit`;
-#   4. SQLite's own single-row WAL commits per second on this disk, as the reference.
+#   4. SQLite's own single-row commits per second on this disk, as the reference, with the
+#      server's journal mode and synchronous setting (WAL, synchronous=NORMAL; printed).
+# The CPU use of the server and of the clients is printed with each phase, so a run shows whether
+# the server was the bottleneck. Environment: OVANTIS_BENCH_SERVER_CPUS (0,1),
+# OVANTIS_BENCH_CLIENT_CPUS (2-5), OVANTIS_BENCH_SERVER_THREADS (2), OVANTIS_BENCH_KEEPALIVE
+# (requests per connection, 100000: connections stay open; the server serves every kept-alive
+# connection with its two workers), OVANTIS_BENCH_SECONDS (10), OVANTIS_BENCH_CYCLE_THREADS (16),
+# OVANTIS_BENCH_SIGNIN_ONLY.
 # usage: bench/server/run.sh [BUILD_DIR]   (a release build: cmake --preset release -B build/h4/release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -15,8 +22,9 @@ load="$build/bench/server/ovantis_server_load"
 cpus="${OVANTIS_BENCH_SERVER_CPUS:-0,1}"      # the server's (and nginx's) two cores
 client_cpus="${OVANTIS_BENCH_CLIENT_CPUS:-2-5}"
 threads="${OVANTIS_BENCH_SERVER_THREADS:-2}"
-keepalive="${OVANTIS_BENCH_KEEPALIVE:-2}"
+keepalive="${OVANTIS_BENCH_KEEPALIVE:-100000}"
 duration="${OVANTIS_BENCH_SECONDS:-10}"
+cycle_threads="${OVANTIS_BENCH_CYCLE_THREADS:-16}"
 [ -x "$server" ] && [ -x "$load" ] || { echo "build ovantis-server and ovantis_server_load in $build first" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/ovantis-bench.XXXXXX)"
@@ -52,6 +60,28 @@ INI
   port="$(cat "$work/port")"
 }
 stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; }
+
+# CPU seconds a process has used so far (user + system).
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
+# Runs a command (its output to the file $1) and prints how many cores the server ($server_pid)
+# and the command used meanwhile.
+with_cpu() {
+  local out="$1" s0 s1 t0 t1
+  shift
+  s0="$(cpu_seconds "$server_pid")"; times > "$work/times0"; t0="$(date +%s.%N)"
+  "$@" > "$out"
+  t1="$(date +%s.%N)"; s1="$(cpu_seconds "$server_pid")"; times > "$work/times1"
+  python3 - "$work/times0" "$work/times1" "$s0" "$s1" "$t0" "$t1" >> "$out" <<'PY'
+import re, sys
+def children(path):  # the second line of `times`: user and system time of finished children
+    m = re.findall(r"(\d+)m([\d.]+)s", open(path).read().splitlines()[1])
+    return sum(int(a) * 60 + float(b) for a, b in m)
+t0, t1, s0, s1, w0, w1 = sys.argv[1:]
+wall = float(w1) - float(w0)
+print(f"cpu: server {(float(s1) - float(s0)) / wall:.2f} cores, "
+      f"client {(children(t1) - children(t0)) / wall:.2f} cores")
+PY
+}
 
 mkdir -p "$work/data" "$work/www" "$work/nginx"
 head -c 600 /dev/zero | tr '\0' 'x' > "$work/www/static.txt"
@@ -91,9 +121,9 @@ start_server "sqlite:$work/data/ovantis.db"
 # Create the 2,000 accounts first, so the measured sign-ins are the everyday kind.
 taskset -c "$client_cpus" wrk -t2 -c16 -d2s -s "$work/signin.lua" "http://127.0.0.1:$port" -- "$work/urls.txt" > /dev/null
 
-echo "== sign-in vs nginx static (wrk -t4 -c64 -d${duration}s, server threads $threads, keep-alive max $keepalive, cores $cpus)"
-taskset -c "$client_cpus" wrk -t4 -c64 -d"${duration}s" --latency -s "$work/signin.lua" \
-  "http://127.0.0.1:$port" -- "$work/urls.txt" > "$work/wrk-signin.txt"
+echo "== sign-in vs nginx static (wrk -t4 -c64 -d${duration}s, server threads $threads, keep-alive max $keepalive, cores $cpus, wrk on $client_cpus)"
+with_cpu "$work/wrk-signin.txt" taskset -c "$client_cpus" wrk -t4 -c64 -d"${duration}s" --latency \
+  -s "$work/signin.lua" "http://127.0.0.1:$port" -- "$work/urls.txt"
 taskset -c "$client_cpus" wrk -t4 -c64 -d"${duration}s" --latency "http://127.0.0.1:$nginx_port/static.txt" \
   > "$work/wrk-nginx.txt"
 rate() { awk '/Requests\/sec/ {print $2}' "$1"; }
@@ -101,6 +131,7 @@ p99() { awk '$1=="99%" {print $2}' "$1"; }
 errors() { awk '/Socket errors|Non-2xx/ {print}' "$1"; }
 s_rate="$(rate "$work/wrk-signin.txt")"; n_rate="$(rate "$work/wrk-nginx.txt")"
 echo "sign-in: $s_rate req/s, p99 $(p99 "$work/wrk-signin.txt") $(errors "$work/wrk-signin.txt")"
+grep '^cpu:' "$work/wrk-signin.txt"
 echo "nginx:   $n_rate req/s, p99 $(p99 "$work/wrk-nginx.txt") $(errors "$work/wrk-nginx.txt")"
 echo "ratio sign-in / nginx static: $(python3 -c "print(f'{$s_rate/$n_rate:.3f}')")"
 
@@ -109,17 +140,19 @@ taskset -c "$client_cpus" "$load" connections "$port" 64 5
 
 [ -n "${OVANTIS_BENCH_SIGNIN_ONLY:-}" ] && exit 0
 
-echo "== SQLite reference on this disk"
-"$load" sqlite-commits "$work/data/reference.db" 20000
+echo "== SQLite reference on this disk (one of the server's cores)"
+taskset -c "${cpus%%[,-]*}" "$load" sqlite-commits "$work/data/reference.db" 20000
 
-echo "== cycles on SQLite (1,000 players)"
-taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 16 60
+echo "== cycles on SQLite (1,000 players, $cycle_threads client threads)"
+with_cpu "$work/cycles-sqlite.txt" taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 "$cycle_threads" 60
+cat "$work/cycles-sqlite.txt"
 stop_server
 "$server" --config "$work/settings.ini" --data "$work/data" --database "sqlite:$work/data/ovantis.db" admin audit
 
-echo "== cycles on PostgreSQL (1,000 players)"
+echo "== cycles on PostgreSQL (1,000 players, $cycle_threads client threads)"
 pg="$("$root/scripts/pg-cluster" start "$work/pg")"
 start_server "$pg"
-taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 16 60
+with_cpu "$work/cycles-pg.txt" taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 "$cycle_threads" 60
+cat "$work/cycles-pg.txt"
 stop_server
 "$server" --config "$work/settings.ini" --data "$work/data" --database "$pg" admin audit

@@ -122,7 +122,7 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
                     if (v < 0) return false;
                 tx.applyDelta(*acc, d, "admin_grant", requestId, time(nullptr));
                 acc->level = levelAfter(acc->level, acc->balances.exp);
-                tx.updateProfile(*acc);
+                tx.updateProgress(*acc);
                 return true;
             });
             if (!ok) {

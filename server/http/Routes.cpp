@@ -299,6 +299,21 @@ void writeCollections(Answer& a, Tx& tx, int64_t userId) {
     writeTable(a, "special_collection_packet", tables[2]);
 }
 
+// What a write transaction decided. The answer is written after the commit, so that SQLite's
+// write lock is not held while JSON is built.
+struct Outcome {
+    std::optional<HttpResponse> refused;
+    Account account;
+    int64_t now = 0;
+};
+
+HttpResponse userAnswer(const Outcome& o, int tournamentOffset) {
+    if (o.refused) return *o.refused;
+    Answer a(ResultCode::Ok, "");
+    writeUserPacket(a, o.account, o.now, tournamentOffset);
+    return jsonResponse(a, ResultCode::Ok, o.account.id);
+}
+
 bool sameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -466,18 +481,21 @@ HttpResponse Router::getGameInfo(Call& c) {
     if (roomClass == kRoomTournament)
         return refusal(ResultCode::NotNow, "The tournament is not open yet.", userId);
     int offset = *settings_.tournamentOffsetSeconds();
-    return store_.transact([&](Tx& tx) -> HttpResponse {
+    Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
-        if (!acc) return refusal(ResultCode::UnknownUser, "Unknown player.");
+        if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
         if (!themeUnlocked(roomClass, theme, acc->level))
-            return refusal(ResultCode::NotNow, "This room opens at a higher level.", userId);
+            return {
+                refusal(ResultCode::NotNow, "This room opens at a higher level.", userId), {}, 0};
         int64_t t = now(tx);
         auto previous = tx.openRound(userId);
         int64_t cost = int64_t(*price) * cards;
         int64_t owed = previous ? previous->info.cost : 0;
         if (acc->balances.chips - owed < cost)
-            return refusal(ResultCode::NotEnoughBalance, "You do not have enough Bingo Chips.",
-                           userId);
+            return {refusal(ResultCode::NotEnoughBalance, "You do not have enough Bingo Chips.",
+                            userId),
+                    {},
+                    0};
         if (previous) {
             // A round left without a result still pays for its cards.
             Balances d;
@@ -488,10 +506,9 @@ HttpResponse Router::getGameInfo(Call& c) {
         r.info = OpenRoundInfo{roomClass, theme, cards, static_cast<int>(cost)};
         r.openedAt = t;
         tx.putOpenRound(userId, r);
-        Answer a(ResultCode::Ok, "");
-        writeUserPacket(a, *acc, t, offset);
-        return jsonResponse(a, ResultCode::Ok, userId);
+        return {std::nullopt, *acc, t};
     });
+    return userAnswer(out, offset);
 }
 
 HttpResponse Router::finishGame(Call& c) {
@@ -508,32 +525,33 @@ HttpResponse Router::finishGame(Call& c) {
     report.cardsCost = n[11];
     const EconomySettings& e = settings_.economy;
     int offset = *settings_.tournamentOffsetSeconds();
-    return store_.transact([&](Tx& tx) -> HttpResponse {
+    Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
-        if (!acc) return refusal(ResultCode::UnknownUser, "Unknown player.");
+        if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
         int64_t t = now(tx);
         auto round = tx.openRound(userId);
         const char* reason = "round";
         if (!round) {
             if (!(acc->newGame && isTutorialFinish(report, e)))
-                return refusal(ResultCode::NotNow, "No round is open.", userId);
+                return {refusal(ResultCode::NotNow, "No round is open.", userId), {}, 0};
             reason = "tutorial";
         } else {
             if (round->info.roomClass == kRoomTournament)
-                return refusal(ResultCode::NotNow, "Tournament rounds finish at the tournament.",
-                               userId);
+                return {refusal(ResultCode::NotNow, "Tournament rounds finish at the tournament.",
+                                userId),
+                        {},
+                        0};
             if (auto refused = checkFinish(report, round->info, acc->balances, acc->level, e))
-                return refusal(refused->code, refused->message, userId);
+                return {refusal(refused->code, refused->message, userId), {}, 0};
             tx.closeRound(userId);
         }
         tx.applyDelta(*acc, finishDelta(report), reason, c.requestId, t);
         acc->level = levelAfter(acc->level, acc->balances.exp);
         acc->newGame = false;
-        tx.updateProfile(*acc);
-        Answer a(ResultCode::Ok, "");
-        writeUserPacket(a, *acc, t, offset);
-        return jsonResponse(a, ResultCode::Ok, userId);
+        tx.updateProgress(*acc);
+        return {std::nullopt, *acc, t};
     });
+    return userAnswer(out, offset);
 }
 
 HttpResponse Router::resetBonusTime(Call& c) {
@@ -543,21 +561,21 @@ HttpResponse Router::resetBonusTime(Call& c) {
     int userId = n[0];
     const EconomySettings& e = settings_.economy;
     int offset = *settings_.tournamentOffsetSeconds();
-    return store_.transact([&](Tx& tx) -> HttpResponse {
+    Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
-        if (!acc) return refusal(ResultCode::UnknownUser, "Unknown player.");
+        if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
         int64_t t = now(tx);
         if (t < acc->bonusDueAt)
-            return refusal(ResultCode::NotNow, "The daily bonus is not ready yet.", userId);
+            return {
+                refusal(ResultCode::NotNow, "The daily bonus is not ready yet.", userId), {}, 0};
         Balances d;
         d.chips = dailyBonusChips(acc->level, tx.completedCollections(userId), e);
         tx.applyDelta(*acc, d, "daily_bonus", c.requestId, t);
         acc->bonusDueAt = t + e.bonusIntervalSeconds;
-        tx.updateProfile(*acc);
-        Answer a(ResultCode::Ok, "");
-        writeUserPacket(a, *acc, t, offset);
-        return jsonResponse(a, ResultCode::Ok, userId);
+        tx.updateProgress(*acc);
+        return {std::nullopt, *acc, t};
     });
+    return userAnswer(out, offset);
 }
 
 HttpResponse Router::deleteUserData(Call& c) {

@@ -142,6 +142,11 @@ void Tx::updateProfile(const Account& a) {
          a.appleName, a.authType, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
 }
 
+void Tx::updateProgress(const Account& a) {
+    c_.execute("UPDATE accounts SET level = $2, bonus_due_at = $3, new_game = $4 WHERE id = $1",
+               {a.id, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
+}
+
 void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
                     const std::string& requestId, int64_t now) {
     if (d.isZero()) return;
@@ -380,6 +385,55 @@ void Store::migrate() {
             throw;
         }
     }
+}
+
+Store::~Store() {
+    {
+        std::lock_guard<std::mutex> lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointWake_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void Store::openWriter() {
+    writer_ = factory_();
+    // Checkpoints are the checkpointer's (see checkpoints()); SQLite would otherwise run one in
+    // the commit that fills the WAL past 1000 pages, with the write lock held.
+    writer_->script("PRAGMA wal_autocheckpoint=0");
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
+}
+
+void Store::committed(const Tx& tx, bool sqliteWrite) {
+    if (tx.changedState()) stateCache_.changed();
+    if (!sqliteWrite) return;
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    if (++commitsSinceCheckpoint_ == kCommitsPerCheckpoint) checkpointWake_.notify_one();
+}
+
+// Passive checkpoints on a connection of their own, a few times a second while there are
+// commits and at once after many: they neither wait for nor block the writer and the readers.
+void Store::checkpoints() {
+    std::unique_ptr<Connection> c;
+    std::unique_lock<std::mutex> lock(checkpointMutex_);
+    while (!stopping_) {
+        checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] {
+            return stopping_ || commitsSinceCheckpoint_ >= kCommitsPerCheckpoint;
+        });
+        if (stopping_ || commitsSinceCheckpoint_ == 0) continue;
+        commitsSinceCheckpoint_ = 0;
+        lock.unlock();
+        try {
+            if (!c) c = factory_();
+            c->script("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (const std::exception&) {
+            c.reset();  // the next round opens it again; the WAL only grows meanwhile
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    // The last connection to close checkpoints what is left and removes the WAL.
 }
 
 int Store::schemaVersion() {

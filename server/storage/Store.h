@@ -5,12 +5,14 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -91,6 +93,9 @@ public:
     bool setPushToken(const std::string& deviceId, const std::string& token, int64_t now);
     // Writes every field except the balances.
     void updateProfile(const Account& a);
+    // Writes the level, the daily bonus time and the new-game flag only: no indexed column, so
+    // SQLite rewrites the row's page and nothing else.
+    void updateProgress(const Account& a);
     // Adds the delta to the balances and appends the ledger row; the account's balances in `a`
     // are updated to match.
     void applyDelta(Account& a, const Balances& delta, const std::string& reason,
@@ -133,6 +138,7 @@ public:
     // null and sets error (the URL's password is never repeated).
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, std::string& error);
+    ~Store();
 
     Dialect dialect() const { return dialect_; }
     int schemaVersion();
@@ -174,7 +180,7 @@ private:
             std::optional<ConnectionPool::Lease> lease;
             Connection* c = nullptr;
             if (sqliteWrite) {
-                if (!writer_ || !writer_->usable()) writer_ = factory_();
+                if (!writer_ || !writer_->usable()) openWriter();
                 c = writer_.get();
             } else {
                 lease.emplace(pool_->acquire());
@@ -190,12 +196,12 @@ private:
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
                     c->commit();
-                    if (tx.changedState()) stateCache_.changed();
+                    committed(tx, sqliteWrite);
                     return;
                 } else {
                     auto result = fn(tx);
                     c->commit();
-                    if (tx.changedState()) stateCache_.changed();
+                    committed(tx, sqliteWrite);
                     return result;
                 }
             } catch (const DbError& e) {
@@ -209,6 +215,10 @@ private:
         }
     }
     void migrate();
+    void openWriter();
+    void committed(const Tx& tx, bool sqliteWrite);
+    void checkpoints();
+    static constexpr int kCommitsPerCheckpoint = 200;
 
     ConnectionFactory factory_;
     std::unique_ptr<ConnectionPool> pool_;
@@ -216,6 +226,13 @@ private:
     std::mutex sqliteWriter_;
     std::unique_ptr<Connection> writer_;  // SQLite: the connection that writes, under the mutex
     StateCache stateCache_;
+    // SQLite: the WAL is copied back into the database by a thread of its own, so no request
+    // waits for a checkpoint while it holds the write lock.
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    int commitsSinceCheckpoint_ = 0;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 // The collection tables of the answers: 12 themed, 1 tournament and 2 special collections.
