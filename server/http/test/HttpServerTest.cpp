@@ -1,0 +1,228 @@
+// The socket side on loopback: connections that idle or wait between requests hold no worker, so
+// a few workers serve many kept-alive connections; pipelined requests, an interim "100 Continue",
+// answers larger than the send buffer, the idle time-out and a stop with connections waiting.
+#include "server/http/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "server/test/TestDatabase.h"
+
+namespace server {
+namespace {
+
+using testing::TestDatabase;
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A raw client socket, for what httplib's client does not do (pipelining, silence, 100-continue).
+class RawSocket {
+public:
+    explicit RawSocket(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawSocket() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    bool send(const std::string& s) {
+        return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+    }
+    // Reads until `until` appears `times` times in what was read, the peer closes, or `ms` pass.
+    std::string readUntil(const std::string& until, int ms, size_t times = 1) {
+        std::string got;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (count(got, until) < times) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            char buf[65536];
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) {
+                closedByPeer_ = n == 0;
+                break;
+            }
+            got.append(buf, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    bool closedByPeer() const { return closedByPeer_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closedByPeer_ = false;
+};
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void start(int threads, int keepAliveSeconds) {
+        db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
+        settings_.listenHost = "127.0.0.1";
+        settings_.port = 0;
+        settings_.dataDir = db_->dir().string();
+        settings_.threads = threads;
+        settings_.keepAliveTimeoutSeconds = keepAliveSeconds;
+        settings_.keepAliveMaxCount = 1000;
+        settings_.logRequests = false;
+        std::string error;
+        store_ = Store::open(db_->url(), 2, 5000, error);
+        ASSERT_TRUE(store_) << error;
+        router_ = std::make_unique<Router>(
+            settings_, *store_, [] { return int64_t(1'700'000'000); },
+            "http://127.0.0.1:1/Ovantis");
+        http_ = std::make_unique<HttpServer>(settings_, *router_);
+        port_ = http_->bind();
+        ASSERT_GT(port_, 0);
+        serving_ = std::thread([this] { http_->run(); });
+        // Serving once the health page answers.
+        httplib::Client probe("127.0.0.1", port_);
+        for (int i = 0; i < 100 && !probe.Get("/Ovantis/health"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void stop() {
+        if (!http_) return;
+        http_->stop();
+        serving_.join();
+        http_.reset();
+    }
+    void TearDown() override { stop(); }
+
+    std::unique_ptr<TestDatabase> db_;
+    Settings settings_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<HttpServer> http_;
+    std::thread serving_;
+    int port_ = 0;
+};
+
+TEST_F(HttpServerTest, SilentConnectionsDoNotKeepOthersWaiting) {
+    // One worker and a long keep-alive time-out: a connection that held its worker while silent
+    // would stall every other client past its one-second time-out.
+    start(1, 30);
+    std::vector<std::unique_ptr<RawSocket>> silent;
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(std::make_unique<RawSocket>(port_));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    for (int i = 0; i < 4; ++i) {
+        httplib::Client c("127.0.0.1", port_);
+        c.set_keep_alive(true);
+        c.set_read_timeout(1, 0);
+        for (int r = 0; r < 3; ++r) {
+            auto res = c.Get("/Ovantis/health");
+            ASSERT_TRUE(res) << "client " << i << " request " << r << " not answered";
+            EXPECT_EQ(res->status, 200);
+        }
+    }
+}
+
+TEST_F(HttpServerTest, EveryKeptAliveConnectionBeyondTheWorkersIsServed) {
+    start(2, 5);
+    constexpr int kConnections = 24, kRequests = 20;
+    std::vector<std::atomic<int>> answered(kConnections);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.emplace_back([&, i] {
+            httplib::Client c("127.0.0.1", port_);
+            c.set_keep_alive(true);
+            c.set_read_timeout(5, 0);
+            for (int r = 0; r < kRequests; ++r) {
+                auto res = c.Get("/Ovantis/health");
+                if (res && res->status == 200 && res->body.find("\"ok\"") != std::string::npos)
+                    ++answered[size_t(i)];
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    for (int i = 0; i < kConnections; ++i) EXPECT_EQ(answered[size_t(i)], kRequests) << i;
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
+    start(2, 5);
+    RawSocket s(port_);
+    ASSERT_TRUE(s.connected());
+    const std::string get = "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string missing = "GET /Ovantis/nothing HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_TRUE(s.send(get + missing + get));
+    // Both health answers end in "}"; the 404 answer is plain text.
+    std::string got = s.readUntil("}", 3000, 2);
+    ASSERT_EQ(count(got, "HTTP/1.1 "), 3u) << got;
+    size_t first = got.find("HTTP/1.1 200"), second = got.find("HTTP/1.1 404"),
+           third = got.find("HTTP/1.1 200", first + 1);
+    EXPECT_TRUE(first < second && second < third && third != std::string::npos) << got;
+}
+
+TEST_F(HttpServerTest, AnInterimContinueReachesTheClientBeforeTheBodyIsRead) {
+    start(1, 5);
+    RawSocket s(port_);
+    ASSERT_TRUE(s.connected());
+    std::string body = "tokenInfo=00";
+    ASSERT_TRUE(
+        s.send("POST /Ovantis/user_new/setNotificationToken HTTP/1.1\r\nHost: x\r\n"
+               "Expect: 100-continue\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+               "Content-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_NE(s.readUntil("\r\n\r\n", 3000).find("100 Continue"), std::string::npos);
+    ASSERT_TRUE(s.send(body));
+    std::string answer = s.readUntil("}", 3000);
+    EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"status\":1"), std::string::npos) << answer;
+}
+
+TEST_F(HttpServerTest, LargeAnswersArriveWhole) {
+    start(2, 5);
+    std::filesystem::create_directories(db_->dir() / "images");
+    std::string picture(300 * 1024, '\0');
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 % 251);
+    std::ofstream(db_->dir() / "images" / "big.png", std::ios::binary) << picture;
+    httplib::Client c("127.0.0.1", port_);
+    c.set_keep_alive(true);
+    for (int i = 0; i < 2; ++i) {
+        auto res = c.Get("/Ovantis/images/big.png");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_TRUE(res->body == picture) << "got " << res->body.size() << " bytes";
+    }
+}
+
+TEST_F(HttpServerTest, IdleConnectionsAreClosedAfterTheTimeOutAndOnStop) {
+    start(2, 1);
+    RawSocket idle(port_);
+    ASSERT_TRUE(idle.send("GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_NE(idle.readUntil("}", 3000).find("HTTP/1.1 200"), std::string::npos);
+    idle.readUntil("never sent", 4000);
+    EXPECT_TRUE(idle.closedByPeer()) << "still open past the one-second keep-alive time-out";
+
+    stop();
+    start(2, 30);
+    RawSocket waiting(port_);
+    ASSERT_TRUE(waiting.send("GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_NE(waiting.readUntil("}", 3000).find("HTTP/1.1 200"), std::string::npos);
+    stop();  // returns although the connection could wait 30 s more
+    waiting.readUntil("never sent", 3000);
+    EXPECT_TRUE(waiting.closedByPeer());
+}
+
+}  // namespace
+}  // namespace server
