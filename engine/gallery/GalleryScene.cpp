@@ -124,7 +124,7 @@ void GalleryScene::addLabels() {
 
     Label* system = Label::createWithSystemFont("Guest", "Arial Rounded MT Bold", 20);
     system->setName("system_font_label");
-    system->setColor(Color3B(40, 15, 2));
+    system->setColor(Color3B(233, 208, 160));  // sand on the lapis background
     system->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
     system->setPosition(780, 600);
     addChild(system);
