@@ -545,10 +545,9 @@ HttpResponse Router::finishGame(Call& c) {
                 return {refusal(refused->code, refused->message, userId), {}, 0};
             tx.closeRound(userId);
         }
-        tx.applyDelta(*acc, finishDelta(report), reason, c.requestId, t);
-        acc->level = levelAfter(acc->level, acc->balances.exp);
-        acc->newGame = false;
-        tx.updateProgress(*acc);
+        Balances d = finishDelta(report);
+        Progress after{levelAfter(acc->level, acc->balances.exp + d.exp), acc->bonusDueAt, false};
+        tx.applyDeltaAndProgress(*acc, d, after, reason, c.requestId, t);
         return {std::nullopt, *acc, t};
     });
     return userAnswer(out, offset);
@@ -570,9 +569,8 @@ HttpResponse Router::resetBonusTime(Call& c) {
                 refusal(ResultCode::NotNow, "The daily bonus is not ready yet.", userId), {}, 0};
         Balances d;
         d.chips = dailyBonusChips(acc->level, tx.completedCollections(userId), e);
-        tx.applyDelta(*acc, d, "daily_bonus", c.requestId, t);
-        acc->bonusDueAt = t + e.bonusIntervalSeconds;
-        tx.updateProgress(*acc);
+        Progress after{acc->level, t + e.bonusIntervalSeconds, acc->newGame};
+        tx.applyDeltaAndProgress(*acc, d, after, "daily_bonus", c.requestId, t);
         return {std::nullopt, *acc, t};
     });
     return userAnswer(out, offset);

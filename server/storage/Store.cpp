@@ -147,6 +147,22 @@ void Tx::updateProgress(const Account& a) {
                {a.id, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
 }
 
+namespace {
+
+void appendLedger(Connection& c, const Account& a, const Balances& d, const std::string& reason,
+                  const std::string& requestId, int64_t now) {
+    c.execute(
+        "INSERT INTO ledger (user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys, "
+        "d_item_coins, "
+        "d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest) VALUES ($1, $2, "
+        "$3, $4, $5, "
+        "$6, $7, $8, $9, $10, $11, $12, $13, $14)",
+        {a.id, now, reason, requestId, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1],
+         d.items[2], d.items[3], d.items[4], d.items[5]});
+}
+
+}  // namespace
+
 void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
                     const std::string& requestId, int64_t now) {
     if (d.isZero()) return;
@@ -160,14 +176,31 @@ void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
         "WHERE id = $1",
         {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
          d.items[4], d.items[5]});
+    appendLedger(c_, a, d, reason, requestId, now);
+    a.balances += d;
+}
+
+void Tx::applyDeltaAndProgress(Account& a, const Balances& d, const Progress& progress,
+                               const std::string& reason, const std::string& requestId,
+                               int64_t now) {
+    a.level = progress.level;
+    a.bonusDueAt = progress.bonusDueAt;
+    a.newGame = progress.newGame;
+    if (d.isZero()) {
+        updateProgress(a);
+        return;
+    }
     c_.execute(
-        "INSERT INTO ledger (user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys, "
-        "d_item_coins, "
-        "d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest) VALUES ($1, $2, "
-        "$3, $4, $5, "
-        "$6, $7, $8, $9, $10, $11, $12, $13, $14)",
-        {a.id, now, reason, requestId, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1],
-         d.items[2], d.items[3], d.items[4], d.items[5]});
+        "UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4, keys = keys + "
+        "$5, "
+        "item_coins = item_coins + $6, item_chips = item_chips + $7, item_single = item_single + "
+        "$8, "
+        "item_double = item_double + $9, item_instant = item_instant + $10, item_chest = "
+        "item_chest + $11, level = $12, bonus_due_at = $13, new_game = $14 "
+        "WHERE id = $1",
+        {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
+         d.items[4], d.items[5], int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
+    appendLedger(c_, a, d, reason, requestId, now);
     a.balances += d;
 }
 

@@ -1,6 +1,7 @@
 // The storage interface: accounts, devices, the ledger, open rounds and the server state, over
-// SQLite or PostgreSQL. Every change of a balance goes through applyDelta, which writes the new
-// balances and the ledger row in the caller's transaction.
+// SQLite or PostgreSQL. Every change of a balance goes through applyDelta (or
+// applyDeltaAndProgress), which writes the new balances and the ledger row in the caller's
+// transaction.
 #pragma once
 
 #include <array>
@@ -35,6 +36,13 @@ struct Account {
     int64_t bonusDueAt = 0;  // seconds since the epoch
     bool newGame = true;
     int64_t createdAt = 0;
+};
+
+// What a change of the balances moves along with them.
+struct Progress {
+    int level = 1;
+    int64_t bonusDueAt = 0;
+    bool newGame = true;
 };
 
 struct OpenRound {
@@ -100,6 +108,11 @@ public:
     // are updated to match.
     void applyDelta(Account& a, const Balances& delta, const std::string& reason,
                     const std::string& requestId, int64_t now);
+    // applyDelta and updateProgress in one statement: `progress` says what the level, the
+    // daily bonus time and the new-game flag become (the level after the delta's experience).
+    void applyDeltaAndProgress(Account& a, const Balances& delta, const Progress& progress,
+                               const std::string& reason, const std::string& requestId,
+                               int64_t now);
     bool deleteAccount(int64_t id);
 
     std::optional<OpenRound> openRound(int64_t userId);
