@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -125,7 +126,8 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
       store_(store),
       wallClock_(std::move(wallClock)),
       publicUrl_(std::move(publicUrl)),
-      events_(settings_.effectiveEventsFile()) {
+      events_(settings_.effectiveEventsFile()),
+      configJson_(renderConfig(settings_.economy)) {
     unsigned char rnd[4] = {};
     RAND_bytes(rnd, sizeof rnd);
     char prefix[16];
@@ -254,37 +256,64 @@ void writeUserPacket(Answer& a, const Account& acc, int64_t now, int tournamentO
     w.EndObject();
 }
 
-void writeConfig(Answer& a, const EconomySettings& e) {
-    auto& w = a.w();
-    w.Key("config_packet");
+}  // namespace
+
+// The configuration is the same in every sign-in answer: it is written once, as text.
+std::string Router::renderConfig(const EconomySettings& e) {
+    rapidjson::StringBuffer buf;
+    JsonWriter w(buf);
+    auto integer = [&](const char* key, int v) {
+        w.Key(key);
+        w.Int(v);
+    };
+    auto intArray = [&](const char* key, const std::vector<int>& v) {
+        w.Key(key);
+        w.StartArray();
+        for (int x : v) w.Int(x);
+        w.EndArray();
+    };
     w.StartObject();
-    a.integer("player_count", e.playerCount);
-    a.integer("percent", e.percent);
-    a.integer("item_cool", e.itemCool);
-    a.integer("item_cool_tournament", e.itemCoolTournament);
-    a.integer("collection_not_duplicate", e.collectionNotDuplicate);
-    a.intArray("chest_xp", e.chestXp);
-    a.intArray("chest_chip", e.chestChip);
-    a.intArray("chest_coin", e.chestCoin);
-    a.intArray("chest_key", e.chestKey);
-    a.intArray("item_xp", e.itemXp);
-    a.intArray("item_chip", e.itemChip);
-    a.intArray("item_coin", e.itemCoin);
-    a.intArray("item_key", e.itemKey);
-    a.intArray("reward_xp", e.rewardXp);
-    a.intArray("reward_chip", e.rewardChip);
-    a.intArray("reward_coin", e.rewardCoin);
-    a.integer("daub_xp", e.daubXp);
-    a.intArray("item_p", e.itemP);
-    a.intArray("item_a", e.itemA);
+    integer("player_count", e.playerCount);
+    integer("percent", e.percent);
+    integer("item_cool", e.itemCool);
+    integer("item_cool_tournament", e.itemCoolTournament);
+    integer("collection_not_duplicate", e.collectionNotDuplicate);
+    intArray("chest_xp", e.chestXp);
+    intArray("chest_chip", e.chestChip);
+    intArray("chest_coin", e.chestCoin);
+    intArray("chest_key", e.chestKey);
+    intArray("item_xp", e.itemXp);
+    intArray("item_chip", e.itemChip);
+    intArray("item_coin", e.itemCoin);
+    intArray("item_key", e.itemKey);
+    intArray("reward_xp", e.rewardXp);
+    intArray("reward_chip", e.rewardChip);
+    intArray("reward_coin", e.rewardCoin);
+    integer("daub_xp", e.daubXp);
+    intArray("item_p", e.itemP);
+    intArray("item_a", e.itemA);
     w.EndObject();
+    return std::string(buf.GetString(), buf.GetSize());
 }
 
+namespace {
+
 void writeTable(Answer& a, const char* key, const std::vector<std::vector<int>>& table) {
+    // Most collections have no piece yet: their row is the same text every time.
+    static const std::string kEmptyRow = [] {
+        std::string row = "[";
+        for (int i = 0; i < kPiecesPerCollection; ++i) row += i ? ",0" : "0";
+        return row + "]";
+    }();
     auto& w = a.w();
     w.Key(key);
     w.StartArray();
     for (const auto& row : table) {
+        if (row.size() == size_t(kPiecesPerCollection) &&
+            std::all_of(row.begin(), row.end(), [](int f) { return f == 0; })) {
+            w.RawValue(kEmptyRow.data(), kEmptyRow.size(), rapidjson::kArrayType);
+            continue;
+        }
         w.StartArray();
         for (int f : row) w.Int(f);
         w.EndArray();
@@ -391,7 +420,8 @@ HttpResponse Router::loginUser(Call& c) {
     auto answer = [&](Tx& tx, const Account& acc, int64_t t) {
         Answer a(ResultCode::Ok, "");
         writeUserPacket(a, acc, t, offset);
-        writeConfig(a, e);
+        a.w().Key("config_packet");
+        a.w().RawValue(configJson_.data(), configJson_.size(), rapidjson::kObjectType);
         writeCollections(a, tx, acc.id);
         writeEvents(a.w(), *events_.current(), publicUrl_);
         return jsonResponse(a, ResultCode::Ok, acc.id);

@@ -71,12 +71,14 @@ private:
     int64_t now(Tx& tx);
     std::string effective(Tx& tx, const std::string& key, const std::string& fallback);
     std::string nextRequestId();
+    static std::string renderConfig(const EconomySettings& e);
 
     Settings settings_;
     Store& store_;
     std::function<int64_t()> wallClock_;
     std::string publicUrl_;
     EventsFile events_;
+    std::string configJson_;
     std::map<std::string, Route> routes_;
     std::atomic<uint64_t> requestCounter_{0};
     std::string requestPrefix_;
