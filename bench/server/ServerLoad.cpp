@@ -183,6 +183,7 @@ int sqliteCommits(const std::string& path, int n) {
     };
     std::string journal = pragma("PRAGMA journal_mode");
     std::string sync = pragma("PRAGMA synchronous");  // 1 is NORMAL
+    std::string autocheckpoint = pragma("PRAGMA wal_autocheckpoint");
     sqlite3_stmt* st = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
@@ -205,9 +206,11 @@ int sqliteCommits(const std::string& path, int n) {
     sqlite3_finalize(commit);
     sqlite3_close(db);
     std::printf(
-        "sqlite single-row commits (journal_mode=%s, synchronous=%s%s): %d in %.2f s = %.0f "
+        "sqlite single-row commits (journal_mode=%s, synchronous=%s%s, checkpoints in the commit "
+        "every %s pages; the server checkpoints on a thread of its own): %d in %.2f s = %.0f "
         "commits/s\n",
-        journal.c_str(), sync.c_str(), sync == "1" ? " NORMAL" : "", n, secs, n / secs);
+        journal.c_str(), sync.c_str(), sync == "1" ? " NORMAL" : "", autocheckpoint.c_str(), n,
+        secs, n / secs);
     return 0;
 }
 
