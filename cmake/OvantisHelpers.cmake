@@ -1,5 +1,18 @@
 # Shared build helpers: warning flags for our own code and one CTest entry per test program.
 
+# ovantis_add_subfolders(): every sub-folder of the current folder that has a CMakeLists.txt joins
+# the build, in name order.
+macro(ovantis_add_subfolders)
+  file(GLOB _ovantis_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _ovantis_children)
+  foreach(_ovantis_dir IN LISTS _ovantis_children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_ovantis_dir}/CMakeLists.txt)
+      add_subdirectory(${_ovantis_dir})
+    endif()
+  endforeach()
+endmacro()
+
 # ovantis_warnings(target): our code builds with -Wall -Wextra and, by default, -Werror.
 function(ovantis_warnings target)
   # init(args...) beside the virtual init() is the create() convention, not an accident: no
