@@ -1,6 +1,7 @@
 // Widgets on the headless backend, touched through the scene-test harness as a player would.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/action/IntervalActions.h"
@@ -9,6 +10,7 @@
 #include "engine/draw/TextureCache.h"
 #include "engine/draw/test/TestSupport.h"
 #include "engine/scene/LayerColor.h"
+#include "engine/scene/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/SceneTester.h"
 #include "engine/ui/Button.h"
@@ -353,6 +355,40 @@ TEST_F(Widgets, ScrollViewDragsAlongItsDirectionAndBouncesBack) {
     EXPECT_NEAR(view->getInnerContainerPosition().x, -350, 1e-3);
     tester.advance(0.25);
     EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, 0));
+}
+
+// What a frame asks of the renderer: clips pushed and popped, rectangles filled in between.
+struct ClipRecorder : Renderer {
+    std::vector<std::string> calls;
+    std::vector<Rect> clips;
+    void fillRect(const AffineTransform& world, const Rect& rect, const Color4B&) override {
+        calls.push_back("fill");
+    }
+    void pushClip(const AffineTransform& world, const Rect& rect) override {
+        calls.push_back("push");
+        clips.push_back(world.applyToRect(rect));
+    }
+    void popClip() override { calls.push_back("pop"); }
+};
+
+TEST_F(Widgets, ScrollViewClipsWhatItHoldsToItselfUnlessTold) {
+    ScrollView* view = ScrollView::create();
+    view->setContentSize(Size(300, 200));
+    view->setInnerContainerSize(Size(300, 800));
+    view->setPosition(40, 30);
+    view->getInnerContainer()->addChild(LayerColor::create(Color4B::WHITE, 300, 800));
+    scene->addChild(view);
+
+    ClipRecorder clipped;
+    view->visit(clipped, AffineTransform::IDENTITY);
+    EXPECT_EQ(clipped.calls, (std::vector<std::string>{"push", "fill", "pop"}));
+    ASSERT_EQ(clipped.clips.size(), 1u);
+    EXPECT_EQ(clipped.clips[0], Rect(40, 30, 300, 200));
+
+    view->setClippingEnabled(false);
+    ClipRecorder open;
+    view->visit(open, AffineTransform::IDENTITY);
+    EXPECT_EQ(open.calls, (std::vector<std::string>{"fill"}));
 }
 
 TEST_F(Widgets, ProgressBarFollowsProgressTo) {
