@@ -13,7 +13,9 @@ std::shared_ptr<Clock>& slot() {
 }
 }  // namespace
 
-Clock& Clock::get() { return *slot(); }
+Clock& Clock::get() {
+    return *slot();
+}
 
 std::shared_ptr<Clock> Clock::set(std::shared_ptr<Clock> clock) {
     if (!clock) clock = std::make_shared<SystemClock>();

@@ -37,8 +37,15 @@ class ManualClock : public Clock {
 public:
     explicit ManualClock(int64_t wallSeconds = 1'800'000'000, int utcOffsetSeconds = 0)
         : wall_(wallSeconds), offset_(utcOffsetSeconds) {}
-    void advance(double seconds) { monotonic_ += seconds; wallFraction_ += seconds; carry(); }
-    void setWallSeconds(int64_t seconds) { wall_ = seconds; wallFraction_ = 0; }
+    void advance(double seconds) {
+        monotonic_ += seconds;
+        wallFraction_ += seconds;
+        carry();
+    }
+    void setWallSeconds(int64_t seconds) {
+        wall_ = seconds;
+        wallFraction_ = 0;
+    }
     void setUtcOffset(int seconds) { offset_ = seconds; }
 
     double monotonicSeconds() override { return monotonic_; }

@@ -23,9 +23,13 @@ void emit(std::string_view level, std::string_view message) {
 }
 }  // namespace
 
-void warn(std::string_view message) { emit("warning", message); }
+void warn(std::string_view message) {
+    emit("warning", message);
+}
 
-void info(std::string_view message) { emit("info", message); }
+void info(std::string_view message) {
+    emit("info", message);
+}
 
 void warnOnce(std::string_view key, std::string_view message) {
     {

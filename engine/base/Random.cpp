@@ -15,7 +15,9 @@ std::shared_ptr<Random>& slot() {
 }
 }  // namespace
 
-Random& Random::get() { return *slot(); }
+Random& Random::get() {
+    return *slot();
+}
 
 std::shared_ptr<Random> Random::set(std::shared_ptr<Random> random) {
     if (!random) random = std::make_shared<SystemRandom>();

@@ -8,9 +8,13 @@ namespace engine {
 
 std::atomic<long> Ref::live_{0};
 
-Ref::Ref() { live_.fetch_add(1); }
+Ref::Ref() {
+    live_.fetch_add(1);
+}
 
-Ref::~Ref() { live_.fetch_sub(1); }
+Ref::~Ref() {
+    live_.fetch_sub(1);
+}
 
 void Ref::retain() {
     assert(referenceCount_ > 0);

@@ -17,7 +17,8 @@ public:
     void retain();
     // Drops one reference; the object is deleted when the last one goes.
     void release();
-    // Hands one reference to the current autorelease pool, which releases it at the end of the frame.
+    // Hands one reference to the current autorelease pool, which releases it at the end of the
+    // frame.
     Ref* autorelease();
     unsigned getReferenceCount() const { return referenceCount_; }
 
@@ -53,7 +54,9 @@ class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
-    RefPtr(T* object) : object_(object) { if (object_) object_->retain(); }
+    RefPtr(T* object) : object_(object) {
+        if (object_) object_->retain();
+    }
     RefPtr(const RefPtr& other) : RefPtr(other.object_) {}
     RefPtr(RefPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     template <typename U>

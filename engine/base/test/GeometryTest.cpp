@@ -18,8 +18,11 @@ AffineTransform rotation(float degrees) {
 
 TEST(Geometry, RectContainsItsEdgesAndNothingBeyond) {
     Rect r(10, 20, 100, 50);
-    struct Case { Vec2 p; bool inside; } cases[] = {
-        {{10, 20}, true}, {{110, 70}, true}, {{60, 45}, true},
+    struct Case {
+        Vec2 p;
+        bool inside;
+    } cases[] = {
+        {{10, 20}, true},    {{110, 70}, true},    {{60, 45}, true},
         {{9.9f, 45}, false}, {{60, 70.1f}, false}, {{111, 20}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(r.containsPoint(c.p), c.inside) << c.p.x << "," << c.p.y;
@@ -37,7 +40,8 @@ TEST(Geometry, AfterAppliesTheInnerTransformFirst) {
 }
 
 TEST(Geometry, InverseUndoesAndBoundingBoxCoversARotatedRect) {
-    AffineTransform t = AffineTransform{1, 0, 0, 1, 30, -4}.after(rotation(30)).after({3, 0, 0, 0.5f, 0, 0});
+    AffineTransform t =
+        AffineTransform{1, 0, 0, 1, 30, -4}.after(rotation(30)).after({3, 0, 0, 0.5f, 0, 0});
     Vec2 p{7, -11};
     EXPECT_TRUE(t.inverse().apply(t.apply(p)).fuzzyEquals(p, 1e-4f));
 

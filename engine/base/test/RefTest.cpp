@@ -18,7 +18,9 @@ struct Thing : Ref {
     RefPtr<Thing> child;  // a holder inside an object
 };
 
-Thing* createThing(int v) { return engine::makeAutoreleased<Thing>(v); }
+Thing* createThing(int v) {
+    return engine::makeAutoreleased<Thing>(v);
+}
 
 TEST(Ref, CreatedObjectLivesUntilTheEndOfTheFrameUnlessRetained) {
     long before = Ref::liveCount();

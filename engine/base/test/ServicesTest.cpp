@@ -56,7 +56,8 @@ TEST(Services, WarnOnceWarnsOncePerKey) {
     std::vector<std::string> seen;
     engine::log::resetOnce();
     engine::log::setSink([&](std::string_view, std::string_view m) { seen.emplace_back(m); });
-    for (int i = 0; i < 3; ++i) engine::log::warnOnce("images/missing.png", "missing images/missing.png");
+    for (int i = 0; i < 3; ++i)
+        engine::log::warnOnce("images/missing.png", "missing images/missing.png");
     engine::log::warnOnce("other", "missing other");
     engine::log::setSink(nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"missing images/missing.png", "missing other"}));
