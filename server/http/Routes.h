@@ -1,6 +1,7 @@
 // The server's routes as plain functions from a request value to an answer value: no sockets, so
 // every route is testable and fuzzable on its own. The socket adapter (HttpServer) only copies
-// requests in and answers out.
+// requests in and answers out. Routes.cpp holds the routing table; each group of routes has a
+// file of its own, and they share Call.h (the request and its fields) and Answer.h (the JSON).
 #pragma once
 
 #include <atomic>
@@ -56,22 +57,29 @@ private:
         Handler handler;
     };
 
+    // The routes, one file per group.
+    // NoticeRoutes.cpp
     HttpResponse checkMaintenance(Call& c);
     HttpResponse checkEvent(Call& c);
+    // AccountRoutes.cpp
     HttpResponse loginUser(Call& c);
-    HttpResponse getGameInfo(Call& c);
-    HttpResponse finishGame(Call& c);
-    HttpResponse resetBonusTime(Call& c);
     HttpResponse deleteUserData(Call& c);
     HttpResponse setNotificationToken(Call& c);
+    // RoundRoutes.cpp
+    HttpResponse getGameInfo(Call& c);
+    HttpResponse finishGame(Call& c);
+    // BonusRoutes.cpp
+    HttpResponse resetBonusTime(Call& c);
+    // ServiceRoutes.cpp
     HttpResponse health(Call& c);
     HttpResponse privacy(Call& c);
     HttpResponse picture(Call& c);
 
+    // The server's clock: the wall clock plus, in test mode, the offset of "admin clock".
     int64_t now(Tx& tx);
+    // A server state row (set by the admin commands) or the setting it overrides.
     std::string effective(Tx& tx, const std::string& key, const std::string& fallback);
     std::string nextRequestId();
-    static std::string renderConfig(const EconomySettings& e);
 
     Settings settings_;
     Store& store_;

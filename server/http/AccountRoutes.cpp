@@ -1,0 +1,159 @@
+// Accounts: sign-in as a guest or with a social token, deletion, and the push token.
+#include "server/http/Routes.h"
+
+#include <openssl/rand.h>
+
+#include "server/http/Answer.h"
+#include "server/http/Call.h"
+#include "server/http/Envelope.h"
+#include "server/rules/SocialToken.h"
+
+namespace server {
+
+HttpResponse Router::loginUser(Call& c) {
+    if (auto bad = openFields(c.param("loginInfo"), 9, settings_, c.fields)) return *bad;
+    const std::string& deviceId = c.fields[0];
+    if (deviceId.empty() || !printable(deviceId, 128))
+        return refusal(ResultCode::BadRequest, "The device id is missing or malformed.");
+    for (size_t i = 1; i < 9; ++i) {
+        if (c.fields[i].size() > 1024)
+            return refusal(ResultCode::BadRequest, "A sign-in field is too long.");
+    }
+    // Social sign-in (field 7) or the other login (field 9, form-encoded); neither is a guest.
+    std::optional<SocialIdentity> social, apple;
+    if (!c.fields[6].empty()) {
+        if (settings_.authException == "FB")
+            return refusal(ResultCode::SignInFailed, "Social sign-in is switched off.");
+        social = verifySocialToken(c.fields[6], settings_.socialSecret);
+        if (!social)
+            return refusal(ResultCode::SignInFailed, "The social sign-in could not be verified.");
+    } else if (!c.fields[8].empty()) {
+        auto decoded = urlDecode(c.fields[8]);
+        if (decoded) apple = verifySocialToken(*decoded, settings_.socialSecret);
+        if (!apple) return refusal(ResultCode::SignInFailed, "The sign-in could not be verified.");
+    }
+    const EconomySettings& e = settings_.economy;
+    int offset = *settings_.tournamentOffsetSeconds();
+    auto answer = [&](Tx& tx, const Account& acc, int64_t t) {
+        Answer a(ResultCode::Ok, "");
+        writeUserPacket(a, acc, t, offset);
+        a.w().Key("config_packet");
+        a.w().RawValue(configJson_.data(), configJson_.size(), rapidjson::kObjectType);
+        writeCollections(a, tx, acc.id);
+        writeEvents(a.w(), *events_.current(), publicUrl_);
+        return jsonResponse(a, ResultCode::Ok, acc.id);
+    };
+    const HttpResponse kMaintenance =
+        refusal(ResultCode::NotNow, "The game is down for maintenance.");
+    if (!social && !apple) {
+        // The everyday case, a known device signing in as a guest, only reads.
+        auto known = store_.read([&](Tx& tx) -> std::optional<HttpResponse> {
+            int64_t t = now(tx);
+            if (!effective(tx, "maintenance", settings_.maintenanceNotice).empty())
+                return kMaintenance;
+            auto owner = tx.deviceOwner(deviceId);
+            if (!owner) return std::nullopt;
+            auto acc = tx.accountById(*owner);
+            if (!acc) return std::nullopt;
+            return answer(tx, *acc, t);
+        });
+        if (known) return *known;
+    }
+    return store_.transact([&](Tx& tx) -> HttpResponse {
+        int64_t t = now(tx);
+        if (!effective(tx, "maintenance", settings_.maintenanceNotice).empty()) return kMaintenance;
+        auto fresh = [&]() {
+            Account a;
+            do {
+                uint64_t r = 0;
+                RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
+                a.userCode = makeUserCode(r);
+            } while (tx.accountByCode(a.userCode));
+            a.balances = startingBalances(e);
+            a.level = levelAfter(e.startLevel, a.balances.exp);
+            a.bonusDueAt = t;
+            a.newGame = true;
+            a.createdAt = t;
+            return a;
+        };
+        std::optional<Account> acc;
+        auto owner = tx.deviceOwner(deviceId);
+        if (social || apple) {
+            const SocialIdentity& who = social ? *social : *apple;
+            acc = social ? tx.accountBySocial(who.id, true) : tx.accountByApple(who.id, true);
+            if (!acc && owner) {
+                // The device's guest account takes the social id when it has none yet.
+                auto guest = tx.accountById(*owner, true);
+                if (guest && (social ? guest->socialId.empty() : guest->appleUser.empty()))
+                    acc = guest;
+            }
+            bool created = !acc;
+            if (created) acc = fresh();
+            if (social) {
+                acc->socialId = who.id;
+                acc->socialName = who.name;
+                acc->authType = "FB";
+            } else {
+                acc->appleUser = who.id;
+                acc->appleName = who.name;
+                acc->authType = "A";
+            }
+            if (created) {
+                tx.createAccount(*acc);
+            } else {
+                tx.updateProfile(*acc);
+            }
+        } else {
+            if (owner) acc = tx.accountById(*owner, true);
+            if (!acc) {
+                acc = fresh();
+                tx.createAccount(*acc);
+            }
+        }
+        if (!owner || *owner != acc->id) tx.linkDevice(deviceId, acc->id, t);
+        return answer(tx, *acc, t);
+    });
+}
+
+HttpResponse Router::deleteUserData(Call& c) {
+    if (auto bad = openFields(c.param("user_info"), 3, settings_, c.fields)) return *bad;
+    const std::string& code = c.fields[0];
+    const std::string& deviceId = c.fields[1];
+    if (!isUserCode(code))
+        return refusal(ResultCode::UnknownUser, "This support id does not exist.");
+    if (deviceId.empty() || !printable(deviceId, 128))
+        return refusal(ResultCode::BadRequest, "The device id is missing or malformed.");
+    return store_.transact([&](Tx& tx) -> HttpResponse {
+        auto acc = tx.accountByCode(code, true);
+        auto owner = tx.deviceOwner(deviceId);
+        if (!acc || !owner || *owner != acc->id)
+            return refusal(ResultCode::UnknownUser,
+                           "This support id does not belong to this device.");
+        tx.deleteAccount(acc->id);
+        Answer a(ResultCode::Ok, "Your data has been removed.");
+        return jsonResponse(a, ResultCode::Ok, acc->id);
+    });
+}
+
+HttpResponse Router::setNotificationToken(Call& c) {
+    const std::string& body = c.request.body;
+    const std::string key = "tokenInfo=";
+    std::optional<std::string> hex;
+    if (body.compare(0, key.size(), key) == 0) hex = body.substr(key.size());
+    if (auto bad = openFields(hex, 5, settings_, c.fields)) return *bad;
+    const std::string& deviceId = c.fields[0];
+    const std::string& token = c.fields[2];
+    if (deviceId.empty() || !printable(deviceId, 128))
+        return refusal(ResultCode::BadRequest, "The device id is missing or malformed.");
+    if (!printable(token, 4096))
+        return refusal(ResultCode::BadRequest, "The push token is malformed.");
+    return store_.transact([&](Tx& tx) -> HttpResponse {
+        auto owner = tx.deviceOwner(deviceId);
+        if (!owner) return refusal(ResultCode::UnknownUser, "This device has not signed in.");
+        tx.setPushToken(deviceId, token, now(tx));
+        Answer a(ResultCode::Ok, "");
+        return jsonResponse(a, ResultCode::Ok, *owner);
+    });
+}
+
+}  // namespace server

@@ -1,0 +1,95 @@
+// Rounds: the start charges nothing yet and opens the round; the result is checked against what
+// an honest round can produce and applied with its cost in one transaction.
+#include "server/http/Routes.h"
+
+#include "server/http/Answer.h"
+#include "server/http/Call.h"
+
+namespace server {
+
+HttpResponse Router::getGameInfo(Call& c) {
+    if (auto bad = openFields(c.param("playInfo"), 5, settings_, c.fields)) return *bad;
+    std::vector<int> n;
+    if (auto bad = numbers(c.fields, 0, 4, n)) return *bad;
+    int userId = n[0], cards = n[1], roomClass = n[2], theme = n[3];
+    if (cards < 1 || cards > 4) return refusal(ResultCode::BadRequest, "A round has 1 to 4 cards.");
+    auto price = cardPrice(roomClass, theme);
+    if (!price) return refusal(ResultCode::BadRequest, "There is no such room.");
+    if (c.fields[4].empty() || c.fields[4].size() > 32)
+        return refusal(ResultCode::BadRequest, "The version field is malformed.");
+    if (roomClass == kRoomTournament)
+        return refusal(ResultCode::NotNow, "The tournament is not open yet.", userId);
+    int offset = *settings_.tournamentOffsetSeconds();
+    Outcome out = store_.transact([&](Tx& tx) -> Outcome {
+        auto acc = tx.accountById(userId, true);
+        if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
+        if (!themeUnlocked(roomClass, theme, acc->level))
+            return {
+                refusal(ResultCode::NotNow, "This room opens at a higher level.", userId), {}, 0};
+        int64_t t = now(tx);
+        auto previous = tx.openRound(userId);
+        int64_t cost = int64_t(*price) * cards;
+        int64_t owed = previous ? previous->info.cost : 0;
+        if (acc->balances.chips - owed < cost)
+            return {refusal(ResultCode::NotEnoughBalance, "You do not have enough Bingo Chips.",
+                            userId),
+                    {},
+                    0};
+        if (previous) {
+            // A round left without a result still pays for its cards.
+            Balances d;
+            d.chips = -owed;
+            tx.applyDelta(*acc, d, "round_unfinished", c.requestId, t);
+        }
+        OpenRound r;
+        r.info = OpenRoundInfo{roomClass, theme, cards, static_cast<int>(cost)};
+        r.openedAt = t;
+        tx.putOpenRound(userId, r);
+        return {std::nullopt, *acc, t};
+    });
+    return userAnswer(out, offset);
+}
+
+HttpResponse Router::finishGame(Call& c) {
+    if (auto bad = openFields(c.param("finishInfo"), 12, settings_, c.fields)) return *bad;
+    std::vector<int> n;
+    if (auto bad = numbers(c.fields, 0, 12, n)) return *bad;
+    int userId = n[0];
+    FinishReport report;
+    report.exp = n[1];
+    report.coins = n[2];
+    report.chips = n[3];
+    report.keys = n[4];
+    for (size_t i = 0; i < 6; ++i) report.usedItems[i] = n[5 + i];
+    report.cardsCost = n[11];
+    const EconomySettings& e = settings_.economy;
+    int offset = *settings_.tournamentOffsetSeconds();
+    Outcome out = store_.transact([&](Tx& tx) -> Outcome {
+        auto acc = tx.accountById(userId, true);
+        if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
+        int64_t t = now(tx);
+        auto round = tx.openRound(userId);
+        const char* reason = "round";
+        if (!round) {
+            if (!(acc->newGame && isTutorialFinish(report, e)))
+                return {refusal(ResultCode::NotNow, "No round is open.", userId), {}, 0};
+            reason = "tutorial";
+        } else {
+            if (round->info.roomClass == kRoomTournament)
+                return {refusal(ResultCode::NotNow, "Tournament rounds finish at the tournament.",
+                                userId),
+                        {},
+                        0};
+            if (auto refused = checkFinish(report, round->info, acc->balances, acc->level, e))
+                return {refusal(refused->code, refused->message, userId), {}, 0};
+            tx.closeRound(userId);
+        }
+        Balances d = finishDelta(report);
+        Progress after{levelAfter(acc->level, acc->balances.exp + d.exp), acc->bonusDueAt, false};
+        tx.applyDeltaAndProgress(*acc, d, after, reason, c.requestId, t);
+        return {std::nullopt, *acc, t};
+    });
+    return userAnswer(out, offset);
+}
+
+}  // namespace server

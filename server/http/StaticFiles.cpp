@@ -1,0 +1,55 @@
+// Files served from the data folder.
+#include "server/http/StaticFiles.h"
+
+namespace server {
+
+namespace {
+
+std::string contentTypeFor(const std::filesystem::path& file) {
+    auto ext = file.extension().string();
+    if (ext == ".png") return "image/png";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".html") return "text/html; charset=utf-8";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+bool safeName(const std::string& s) {
+    if (s.empty() || s == "." || s == ".." || s.size() > 128) return false;
+    for (char c : s) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> staticFile(const std::filesystem::path& folder,
+                                                const std::string& relative) {
+    // Every segment a plain name, so nothing leaves the folder.
+    std::filesystem::path path = folder;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t slash = relative.find('/', start);
+        std::string segment =
+            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!safeName(segment)) return std::nullopt;
+        path /= segment;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+HttpResponse fileResponse(const std::filesystem::path& file) {
+    HttpResponse r;
+    r.contentType = contentTypeFor(file);
+    r.filePath = file.string();
+    return r;
+}
+
+}  // namespace server

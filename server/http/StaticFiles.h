@@ -1,0 +1,24 @@
+// Files served from the data folder (pictures, privacy pages): every name is checked before it
+// touches the file system.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "server/http/Routes.h"
+
+namespace server {
+
+// One plain path segment: 1 to 128 letters, digits, '.', '_' or '-', and neither "." nor "..".
+bool safeName(const std::string& s);
+
+// The regular file that `relative` ("a/b.png") names under `folder`, or nothing when a segment
+// is not a plain name or there is no such file.
+std::optional<std::filesystem::path> staticFile(const std::filesystem::path& folder,
+                                                const std::string& relative);
+
+// An answer carrying the file's bytes, typed by its extension.
+HttpResponse fileResponse(const std::filesystem::path& file);
+
+}  // namespace server
