@@ -87,8 +87,10 @@ void readFlagTable(const Json& root, const char* key, std::vector<std::vector<bo
         std::vector<bool>& flags = field.emplace_back();
         if (!e.IsArray()) continue;
         flags.reserve(e.Size());
+        // Every integer is a piece, whatever its size, so the pieces after it keep their
+        // positions; only 1 is owned. Other elements are skipped.
         for (const Json& f : e.GetArray())
-            if (f.IsInt()) flags.push_back(f.GetInt() == 1);
+            if (f.IsInt64() || f.IsUint64()) flags.push_back(f.IsInt() && f.GetInt() == 1);
     }
 }
 

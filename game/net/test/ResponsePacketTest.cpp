@@ -226,6 +226,12 @@ TEST_F(ResponsePacketTest, FlagTables) {
     EXPECT_EQ(packet->special_collection_packet,
               (std::vector<std::vector<bool>>{{}, {true, true}}));
     EXPECT_TRUE(packet->tournament_collection_packet.empty()) << "read only from arrays";
+
+    // Integers beyond 32 bits are flags too (false: none of them is 1), so the pieces after them
+    // keep their positions; 2^32 + 1 is not taken for 1.
+    packet = answer(R"("collection_packet":[[1,4294967297,1,-3000000000,18446744073709551615,1]])");
+    EXPECT_EQ(packet->collection_packet,
+              (std::vector<std::vector<bool>>{{true, false, true, false, false, true}}));
 }
 
 TEST_F(ResponsePacketTest, ListsOfRecords) {
