@@ -13,7 +13,7 @@ macro(ovantis_add_subfolders)
   endforeach()
 endmacro()
 
-# ovantis_warnings(target): our code builds with -Wall -Wextra and, by default, -Werror.
+# ovantis_warnings(target): our code builds with -Wall -Wextra, and -Werror if OVANTIS_WERROR.
 function(ovantis_warnings target)
   # init(args...) beside the virtual init() is the create() convention, not an accident: no
   # overloaded-virtual warnings.
