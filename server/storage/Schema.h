@@ -1,13 +1,15 @@
-// The versioned schema: one list of migrations per dialect, applied in order at start-up. A
-// migration is never edited once released; a change of schema is a new entry at the end.
+// The versioned schema: one list of migrations, applied in order at start-up, in the words of
+// each database. A migration is never edited once released; a change of schema is a new entry at
+// the end.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "server/storage/Connection.h"
+
 namespace server {
 
-const std::vector<std::string>& sqliteMigrations();
-const std::vector<std::string>& postgresMigrations();
+const std::vector<std::string>& migrations(Dialect dialect);
 
 }  // namespace server

@@ -394,7 +394,7 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
 }
 
 void Store::migrate() {
-    const auto& steps = dialect_ == Dialect::Sqlite ? sqliteMigrations() : postgresMigrations();
+    const auto& steps = migrations(dialect_);
     auto lease = pool_->acquire();
     Connection& c = *lease;
     c.script(

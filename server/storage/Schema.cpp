@@ -1,9 +1,15 @@
-// The SQLite schema, version by version.
+// The schema, version by version, written once for both databases in SQLite's words.
+// PostgreSQL reads INTEGER as BIGINT (SQLite's integers are 64-bit) and an INTEGER PRIMARY KEY
+// AUTOINCREMENT as a BIGINT identity column.
 #include "server/storage/Schema.h"
+
+#include <regex>
 
 namespace server {
 
-const std::vector<std::string>& sqliteMigrations() {
+namespace {
+
+const std::vector<std::string>& schemaText() {
     static const std::vector<std::string> m = {
         // 1: accounts, devices, the ledger, open rounds, server state; and the tables of the shop,
         // store purchases, collections and the daily tournament.
@@ -84,6 +90,25 @@ CREATE TABLE tournament_results (
 )sql",
     };
     return m;
+}
+
+std::string forPostgres(const std::string& sql) {
+    static const std::regex identity(R"(\bINTEGER PRIMARY KEY AUTOINCREMENT\b)");
+    static const std::regex integer(R"(\bINTEGER\b)");
+    std::string out =
+        std::regex_replace(sql, identity, "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY");
+    return std::regex_replace(out, integer, "BIGINT");
+}
+
+}  // namespace
+
+const std::vector<std::string>& migrations(Dialect dialect) {
+    static const std::vector<std::string> postgres = [] {
+        std::vector<std::string> m;
+        for (const auto& step : schemaText()) m.push_back(forPostgres(step));
+        return m;
+    }();
+    return dialect == Dialect::Sqlite ? schemaText() : postgres;
 }
 
 }  // namespace server
