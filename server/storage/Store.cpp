@@ -9,11 +9,10 @@
 namespace server {
 namespace {
 
-const char* kAccountColumns =
-    "id, user_code, COALESCE(social_id, ''), social_name, social_pic, COALESCE(apple_user, ''), "
-    "apple_name, "
-    "auth_type, level, exp, coins, chips, keys, item_coins, item_chips, item_single, item_double, "
-    "item_instant, item_chest, bonus_due_at, new_game, created_at";
+const char* kAccountColumns = R"sql(
+    id, user_code, COALESCE(social_id, ''), social_name, social_pic, COALESCE(apple_user, ''),
+    apple_name, auth_type, level, exp, coins, chips, keys, item_coins, item_chips, item_single,
+    item_double, item_instant, item_chest, bonus_due_at, new_game, created_at)sql";
 
 int64_t num(const std::optional<std::string>& v) {
     return v ? std::stoll(*v) : 0;
@@ -85,17 +84,19 @@ std::optional<int64_t> Tx::deviceOwner(const std::string& deviceId) {
 int64_t Tx::createAccount(Account& a) {
     const Balances& b = a.balances;
     auto rows = c_.query(
-        "INSERT INTO accounts (user_code, social_id, social_name, social_pic, apple_user, "
-        "apple_name, auth_type, "
-        "level, exp, coins, chips, keys, item_coins, item_chips, item_single, item_double, "
-        "item_instant, "
-        "item_chest, start_exp, start_coins, start_chips, start_keys, start_item_coins, "
-        "start_item_chips, "
-        "start_item_single, start_item_double, start_item_instant, start_item_chest, bonus_due_at, "
-        "new_game, "
-        "created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, "
-        "$16, $17, $18, "
-        "$9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21) RETURNING id",
+        R"sql(
+        INSERT INTO accounts (user_code, social_id, social_name, social_pic, apple_user,
+            apple_name, auth_type, level,
+            exp, coins, chips, keys, item_coins, item_chips, item_single, item_double,
+            item_instant, item_chest,
+            start_exp, start_coins, start_chips, start_keys, start_item_coins, start_item_chips,
+            start_item_single, start_item_double, start_item_instant, start_item_chest,
+            bonus_due_at, new_game, created_at)
+        VALUES ($1, $2, $3, $4, $5, $6, $7, $8,
+            $9, $10, $11, $12, $13, $14, $15, $16, $17, $18,
+            $9, $10, $11, $12, $13, $14, $15, $16, $17, $18,
+            $19, $20, $21)
+        RETURNING id)sql",
         {a.userCode,
          nullIfEmpty(a.socialId),
          a.socialName,
@@ -123,8 +124,9 @@ int64_t Tx::createAccount(Account& a) {
 
 void Tx::linkDevice(const std::string& deviceId, int64_t userId, int64_t now) {
     c_.execute(
-        "INSERT INTO devices (device_id, user_id, updated_at) VALUES ($1, $2, $3) "
-        "ON CONFLICT (device_id) DO UPDATE SET user_id = $2, updated_at = $3",
+        R"sql(
+        INSERT INTO devices (device_id, user_id, updated_at) VALUES ($1, $2, $3)
+        ON CONFLICT (device_id) DO UPDATE SET user_id = $2, updated_at = $3)sql",
         {deviceId, userId, now});
 }
 
@@ -135,9 +137,10 @@ bool Tx::setPushToken(const std::string& deviceId, const std::string& token, int
 
 void Tx::updateProfile(const Account& a) {
     c_.execute(
-        "UPDATE accounts SET social_id = $2, social_name = $3, social_pic = $4, apple_user = $5, "
-        "apple_name = $6, "
-        "auth_type = $7, level = $8, bonus_due_at = $9, new_game = $10 WHERE id = $1",
+        R"sql(
+        UPDATE accounts SET social_id = $2, social_name = $3, social_pic = $4, apple_user = $5,
+            apple_name = $6, auth_type = $7, level = $8, bonus_due_at = $9, new_game = $10
+        WHERE id = $1)sql",
         {a.id, nullIfEmpty(a.socialId), a.socialName, a.socialPic, nullIfEmpty(a.appleUser),
          a.appleName, a.authType, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
 }
@@ -152,11 +155,10 @@ namespace {
 void appendLedger(Connection& c, const Account& a, const Balances& d, const std::string& reason,
                   const std::string& requestId, int64_t now) {
     c.execute(
-        "INSERT INTO ledger (user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys, "
-        "d_item_coins, "
-        "d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest) VALUES ($1, $2, "
-        "$3, $4, $5, "
-        "$6, $7, $8, $9, $10, $11, $12, $13, $14)",
+        R"sql(
+        INSERT INTO ledger (user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys,
+            d_item_coins, d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest)
+        VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14))sql",
         {a.id, now, reason, requestId, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1],
          d.items[2], d.items[3], d.items[4], d.items[5]});
 }
@@ -167,13 +169,12 @@ void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
                     const std::string& requestId, int64_t now) {
     if (d.isZero()) return;
     c_.execute(
-        "UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4, keys = keys + "
-        "$5, "
-        "item_coins = item_coins + $6, item_chips = item_chips + $7, item_single = item_single + "
-        "$8, "
-        "item_double = item_double + $9, item_instant = item_instant + $10, item_chest = "
-        "item_chest + $11 "
-        "WHERE id = $1",
+        R"sql(
+        UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4,
+            keys = keys + $5, item_coins = item_coins + $6, item_chips = item_chips + $7,
+            item_single = item_single + $8, item_double = item_double + $9,
+            item_instant = item_instant + $10, item_chest = item_chest + $11
+        WHERE id = $1)sql",
         {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
          d.items[4], d.items[5]});
     appendLedger(c_, a, d, reason, requestId, now);
@@ -191,13 +192,13 @@ void Tx::applyDeltaAndProgress(Account& a, const Balances& d, const Progress& pr
         return;
     }
     c_.execute(
-        "UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4, keys = keys + "
-        "$5, "
-        "item_coins = item_coins + $6, item_chips = item_chips + $7, item_single = item_single + "
-        "$8, "
-        "item_double = item_double + $9, item_instant = item_instant + $10, item_chest = "
-        "item_chest + $11, level = $12, bonus_due_at = $13, new_game = $14 "
-        "WHERE id = $1",
+        R"sql(
+        UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4,
+            keys = keys + $5, item_coins = item_coins + $6, item_chips = item_chips + $7,
+            item_single = item_single + $8, item_double = item_double + $9,
+            item_instant = item_instant + $10, item_chest = item_chest + $11,
+            level = $12, bonus_due_at = $13, new_game = $14
+        WHERE id = $1)sql",
         {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
          d.items[4], d.items[5], int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
     appendLedger(c_, a, d, reason, requestId, now);
@@ -210,7 +211,9 @@ bool Tx::deleteAccount(int64_t id) {
 
 std::optional<OpenRound> Tx::openRound(int64_t userId) {
     auto rows = c_.query(
-        "SELECT room_class, theme, card_count, cost, opened_at FROM open_rounds WHERE user_id = $1",
+        R"sql(
+        SELECT room_class, theme, card_count, cost, opened_at FROM open_rounds
+        WHERE user_id = $1)sql",
         {userId});
     if (rows.empty()) return std::nullopt;
     OpenRound r;
@@ -224,10 +227,11 @@ std::optional<OpenRound> Tx::openRound(int64_t userId) {
 
 void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
     c_.execute(
-        "INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at) "
-        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (user_id) DO UPDATE SET room_class = $2, "
-        "theme = $3, "
-        "card_count = $4, cost = $5, opened_at = $6, piece_granted = 0",
+        R"sql(
+        INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at)
+        VALUES ($1, $2, $3, $4, $5, $6)
+        ON CONFLICT (user_id) DO UPDATE SET room_class = $2, theme = $3, card_count = $4,
+            cost = $5, opened_at = $6, piece_granted = 0)sql",
         {userId, int64_t(r.info.roomClass), int64_t(r.info.theme), int64_t(r.info.cardCount),
          int64_t(r.info.cost), r.openedAt});
 }
@@ -240,9 +244,9 @@ std::vector<std::vector<int>> Tx::collectionTable(int64_t userId, int firstId, i
     std::vector<std::vector<int>> table(static_cast<size_t>(count),
                                         std::vector<int>(kPiecesPerCollection, 0));
     auto rows = c_.query(
-        "SELECT collection_id, piece FROM collection_pieces WHERE user_id = $1 AND collection_id "
-        ">= $2 AND "
-        "collection_id < $3",
+        R"sql(
+        SELECT collection_id, piece FROM collection_pieces
+        WHERE user_id = $1 AND collection_id >= $2 AND collection_id < $3)sql",
         {userId, int64_t(firstId), int64_t(firstId + count)});
     for (const auto& r : rows) {
         int64_t c = num(r[0]) - firstId, p = num(r[1]);
@@ -271,8 +275,10 @@ std::array<std::vector<std::vector<int>>, 3> Tx::collectionTables(int64_t userId
 
 int Tx::completedCollections(int64_t userId) {
     auto rows = c_.query(
-        "SELECT COUNT(*) FROM (SELECT collection_id FROM collection_pieces WHERE user_id = $1 "
-        "GROUP BY collection_id HAVING COUNT(*) >= $2) AS complete",
+        R"sql(
+        SELECT COUNT(*) FROM (
+            SELECT collection_id FROM collection_pieces WHERE user_id = $1
+            GROUP BY collection_id HAVING COUNT(*) >= $2) AS complete)sql",
         {userId, int64_t(kPiecesPerCollection)});
     return rows.empty() ? 0 : static_cast<int>(num(rows[0][0]));
 }
@@ -294,8 +300,9 @@ std::optional<std::string> Tx::recentState(const std::string& key) {
 void Tx::setState(const std::string& key, const std::string& value) {
     changedState_ = true;
     c_.execute(
-        "INSERT INTO server_state (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET "
-        "value = $2",
+        R"sql(
+        INSERT INTO server_state (key, value) VALUES ($1, $2)
+        ON CONFLICT (key) DO UPDATE SET value = $2)sql",
         {key, value});
 }
 
@@ -398,8 +405,9 @@ void Store::migrate() {
     auto lease = pool_->acquire();
     Connection& c = *lease;
     c.script(
-        "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT PRIMARY KEY, applied_at BIGINT "
-        "NOT NULL)");
+        R"sql(
+        CREATE TABLE IF NOT EXISTS schema_version (
+            version BIGINT PRIMARY KEY, applied_at BIGINT NOT NULL))sql");
     // One migration per transaction; two servers starting at once serialise on the version row.
     for (size_t v = 1; v <= steps.size(); ++v) {
         c.begin();

@@ -23,9 +23,9 @@ public:
         // synchronous=NORMAL: in WAL mode a commit is durable against a crash of the process and
         // the WAL is synced at checkpoints; only a power cut can lose the last commits, never
         // corrupt the file. Reads go through a memory map and a 16 MB page cache per connection.
-        script(
-            "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-            "PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;");
+        script(R"sql(
+            PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;
+            PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;)sql");
     }
     ~SqliteConnection() override {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
