@@ -1,0 +1,126 @@
+// The base layer of every scene and most popups: the content root inside the safe area, modal
+// alerts and confirmations, the busy indicator, music and effects that obey the player's
+// switches, the pending-request list whose answers are dropped once the layer leaves the screen,
+// and the pieces every popup is built from (dimmed modal background, pop-in, CONTINUE and close
+// buttons). Beside it: modalLayer and the loader of the built-in profile pictures.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/scene/LayerColor.h"
+
+namespace engine {
+class Button;
+class HttpRequest;
+class Sprite;
+}  // namespace engine
+
+class Common : public engine::LayerColor {
+public:
+    using AlertCallback = std::function<void()>;
+    using ConfirmCallback = std::function<void(bool ok)>;
+
+    static Common* create();
+    bool init() override;
+    // Cuts the answers of every pending request, then leaves like any node.
+    void onExit() override;
+    std::string getTypeName() const override { return "Common"; }
+
+    // Where a screen puts its content: a node of the safe area's size centred on the layer.
+    engine::Node* getContentRoot() const { return contentRoot_.get(); }
+    // As recorded at init.
+    const engine::Size& getWindowSize() const { return windowSize_; }
+    const engine::Rect& getSafeArea() const { return safeArea_; }
+
+    // ---- Dialogs (a dim layer at drawing order 1000 on this layer, modal) ----
+    // An alert with the button "CLOSE".
+    void showAlert(const std::string& title, const std::string& message, AlertCallback callback,
+                   bool showIcon, bool removeOnClose);
+    // The button plays the click, disables itself, removes the alert when removeOnClose is set
+    // and then calls back; without removeOnClose the alert stays on screen, modal. Returns the
+    // alert's dim layer.
+    engine::LayerColor* showAlert(const std::string& title, const std::string& message,
+                                  const std::string& buttonText, AlertCallback callback,
+                                  bool showIcon, bool removeOnClose);
+    // Two buttons (OK right, cancel left); either plays the click and disables both. This form
+    // removes the dialog (when removeOnAnswer) before it calls back. Returns the dim layer.
+    engine::LayerColor* showConfirm(const std::string& title, const std::string& message,
+                                    const std::string& okText, const std::string& cancelText,
+                                    ConfirmCallback callback, bool removeOnAnswer);
+    // "OK" and "CANCEL"; this form calls back first and then removes the dialog.
+    engine::LayerColor* showConfirm(const std::string& title, const std::string& message,
+                                    ConfirmCallback callback, bool removeOnAnswer);
+
+    // ---- Busy indicator: one at a time, centred on the content root, modal ----
+    void startIndicator();
+    void stopIndicator();
+    bool isIndicatorShown() const { return indicator_ != nullptr; }
+
+    // ---- Audio, callable from anywhere ----
+    // A non-empty path becomes the chosen music (StaticVars::backgroundMusic); when "isMusicOn"
+    // and a music is chosen, it plays in a loop at StaticVars::s_bgmVolume.
+    static void playBackgroundMusic(const std::string& path);
+    // Plays once when "isSoundOn" and the path is not empty.
+    static void playEffectSound(const std::string& path);
+
+    // ---- Pending requests ----
+    // Keeps a reference to a request whose answer handler touches this layer or what it holds;
+    // leaving the screen removes its callback, so a late answer is dropped.
+    void addPendingRequest(engine::HttpRequest* request);
+    std::size_t getPendingRequestCount() const { return pendingRequests_.size(); }
+    // The nearest Common at or above `node`, or null.
+    static Common* ownerOf(engine::Node* node);
+
+    // ---- What popups are built from ----
+    // A black layer as large as the window at the given opacity, modal.
+    static engine::LayerColor* createDimLayer(uint8_t opacity = kDimOpacity);
+    // The pop-in of every popup: from scale 0 and transparent, fade in over 0.3 s while scaling
+    // to 1.1 (0.15 s), 0.95 (0.1 s) and 1.0 (0.1 s). Children fade with the node.
+    static void popIn(engine::Node* node);
+    // A button on `image` with a title in "fonts/Rubik-SemiBold.ttf", shrinking 10% when pressed.
+    static engine::Button* createTextButton(const std::string& image, const std::string& title,
+                                            float fontSize);
+    // The CONTINUE button of the round-end popups (purple, 34 points, outlined title): plays the
+    // click, disables itself, then calls back. Named "continue_button".
+    static engine::Button* createContinueButton(AlertCallback callback,
+                                                const std::string& title = "CONTINUE");
+    // The close button of the popups ("images/CommonImages/btn_close.png", shrinking 10% when
+    // pressed): plays the click, disables itself, then calls back. Named "close_button".
+    static engine::Button* createCloseButton(AlertCallback callback);
+
+    static constexpr uint8_t kDimOpacity = 127;
+    static constexpr int kDialogZOrder = 1000;
+    static constexpr int kIndicatorZOrder = 100000;
+
+    Common() = default;
+
+protected:
+    ~Common() override;
+
+private:
+    engine::LayerColor* showDialogFrame(const std::string& title, const std::string& message,
+                                        engine::Node*& frame);
+    engine::LayerColor* confirm(const std::string& title, const std::string& message,
+                                const std::string& okText, const std::string& cancelText,
+                                ConfirmCallback callback, bool removeOnAnswer, bool removeFirst);
+    void cutPendingRequests();
+
+    engine::RefPtr<engine::Node> contentRoot_;
+    engine::RefPtr<engine::Node> indicator_;
+    engine::Size windowSize_;
+    engine::Rect safeArea_;
+    std::vector<engine::RefPtr<engine::HttpRequest>> pendingRequests_;
+};
+
+// Makes `node` swallow every touch while it is on screen: a listener at the node's place in the
+// drawing order claims each touch, so nothing below it hears one. It goes away with the node.
+void modalLayer(engine::Node* node);
+
+// Shows the built-in guest picture `pictureId` on `sprite` at `size` points: the packaged
+// "images/profile/p_<id>" when there is one, else the copy downloaded before, else it is fetched
+// from the game server and shown once saved (the sprite is kept alive until the answer; the
+// request joins the pending list of the screen holding the sprite).
+void loadProfileImage(int pictureId, engine::Sprite* sprite, float size);
