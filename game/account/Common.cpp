@@ -13,11 +13,11 @@
 #include "engine/service/AudioEngine.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpRequest.h"
-#include "engine/service/Settings.h"
 #include "engine/service/UserDefault.h"
 #include "engine/ui/Button.h"
 #include "game/account/PictureFiles.h"
 #include "game/account/StaticVars.h"
+#include "game/net/RequestEnvelope.h"
 
 using engine::Button;
 using engine::Color3B;
@@ -82,14 +82,6 @@ constexpr float kDownloadedProfileSide = 50;
 // Settings.
 constexpr const char* kMusicSwitch = "isMusicOn";
 constexpr const char* kSoundSwitch = "isSoundOn";
-
-// The game server's base URL (where the guest pictures are served).
-std::string serverBaseUrl() {
-    std::string url =
-        engine::Settings::getInstance().getString("server_url", "http://127.0.0.1:8080/Ovantis");
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
 
 // Keeps a node alive across a handler that may remove it.
 void removeDialog(LayerColor* dim) {
@@ -411,7 +403,7 @@ void loadProfileImage(int pictureId, Sprite* sprite, float size) {
     }
     // Fetched from the game server; the sprite stays alive until the answer.
     RefPtr<Sprite> target = sprite;
-    downloadPicture(serverBaseUrl() + "/" + name, path, Common::ownerOf(sprite),
+    downloadPicture(RequestEnvelope::baseUrl() + "/" + name, path, Common::ownerOf(sprite),
                     [target, path, downloadedScale](bool saved) {
                         if (saved) showPictureFile(target.get(), path, downloadedScale);
                     });

@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
 #include "game/account/test/ScreenTest.h"
+#include "game/net/RequestEnvelope.h"
 
 namespace {
 
@@ -359,7 +360,7 @@ std::string pictureBytes() {
 }
 
 TEST_F(CommonTest, ProfilePictureIsFetchedOnceFromTheServerAndShownAtItsSize) {
-    engine::Settings::getInstance().set("server_url", "http://127.0.0.1:9/Ovantis/");
+    RequestEnvelope::setBaseUrl("http://127.0.0.1:9/Ovantis/");
     Sprite* picture = Sprite::create("images/CommonImages/nopic.png");
     layer->getContentRoot()->addChild(picture);
     loadProfileImage(7, picture, 80);
@@ -383,6 +384,7 @@ TEST_F(CommonTest, ProfilePictureIsFetchedOnceFromTheServerAndShownAtItsSize) {
     EXPECT_FLOAT_EQ(again->getScale(), 2.0f);
     loadProfileImage(8, nullptr, 100);
     EXPECT_EQ(http->getSent().size(), 1u) << "no sprite: nothing";
+    RequestEnvelope::setBaseUrl("");
 }
 
 TEST_F(CommonTest, ProfilePictureAnswersThatAreNoPictureOrComeTooLateLeaveNoFile) {
