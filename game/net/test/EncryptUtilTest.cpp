@@ -6,11 +6,78 @@
 #include <vector>
 
 #include "game/net/Base64Encoder.h"
+#include "game/net/CRijndael.h"
 #include "game/net/EncryptUtil.h"
 
 namespace {
 
 using namespace std::string_literals;
+
+std::string upperHex(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        char pair[3];
+        EncryptUtil::Char2Hex(static_cast<unsigned char>(c), pair);
+        out += pair;
+    }
+    return out;
+}
+
+// Known answers computed apart from this code, with OpenSSL's command line over the zero-padded
+// text: openssl enc -aes-128-cbc -nopad -K <key as hex> -iv <chain block as hex>. They fail for
+// a cipher in another mode (ECB), with another key or chain block, or with other padding.
+TEST(EncryptUtil, KnownAnswers) {
+    const CipherSettings other{"0123456789abcdef", "fedcba9876543210"};
+    const struct {
+        std::string text;
+        CipherSettings settings;
+        std::string hex;
+    } cases[] = {
+        {"1::2", {}, "79DBEC26FA95105BEB1010FAB900D514"},
+        {"0123456789abcdef", {}, "58AB785622D1C2FAA99458B351539A38"},
+        {"0123456789abcdefg",
+         {},
+         "58AB785622D1C2FAA99458B351539A38B80B6A322EA0C97685C54652106F487E"},
+        {"The pyramid holds 75 balls::B-12",
+         {},
+         "76CE25EDFAB6A088C4602C352F47898BC284725F12AE9C6CB57D9CEC85A627F9"},
+        {"1::2", other, "2F02C3CAEB4EB7F8412F87DA593D17C5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncryptUtil::Encrypt(c.text, c.settings), c.hex) << c.text;
+        EXPECT_EQ(EncryptUtil::Decrypt(c.hex, c.settings), c.text) << c.hex;
+    }
+}
+
+// A cipher text cut short is read in whole 32-character groups: the missing characters count as
+// zero bytes and the last group still deciphers (to noise). Expected bytes from openssl enc -d
+// -nopad over the prefix with "0" characters added up to 64.
+TEST(EncryptUtil, DecryptRoundsTheLengthUpToWholeBlocks) {
+    const std::string sealed = "76CE25EDFAB6A088C4602C352F47898BC284725F12AE9C6CB57D9CEC85A627F9";
+    const std::pair<size_t, std::string> cases[] = {
+        {64, upperHex("The pyramid holds 75 balls::B-12")},
+        {48, upperHex("The pyramid hold") + "D1151EAD33D308F102788B1E85BFC0DF"},
+        {32, upperHex("The pyramid hold")},
+    };
+    for (const auto& [length, plainHex] : cases)
+        EXPECT_EQ(upperHex(EncryptUtil::Decrypt(sealed.substr(0, length))), plainHex) << length;
+}
+
+// The block cipher alone: the AES-128 example of FIPS-197 (appendix C.1).
+TEST(CRijndael, Aes128KnownBlock) {
+    std::string key, plain;
+    for (int i = 0; i < 16; ++i) {
+        key += static_cast<char>(i);
+        plain += static_cast<char>(i * 0x11);
+    }
+    CRijndael cipher;
+    ASSERT_TRUE(cipher.MakeKey(key.data(), std::string(16, '\0').data(), 16, 16));
+    std::string sealed(16, '\0'), back(16, '\0');
+    ASSERT_TRUE(cipher.EncryptBlock(plain.data(), sealed.data()));
+    EXPECT_EQ(upperHex(sealed), "69C4E0D86A7B0430D8CDB78070B4C55A");
+    ASSERT_TRUE(cipher.DecryptBlock(sealed.data(), back.data()));
+    EXPECT_EQ(back, plain);
+}
 
 TEST(EncryptUtil, CipherTextLengthFollowsWholeBlocks) {
     const std::pair<std::string, size_t> cases[] = {{"", 0},
