@@ -27,8 +27,9 @@ public:
         std::string tag = std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
                           std::to_string(rd() % 100000);
         dir_ = std::filesystem::temp_directory_path() / ("ovantis_test_" + tag);
-        std::filesystem::create_directories(dir_);
+        // The folder is made once nothing else can fail: a set-up that throws leaves none.
         if (kind == Kind::Sqlite) {
+            std::filesystem::create_directories(dir_);
             url_ = "sqlite:" + (dir_ / "ovantis.db").string();
             return;
         }
@@ -46,6 +47,11 @@ public:
         b = b.substr(0, q);
         size_t slash = b.find('/', b.find("://") + 3);
         url_ = (slash == std::string::npos ? b : b.substr(0, slash)) + "/" + name_ + query;
+        std::error_code ec;
+        if (!std::filesystem::create_directories(dir_, ec) && ec) {
+            exec("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+            throw std::filesystem::filesystem_error("cannot make the test folder", dir_, ec);
+        }
     }
     ~TestDatabase() {
         if (kind_ == Kind::Postgres && !name_.empty()) {
