@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,12 @@ struct Result {
     std::string out, err;
 };
 
+// A scratch file of this test process in the temporary folder (named by the process, so that
+// two runs at once do not share it); the caller removes it.
+std::string scratch(const std::string& name) {
+    return ::testing::TempDir() + "ovantis_proto_" + std::to_string(::getpid()) + "_" + name;
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -37,9 +44,7 @@ Result runTool(const std::vector<std::string>& args, const std::string& stdinTex
     const char* tool = std::getenv("OVANTIS_PROTO");
     EXPECT_NE(tool, nullptr) << "OVANTIS_PROTO names the program under test";
     if (!tool) return {};
-    const std::string dir = ::testing::TempDir();
-    const std::string inPath = dir + "proto_in", outPath = dir + "proto_out",
-                      errPath = dir + "proto_err";
+    const std::string inPath = scratch("in"), outPath = scratch("out"), errPath = scratch("err");
     std::ofstream(inPath, std::ios::binary) << stdinText;
 
     posix_spawn_file_actions_t actions;
@@ -69,6 +74,7 @@ Result runTool(const std::vector<std::string>& args, const std::string& stdinTex
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = slurp(outPath);
     result.err = slurp(errPath);
+    for (const std::string* path : {&inPath, &outPath, &errPath}) std::remove(path->c_str());
     return result;
 }
 
@@ -211,9 +217,10 @@ TEST(ProtoTool, PacketPrintsWhatTheGameReads) {
         << r.out;
 
     // From a file, and an answer without result_packet.
-    const std::string path = ::testing::TempDir() + "proto_answer.json";
+    const std::string path = scratch("answer.json");
     std::ofstream(path) << R"({"user_packet":{"coins":"5"}})";
     Result fromFile = runTool({"packet", path});
+    std::remove(path.c_str());
     EXPECT_EQ(fromFile.status, 0);
     EXPECT_NE(fromFile.out.find("\"status\": -1"), std::string::npos);
     EXPECT_NE(fromFile.out.find("\"user_packet\": null"), std::string::npos);
