@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "game/account/PictureFiles.h"
 #include "game/account/StaticVars.h"
+#include "game/app/Navigation.h"
 #include "game/net/RequestEnvelope.h"
 
 using engine::Button;
@@ -252,6 +253,16 @@ LayerColor* Common::confirm(const std::string& title, const std::string& message
     ok->addClickEventListener([answer](engine::Ref*) { answer(true); });
     cancel->addClickEventListener([answer](engine::Ref*) { answer(false); });
     return dim;
+}
+
+LayerColor* Common::showConnectionError(AlertCallback beforeRestart) {
+    return showAlert(
+        kConnectionErrorTitle, kConnectionErrorMessage, kCloseText,
+        [beforeRestart = std::move(beforeRestart)] {
+            if (beforeRestart) beforeRestart();
+            Navigation::goToLoadingScene();
+        },
+        true, false);
 }
 
 // ---------------------------------------------------------------------------------------------

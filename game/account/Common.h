@@ -53,6 +53,13 @@ public:
     // "OK" and "CANCEL"; this form calls back first and then removes the dialog.
     engine::LayerColor* showConfirm(const std::string& title, const std::string& message,
                                     ConfirmCallback callback, bool removeOnAnswer);
+    // The "Connection Error!" alert of a failed request: warning icon, the message that the
+    // game needs its connection, "CLOSE", kept on screen; the button runs `beforeRestart` (when
+    // given) and then restarts the game at the loading scene.
+    engine::LayerColor* showConnectionError(AlertCallback beforeRestart = {});
+    static constexpr const char* kConnectionErrorTitle = "Connection Error!";
+    static constexpr const char* kConnectionErrorMessage =
+        "Internet connection is constantly\nrequired to play this game.";
 
     // ---- Busy indicator: one at a time, centred on the content root, modal ----
     void startIndicator();

@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
 #include "game/account/test/ScreenTest.h"
+#include "game/app/Navigation.h"
 #include "game/net/RequestEnvelope.h"
 
 namespace {
@@ -139,6 +140,32 @@ TEST_F(CommonTest, AlertWithoutRemovalStaysModalUntilTheSceneGoes) {
     EXPECT_EQ(answers, 1) << "a disabled button answers once";
     EXPECT_TRUE(tester.tapAt({480, 320}));
     EXPECT_EQ(belowTaps, 0) << "still modal";
+}
+
+TEST_F(CommonTest, ConnectionErrorStaysAndRestartsAtTheLoadingScene) {
+    std::vector<std::string> steps;
+    Navigation::setObserver([&](const NavigationRequest& request) {
+        steps.push_back(destinationName(request.destination));
+    });
+    Navigation::screens().loadingScene = [&] {
+        engine::Scene* scene = engine::Scene::create();
+        scene->setName("loading");
+        return scene;
+    };
+    layer->showConnectionError([&] { steps.push_back("rewards cleared"); });
+    tester.advance(0.4);
+    EXPECT_EQ(textOf("dialog_title"), "Connection Error!");
+    EXPECT_EQ(textOf("dialog_message"),
+              "Internet connection is constantly\nrequired to play this game.");
+    EXPECT_EQ(textOf("dialog_button"), "CLOSE");
+    EXPECT_NE(tester.findByName("dialog_icon"), nullptr);
+    ASSERT_TRUE(tester.tap("dialog_button"));
+    EXPECT_EQ(steps, (std::vector<std::string>{"rewards cleared", "LoadingScene"}));
+    EXPECT_NE(tester.findByName("dialog"), nullptr) << "kept until the scene goes";
+    tester.frame();
+    EXPECT_EQ(tester.scene()->getName(), "loading") << "replaced at once";
+    Navigation::setObserver(nullptr);
+    Navigation::screens() = {};
 }
 
 TEST_F(CommonTest, ConfirmationsAnswerTrueOrFalseInTheirRemovalOrder) {
