@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/AppOptions.h"
 #include "engine/backend/sdl/InputTranslator.h"
 #include "engine/backend/sdl/Screen.h"
 #include "engine/backend/sdl/SdlApplication.h"
 #include "engine/backend/sdl/SdlAudioEngine.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/scene/AppDelegate.h"
 #include "engine/scene/Director.h"
@@ -133,9 +133,17 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
 
     int status = 0;
     {
-        // Offscreen, time is virtual: the headless backend's clock moves by each frame's time.
-        std::unique_ptr<HeadlessBackend> virtualTime;
-        if (offscreen) virtualTime = std::make_unique<HeadlessBackend>();
+        // Offscreen, time is virtual: the process clock moves by each frame's time.
+        std::shared_ptr<ManualClock> virtualClock;
+        std::shared_ptr<Clock> systemClock;
+        if (offscreen) {
+            virtualClock = std::make_shared<ManualClock>();
+            systemClock = Clock::set(virtualClock);
+        }
+        auto virtualFrame = [&](double dt) {
+            virtualClock->advance(dt);
+            Director::getInstance()->mainLoop(static_cast<float>(dt));
+        };
         Director* director = Director::getInstance();
         int width = screen->width(), height = screen->height();
         if (screen->window()) SDL_GetWindowSize(screen->window(), &width, &height);
@@ -157,11 +165,11 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         } else if (offscreen) {
             // Frames run as fast as they can be drawn; the first one shows time 0.
             double now = 0;
-            virtualTime->frame(0);
+            virtualFrame(0);
             if (!takeScreenshots(pending, now, *screen)) status = 1;
             while (now + kTimeEpsilon < end) {
                 double step = std::min(director->getAnimationInterval(), end - now);
-                virtualTime->frame(static_cast<float>(step));
+                virtualFrame(step);
                 now += step;
                 if (!takeScreenshots(pending, now, *screen)) status = 1;
             }
@@ -207,6 +215,7 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         AudioEngine::end();
         director->reset();  // scenes go before the renderer and its pictures
         Application::setInstance(nullptr);
+        if (virtualClock) Clock::set(systemClock);
     }
     screen.reset();
     SDL_Quit();
