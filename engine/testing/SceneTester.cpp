@@ -1,9 +1,7 @@
 // SceneTester: boot, find, touch and dump.
 #include "engine/testing/SceneTester.h"
 
-#include <cstdio>
-#include <functional>
-
+#include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -13,40 +11,6 @@ namespace {
 const Size& afterReset(const Size& frameSize) {
     Director::getInstance()->reset();
     return frameSize;
-}
-
-// Depth first in drawing order; `visit` returns true to stop.
-bool walk(Node* node, const std::function<bool(Node*)>& visit) {
-    if (!node) return false;
-    if (visit(node)) return true;
-    node->sortAllChildren();
-    for (Node* child : node->getChildren())
-        if (walk(child, visit)) return true;
-    return false;
-}
-
-std::string number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
-}
-
-void dump(Node* node, int depth, std::string& out) {
-    out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += node->getTypeName();
-    if (!node->getName().empty()) out += " \"" + node->getName() + "\"";
-    if (node->getTag() != Node::INVALID_TAG) out += " [" + std::to_string(node->getTag()) + "]";
-    out += " pos=(" + number(node->getPositionX()) + ", " + number(node->getPositionY()) + ")";
-    const Size& size = node->getContentSize();
-    if (size.width != 0 || size.height != 0)
-        out += " size=" + number(size.width) + "x" + number(size.height);
-    if (node->getLocalZOrder() != 0) out += " z=" + std::to_string(node->getLocalZOrder());
-    if (!node->isVisible()) out += " hidden";
-    std::string text = node->getString();
-    if (!text.empty()) out += " text=\"" + text + "\"";
-    out += '\n';
-    node->sortAllChildren();
-    for (Node* child : node->getChildren()) dump(child, depth + 1, out);
 }
 }  // namespace
 
@@ -76,22 +40,11 @@ Node* SceneTester::rootOr(Node* root) const {
 }
 
 Node* SceneTester::findByName(const std::string& name, Node* root) const {
-    Node* found = nullptr;
-    walk(rootOr(root), [&](Node* node) {
-        if (node->getName() != name) return false;
-        found = node;
-        return true;
-    });
-    return found;
+    return findNodeByName(rootOr(root), name);
 }
 
 std::vector<Node*> SceneTester::findAllByName(const std::string& name, Node* root) const {
-    std::vector<Node*> found;
-    walk(rootOr(root), [&](Node* node) {
-        if (node->getName() == name) found.push_back(node);
-        return false;
-    });
-    return found;
+    return findNodesByName(rootOr(root), name);
 }
 
 Node* SceneTester::findByTagPath(std::initializer_list<int> tags, Node* root) const {
@@ -104,35 +57,19 @@ Node* SceneTester::findByTagPath(std::initializer_list<int> tags, Node* root) co
 }
 
 Node* SceneTester::findByText(const std::string& text, Node* root) const {
-    Node* found = nullptr;
-    walk(rootOr(root), [&](Node* node) {
-        if (node->getString() != text) return false;
-        found = node;
-        return true;
-    });
-    return found;
+    return findNodeByText(rootOr(root), text);
 }
 
 Node* SceneTester::findByTextContaining(const std::string& text, Node* root) const {
-    Node* found = nullptr;
-    walk(rootOr(root), [&](Node* node) {
-        if (node->getString().find(text) == std::string::npos) return false;
-        found = node;
-        return true;
-    });
-    return found;
+    return findNodeByTextContaining(rootOr(root), text);
 }
 
 bool SceneTester::isShown(const Node* node) {
-    if (!node || !node->isRunning()) return false;
-    for (const Node* n = node; n; n = n->getParent())
-        if (!n->isVisible()) return false;
-    return true;
+    return isNodeShown(node);
 }
 
 Vec2 SceneTester::centreOf(const Node* node) {
-    const Size& size = node->getContentSize();
-    return node->convertToWorldSpace({size.width / 2, size.height / 2});
+    return nodeCentre(node);
 }
 
 bool SceneTester::tap(Node* node) {
@@ -186,13 +123,8 @@ void SceneTester::cancel() {
 }
 
 std::string SceneTester::dumpTree(Node* root) const {
-    std::string out;
-    if (Node* start = rootOr(root)) {
-        dump(start, 0, out);
-    } else {
-        out = "(no scene)\n";
-    }
-    return out;
+    Node* start = rootOr(root);
+    return start ? describeTree(start) : "(no scene)\n";
 }
 
 }  // namespace engine

@@ -81,4 +81,10 @@ void HeadlessBackend::touchCancelled(const Vec2& location, int id) {
     Director::getInstance()->getEventDispatcher()->touchCancelled(id, location);
 }
 
+bool HeadlessBackend::tap(const Vec2& location, int id) {
+    bool claimed = touchBegan(location, id);
+    touchEnded(location, id);
+    return claimed;
+}
+
 }  // namespace engine

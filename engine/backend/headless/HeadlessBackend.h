@@ -41,6 +41,8 @@ public:
     void touchMoved(const Vec2& location, int id = 0);
     void touchEnded(const Vec2& location, int id = 0);
     void touchCancelled(const Vec2& location, int id = 0);
+    // A press and a release at one point, as a player taps; true when a listener claimed it.
+    bool tap(const Vec2& location, int id = 0);
 
     ManualClock& clock() { return *clock_; }
     NullRenderer& renderer() { return renderer_; }

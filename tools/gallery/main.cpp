@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/gallery/GalleryScene.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/NodeSearch.h"
 #include "engine/service/FileUtils.h"
-#include "engine/testing/SceneTester.h"
+#include "tools/gallery/GalleryScene.h"
 
 #ifdef OVANTIS_GALLERY_SDL
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/scene/AppDelegate.h"
-#include "engine/scene/Director.h"
 #endif
 
 namespace {
@@ -46,7 +47,7 @@ public:
             std::filesystem::is_directory(OVANTIS_GALLERY_ASSETS))
             engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_GALLERY_ASSETS});
         fitDesign();
-        engine::Director::getInstance()->runWithScene(engine::GalleryScene::create());
+        engine::Director::getInstance()->runWithScene(gallery::GalleryScene::create());
         return true;
     }
     void applicationScreenSizeChanged(int, int) override { fitDesign(); }
@@ -133,10 +134,14 @@ int main(int argc, char** argv) {
     std::printf("resources: %s\n", folders.empty() ? "(none)" : folders.front().c_str());
 
     {
-        engine::SceneTester tester({960, 640});
-        auto* gallery = engine::GalleryScene::create();
-        tester.run(gallery);
-        tester.frame();
+        // The headless backend as a bot drives it: taps land at the centre of the node named in
+        // the script, as a finger would.
+        engine::HeadlessBackend backend({960, 640});
+        engine::Director* director = engine::Director::getInstance();
+        director->setDesignResolutionSize(960, 640, engine::ResolutionPolicy::NO_BORDER);
+        auto* scene = gallery::GalleryScene::create();
+        director->runWithScene(scene);
+        backend.frame();
 
         // What a player does, at these virtual times: two taps, open the popup, a tap that the
         // popup's modal layer swallows, then close it.
@@ -152,14 +157,16 @@ int main(int argc, char** argv) {
         double now = 0;
         for (const Step& step : script) {
             if (step.at > seconds) break;
-            tester.advance(step.at - now);
+            backend.advance(step.at - now);
             now = step.at;
-            bool claimed = tester.tap(step.node);
+            engine::Node* node = engine::findNodeByName(director->getShownScene(), step.node);
+            bool claimed = engine::isNodeShown(node) && backend.tap(engine::nodeCentre(node));
             std::printf("%.2fs tap %s: %s\n", now, step.node, claimed ? "taken" : "not taken");
         }
-        if (seconds > now) tester.advance(seconds - now);
-        std::printf("after %.2fs: %d taps counted\n", seconds, gallery->getTapCount());
-        std::printf("%s", tester.dumpTree().c_str());
+        if (seconds > now) backend.advance(seconds - now);
+        std::printf("after %.2fs: %d taps counted\n", seconds, scene->getTapCount());
+        std::printf("%s", engine::describeTree(director->getShownScene()).c_str());
+        director->reset();
     }
     return 0;
 }

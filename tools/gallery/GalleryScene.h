@@ -10,9 +10,9 @@
 #include "engine/ui/EditBox.h"
 #include "engine/ui/PageView.h"
 
-namespace engine {
+namespace gallery {
 
-class GalleryScene : public Scene, public EditBoxDelegate {
+class GalleryScene : public engine::Scene, public engine::EditBoxDelegate {
 public:
     static GalleryScene* create();
     bool init() override;
@@ -22,8 +22,8 @@ public:
     void showPopup();
     int getTapCount() const { return taps_; }
 
-    void editBoxTextChanged(EditBox* box, const std::string& text) override;
-    void editBoxReturn(EditBox* box) override;
+    void editBoxTextChanged(engine::EditBox* box, const std::string& text) override;
+    void editBoxReturn(engine::EditBox* box) override;
 
 private:
     void addSprites();
@@ -37,13 +37,13 @@ private:
     void typeNextLetter(float);
     static std::string getOrdinal(int place);
 
-    Label* tapLabel_ = nullptr;
-    Label* pageLabel_ = nullptr;
-    Label* echoLabel_ = nullptr;
-    PageView* pages_ = nullptr;
-    EditBox* editBox_ = nullptr;
+    engine::Label* tapLabel_ = nullptr;
+    engine::Label* pageLabel_ = nullptr;
+    engine::Label* echoLabel_ = nullptr;
+    engine::PageView* pages_ = nullptr;
+    engine::EditBox* editBox_ = nullptr;
     int taps_ = 0;
     std::size_t typed_ = 0;
 };
 
-}  // namespace engine
+}  // namespace gallery

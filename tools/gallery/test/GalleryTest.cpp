@@ -4,15 +4,16 @@
 
 #include "engine/base/Log.h"
 #include "engine/draw/Label.h"
-#include "engine/gallery/GalleryScene.h"
 #include "engine/service/FileUtils.h"
 #include "engine/testing/SceneTester.h"
 #include "engine/ui/EditBox.h"
 #include "engine/ui/PageView.h"
+#include "tools/gallery/GalleryScene.h"
 
 namespace {
 
 using namespace engine;
+using gallery::GalleryScene;
 
 TEST(Gallery, ButtonsPopupAndWidgetsWorkWithNoResources) {
     FileUtils::getInstance()->setSearchPaths({});

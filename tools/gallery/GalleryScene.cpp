@@ -1,6 +1,6 @@
 // The gallery scene. Resource names are the game's own, so the generated asset folder shows
 // real pictures and fonts; without it every missing file is named once and the scene still runs.
-#include "engine/gallery/GalleryScene.h"
+#include "tools/gallery/GalleryScene.h"
 
 #include "engine/action/Actions.h"
 #include "engine/draw/ParticleSystem.h"
@@ -14,7 +14,9 @@
 #include "engine/ui/ListView.h"
 #include "engine/ui/ScrollView.h"
 
-namespace engine {
+namespace gallery {
+
+using namespace engine;
 
 namespace {
 
@@ -409,4 +411,4 @@ void GalleryScene::addActions() {
     addChild(blink);
 }
 
-}  // namespace engine
+}  // namespace gallery
