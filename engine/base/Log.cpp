@@ -2,6 +2,7 @@
 #include "engine/base/Log.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -29,6 +30,12 @@ void warn(std::string_view message) {
 
 void info(std::string_view message) {
     emit("info", message);
+}
+
+void fatal(std::string_view message) {
+    std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    std::abort();
 }
 
 void warnOnce(std::string_view key, std::string_view message) {

@@ -1,8 +1,8 @@
 // The process-wide HTTP client and the queue its answers go through.
 #include "engine/service/HttpClient.h"
 
+#include "engine/base/Log.h"
 #include "engine/base/TaskQueue.h"
-#include "engine/scene/Director.h"
 #include "engine/service/CurlHttpClient.h"
 #include "engine/service/Settings.h"
 
@@ -13,14 +13,23 @@ std::unique_ptr<HttpClient>& instance() {
     static std::unique_ptr<HttpClient> client;
     return client;
 }
+TaskQueue* answerQueue = nullptr;
 }  // namespace
 
 HttpClient* HttpClient::getInstance() {
     if (!instance()) {
+        if (!answerQueue)
+            log::fatal(
+                "HttpClient::getInstance: no main-thread queue was handed in "
+                "(HttpClient::setMainThreadQueue) before the first request");
         instance() = std::make_unique<CurlHttpClient>(
-            mainThreadQueue(), HttpClientOptions::fromSettings(Settings::getInstance()));
+            *answerQueue, HttpClientOptions::fromSettings(Settings::getInstance()));
     }
     return instance().get();
+}
+
+void HttpClient::setMainThreadQueue(TaskQueue* queue) {
+    answerQueue = queue;
 }
 
 void HttpClient::setInstance(std::unique_ptr<HttpClient> client) {
@@ -29,10 +38,6 @@ void HttpClient::setInstance(std::unique_ptr<HttpClient> client) {
 
 void HttpClient::destroyInstance() {
     instance().reset();
-}
-
-TaskQueue& mainThreadQueue() {
-    return Director::getInstance()->getMainThreadQueue();
 }
 
 }  // namespace engine

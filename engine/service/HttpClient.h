@@ -16,8 +16,13 @@ public:
     virtual ~HttpClient() = default;
 
     // The process-wide client: libcurl, configured from the settings file, answering through the
-    // director's main-thread queue. Created on first use.
+    // main-thread queue handed in by setMainThreadQueue. Created on first use; using it before a
+    // queue was handed in is a wiring fault that aborts with a message.
     static HttpClient* getInstance();
+    // The queue that the process-wide client's answers go through, drained once a frame on the
+    // main thread: main() hands in the director's main-thread queue (the SDL runner and the
+    // scene-test harness do it for the programs they run). Null takes it back.
+    static void setMainThreadQueue(TaskQueue* queue);
     // Replaces the process-wide client (a scene test installs a scripted one); null returns to
     // the real one on next use. The previous client is shut down.
     static void setInstance(std::unique_ptr<HttpClient> client);
@@ -29,8 +34,5 @@ public:
     // Sends the request at once, alongside whatever else is running.
     virtual void sendImmediate(HttpRequest* request) = 0;
 };
-
-// The queue that answers of the process-wide client go through: the director's main-thread queue.
-TaskQueue& mainThreadQueue();
 
 }  // namespace engine

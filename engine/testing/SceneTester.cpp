@@ -3,6 +3,7 @@
 
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
+#include "engine/service/HttpClient.h"
 
 namespace engine {
 
@@ -19,7 +20,10 @@ SceneTester::SceneTester(const Size& visibleSize)
 
 SceneTester::SceneTester(const Size& frameSize, const Size& designSize, ResolutionPolicy policy)
     : backend_(afterReset(frameSize)) {
-    Director::getInstance()->setDesignResolutionSize(designSize.width, designSize.height, policy);
+    Director* director = Director::getInstance();
+    director->setDesignResolutionSize(designSize.width, designSize.height, policy);
+    // As a program's main() does: the HTTP client answers through the director's queue.
+    HttpClient::setMainThreadQueue(&director->getMainThreadQueue());
     liveCountAtBoot_ = Ref::liveCount();
 }
 

@@ -1,7 +1,8 @@
 // The scene-test harness. A SceneTester boots the director on the headless backend with a screen
 // size (and a design resolution), runs a scene, moves virtual time, touches nodes at their centre
 // as a player would, finds nodes by name, tag path or text, and prints the tree for failure
-// messages. Its destructor resets the director, so each test starts and ends clean:
+// messages. It hands the HTTP client the director's main-thread queue, as main() does. Its
+// destructor resets the director, so each test starts and ends clean:
 //
 //     engine::SceneTester tester({1280, 720});
 //     tester.run(MyScene::create());

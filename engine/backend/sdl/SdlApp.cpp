@@ -24,6 +24,7 @@
 #include "engine/service/Application.h"
 #include "engine/service/AudioEngine.h"
 #include "engine/service/FileUtils.h"
+#include "engine/service/HttpClient.h"
 
 namespace engine::sdl {
 
@@ -148,6 +149,7 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         int width = screen->width(), height = screen->height();
         if (screen->window()) SDL_GetWindowSize(screen->window(), &width, &height);
         director->setFrameSize(Size(static_cast<float>(width), static_cast<float>(height)));
+        HttpClient::setMainThreadQueue(&director->getMainThreadQueue());
         AudioEngine::setInstance(std::make_unique<SdlAudioEngine>());
         Application::setInstance(std::make_unique<SdlApplication>(!offscreen));
         SdlRenderer renderer(screen->renderer());

@@ -396,6 +396,7 @@ TEST_F(HttpClientTest, TheProcessWideClientAnswersAtTheDirectorsNextFrame) {
     engine::Director* director = engine::Director::getInstance();
     director->reset();
     baseline_ = engine::Ref::liveCount();  // the director's own services live on
+    HttpClient::setMainThreadQueue(&director->getMainThreadQueue());
     HttpRequest* req = HttpRequest::create();
     req->setUrl(server_.url("/binary"));
     long code = 0;
@@ -410,7 +411,14 @@ TEST_F(HttpClientTest, TheProcessWideClientAnswersAtTheDirectorsNextFrame) {
     director->mainLoop(1.0f / 60);
     EXPECT_EQ(code, 200);
     HttpClient::destroyInstance();
+    HttpClient::setMainThreadQueue(nullptr);
     director->reset();
+}
+
+TEST(HttpClientDeathTest, TheProcessWideClientWithoutAQueueIsAWiringFault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    HttpClient::setMainThreadQueue(nullptr);
+    EXPECT_DEATH(HttpClient::getInstance(), "no main-thread queue was handed in");
 }
 
 TEST(HttpClientOptions, ReadTimeOutsAndCaFileFromSettings) {

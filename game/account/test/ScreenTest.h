@@ -19,10 +19,10 @@
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpClient.h"
 #include "engine/service/RecordingAudioEngine.h"
-#include "engine/service/ScriptedHttpClient.h"
 #include "engine/service/Settings.h"
 #include "engine/service/UserDefault.h"
 #include "engine/testing/SceneTester.h"
+#include "engine/testing/ScriptedHttpClient.h"
 
 #ifndef OVANTIS_ASSETS_DIR
 #error "the test needs OVANTIS_ASSETS_DIR, the generated asset folder"

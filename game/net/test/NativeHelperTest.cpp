@@ -15,7 +15,7 @@
 #include "engine/service/Application.h"
 #include "engine/service/HttpClient.h"
 #include "engine/service/HttpResponse.h"
-#include "engine/service/ScriptedHttpClient.h"
+#include "engine/testing/ScriptedHttpClient.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"

@@ -10,8 +10,8 @@
 #include "engine/base/TaskQueue.h"
 #include "engine/service/HttpClient.h"
 #include "engine/service/HttpResponse.h"
-#include "engine/service/ScriptedHttpClient.h"
 #include "engine/service/Settings.h"
+#include "engine/testing/ScriptedHttpClient.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/RequestEnvelope.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "engine/scene/Director.h"
 #include "engine/service/HttpClient.h"
 
 namespace engine {
@@ -21,7 +22,7 @@ public:
     };
 
     // Answers go through `completions`; by default the director's main-thread queue.
-    explicit ScriptedHttpClient(TaskQueue& completions = mainThreadQueue());
+    explicit ScriptedHttpClient(TaskQueue& completions = Director::getInstance()->getMainThreadQueue());
     ~ScriptedHttpClient() override;
 
     void send(HttpRequest* request) override { record(request, true); }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/TaskQueue.h"
-#include "engine/service/ScriptedHttpClient.h"
+#include "engine/testing/ScriptedHttpClient.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Recorded requests and scripted answers, delivered through the main-thread queue.
-#include "engine/service/ScriptedHttpClient.h"
+#include "engine/testing/ScriptedHttpClient.h"
 
 #include "engine/base/TaskQueue.h"
 
