@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
 #include "engine/service/Settings.h"
 
@@ -95,11 +96,12 @@ FileUtils* FileUtils::getInstance() {
 std::string FileUtils::defaultWritablePath() const {
     if (std::string dir = Settings::getInstance().getString("data_dir"); !dir.empty())
         return withSlash(dir);
+    const std::string folder = AppIdentity::get().folderName() + "/";
     if (std::string data = envOrEmpty("XDG_DATA_HOME"); !data.empty())
-        return withSlash(data) + "ovantis/";
+        return withSlash(data) + folder;
     if (std::string home = envOrEmpty("HOME"); !home.empty())
-        return withSlash(home) + ".local/share/ovantis/";
-    return "./ovantis/";
+        return withSlash(home) + ".local/share/" + folder;
+    return "./" + folder;
 }
 
 std::string FileUtils::getWritablePath() {

@@ -16,8 +16,9 @@ class FileUtils {
 public:
     static FileUtils* getInstance();
 
-    // The player's data folder, ending in "/": the data_dir setting (or OVANTIS_DATA_DIR), else
-    // $XDG_DATA_HOME/ovantis/, else ~/.local/share/ovantis/. Created when missing.
+    // The player's data folder, ending in "/": the data_dir setting, else the application's folder
+    // (AppIdentity) under $XDG_DATA_HOME, else under ~/.local/share ($XDG_DATA_HOME/ovantis/ for
+    // an application named "Ovantis"). Created when missing.
     std::string getWritablePath();
     // Points the writable folder elsewhere (an empty path returns to the default).
     void setWritablePath(std::string path);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -56,16 +57,18 @@ Settings& Settings::getInstance() {
 }
 
 std::string Settings::defaultPath() {
-    if (std::string path = nonEmptyEnv("OVANTIS_SETTINGS"); !path.empty()) return path;
+    const AppIdentity& app = AppIdentity::get();
+    std::string variable = app.environmentPrefix() + "SETTINGS";
+    if (std::string path = nonEmptyEnv(variable.c_str()); !path.empty()) return path;
     if (std::string config = nonEmptyEnv("XDG_CONFIG_HOME"); !config.empty())
-        return config + "/ovantis/settings.ini";
+        return config + "/" + app.folderName() + "/settings.ini";
     if (std::string home = nonEmptyEnv("HOME"); !home.empty())
-        return home + "/.config/ovantis/settings.ini";
+        return home + "/.config/" + app.folderName() + "/settings.ini";
     return "settings.ini";
 }
 
 std::string Settings::environmentName(std::string_view key) {
-    std::string name = "OVANTIS_";
+    std::string name = AppIdentity::get().environmentPrefix();
     for (char c : key) {
         name += std::isalnum(static_cast<unsigned char>(c))
                     ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))

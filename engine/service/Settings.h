@@ -1,5 +1,6 @@
 // The settings file the engine and the game read (INI: `key = value`, `#` comments, [sections]),
-// with every key overridable by an environment variable OVANTIS_<KEY>.
+// with every key overridable by an environment variable named after the application
+// (OVANTIS_<KEY> for an application named "Ovantis", see AppIdentity).
 #pragma once
 
 #include <map>
@@ -14,11 +15,11 @@ class Settings {
 public:
     // The process-wide settings, loaded on first use from defaultPath().
     static Settings& getInstance();
-    // $OVANTIS_SETTINGS, else $XDG_CONFIG_HOME/ovantis/settings.ini, else
-    // ~/.config/ovantis/settings.ini.
+    // For an application named "Ovantis": $OVANTIS_SETTINGS, else
+    // $XDG_CONFIG_HOME/ovantis/settings.ini, else ~/.config/ovantis/settings.ini.
     static std::string defaultPath();
-    // The environment variable that overrides `key`: "http_ca_file" -> "OVANTIS_HTTP_CA_FILE",
-    // "audio.volume" -> "OVANTIS_AUDIO_VOLUME".
+    // The environment variable that overrides `key`, for an application named "Ovantis":
+    // "http_ca_file" -> "OVANTIS_HTTP_CA_FILE", "audio.volume" -> "OVANTIS_AUDIO_VOLUME".
     static std::string environmentName(std::string_view key);
 
     Settings() = default;

@@ -1,4 +1,4 @@
-// The store's file: {"format": "ovantis-store", "version": 1, "values": {key: value, ...}}, where
+// The store's file: {"format": "<app>-store", "version": 1, "values": {key: value, ...}}, where
 // a value is a JSON boolean, an integer, a number with a fraction or exponent (a float), or a
 // string. Anything else in the file makes it foreign, and it is kept aside untouched.
 #include "engine/service/UserDefault.h"
@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/Settings.h"
@@ -26,8 +27,13 @@ namespace engine {
 
 namespace {
 
-constexpr const char* kFormat = "ovantis-store";
 constexpr int kVersion = 1;
+
+// The format marker names the application ("ovantis-store"), so a store of another program that
+// uses the engine is never taken for this one's.
+std::string storeFormat() {
+    return AppIdentity::get().folderName() + "-store";
+}
 // A store is a few hundred bytes; anything this large is not one of ours.
 constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
@@ -89,9 +95,10 @@ void UserDefault::load() {
     auto format = document.FindMember("format");
     auto version = document.FindMember("version");
     auto values = document.FindMember("values");
+    const std::string expected = storeFormat();
     if (format == document.MemberEnd() || !format->value.IsString() ||
-        std::strcmp(format->value.GetString(), kFormat) != 0)
-        return keepAside("not a store (no \"format\": \"ovantis-store\")");
+        format->value.GetString() != expected)
+        return keepAside("not a store (no \"format\": \"" + expected + "\")");
     if (version == document.MemberEnd() || !version->value.IsInt() ||
         version->value.GetInt() != kVersion)
         return keepAside("a store of another version");
@@ -204,7 +211,7 @@ bool UserDefault::flush() {
         writer(buffer);
     writer.StartObject();
     writer.Key("format");
-    writer.String(kFormat);
+    writer.String(storeFormat().c_str());
     writer.Key("version");
     writer.Int(kVersion);
     writer.Key("values");

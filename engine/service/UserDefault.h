@@ -14,7 +14,8 @@ public:
     // The process-wide store at defaultPath(), loaded on first use. Main thread only.
     static UserDefault* getInstance();
     static void destroyInstance();
-    // The store setting (or OVANTIS_STORE), else the writable folder + "UserDefault.json".
+    // The store setting (or its environment variable, OVANTIS_STORE for "Ovantis"), else the
+    // writable folder + "UserDefault.json".
     static std::string defaultPath();
 
     // Loads the store at `path`. A missing file is an empty store; a damaged or foreign one is

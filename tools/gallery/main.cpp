@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/base/AppIdentity.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/FileUtils.h"
@@ -79,6 +80,8 @@ bool parseSeconds(const std::string& text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The gallery shows the game's art and reads the game's settings: it runs as the game does.
+    engine::AppIdentity::set({"Ovantis", "Ovantis"});
 #ifdef OVANTIS_GALLERY_SDL
     bool headless = false;
     for (int i = 1; i < argc; ++i)

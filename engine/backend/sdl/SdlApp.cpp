@@ -17,6 +17,7 @@
 #include "engine/backend/sdl/SdlApplication.h"
 #include "engine/backend/sdl/SdlAudioEngine.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/scene/AppDelegate.h"
@@ -81,7 +82,7 @@ int runApp(int argc, char** argv, const std::function<void()>& startScene) {
 }
 
 int runApp(int argc, char** argv, AppDelegate& delegate) {
-    std::string program = argc > 0 && argv[0] ? argv[0] : "ovantis";
+    std::string program = argc > 0 && argv[0] ? argv[0] : AppIdentity::get().folderName();
     if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
@@ -120,7 +121,7 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
     }
     std::unique_ptr<Screen> screen;
     if (!offscreen) {
-        screen = Screen::openWindow(kWindowTitle, options.width, options.height);
+        screen = Screen::openWindow(AppIdentity::get().title, options.width, options.height);
         if (!screen) {
             log::info("no window could be opened: drawing offscreen");
             offscreen = true;

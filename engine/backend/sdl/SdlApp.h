@@ -1,9 +1,11 @@
 // The runner a program's main() calls: reads the options (see AppOptions), opens a window titled
-// "Ovantis" (or, with --offscreen or without a display, an offscreen surface on virtual time),
+// with the application's title (AppIdentity; or, with --offscreen or without a display, an
+// offscreen surface on virtual time),
 // installs the SDL audio engine and application, launches the delegate and runs the frame loop
 // until the window closes or the run's time is up, writing the screenshots asked for.
 //
 //     int main(int argc, char** argv) {
+//         engine::AppIdentity::set({"Gallery", "The Gallery"});
 //         return engine::sdl::runApp(argc, argv, [] {
 //             engine::Director::getInstance()->runWithScene(GalleryScene::create());
 //         });
@@ -17,8 +19,6 @@ class AppDelegate;
 }
 
 namespace engine::sdl {
-
-inline constexpr const char* kWindowTitle = "Ovantis";
 
 // The exit status: 0 after a normal run (or --help), 1 when the launch failed or a screenshot
 // could not be written, 2 for options it cannot use.

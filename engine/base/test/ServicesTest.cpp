@@ -1,10 +1,12 @@
-// Replaceable services: the manual clock, the seeded random source, the task queue, warnings once.
+// Replaceable services: the manual clock, the seeded random source, the task queue, warnings once,
+// the application's identity.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -61,6 +63,31 @@ TEST(Services, WarnOnceWarnsOncePerKey) {
     engine::log::warnOnce("other", "missing other");
     engine::log::setSink(nullptr);
     EXPECT_EQ(seen, (std::vector<std::string>{"missing images/missing.png", "missing other"}));
+}
+
+TEST(Services, TheApplicationNamesItsFoldersAndVariablesElseTheProgramFileDoes) {
+    engine::AppIdentity::reset();
+    EXPECT_EQ(engine::AppIdentity::get().name, "engine_base_test");
+    EXPECT_EQ(engine::AppIdentity::get().environmentPrefix(), "ENGINE_BASE_TEST_");
+
+    EXPECT_TRUE(engine::AppIdentity::set({"Ovantis", ""}));
+    const engine::AppIdentity& named = engine::AppIdentity::get();
+    EXPECT_EQ(named.folderName(), "ovantis");
+    EXPECT_EQ(named.environmentPrefix(), "OVANTIS_");
+    EXPECT_EQ(named.title, "Ovantis") << "no title: the name";
+    EXPECT_TRUE(engine::AppIdentity::set({"sky-Garden2", "Sky Garden"}));
+    EXPECT_EQ(engine::AppIdentity::get().folderName(), "sky-garden2");
+    EXPECT_EQ(engine::AppIdentity::get().environmentPrefix(), "SKY_GARDEN2_");
+    EXPECT_EQ(engine::AppIdentity::get().title, "Sky Garden");
+
+    std::vector<std::string> warnings;
+    engine::log::setSink([&](std::string_view, std::string_view m) { warnings.emplace_back(m); });
+    for (const char* bad : {"", "..", "../x", "a/b", "-x", "my game", "a.b"})
+        EXPECT_FALSE(engine::AppIdentity::set({bad, "Title"})) << bad;
+    engine::log::setSink(nullptr);
+    EXPECT_EQ(warnings.size(), 7u);
+    EXPECT_EQ(engine::AppIdentity::get().name, "sky-Garden2") << "a refused name changes nothing";
+    engine::AppIdentity::reset();
 }
 
 }  // namespace

@@ -143,4 +143,25 @@ TEST(Settings, LoadsAFileAndTreatsAMissingOneAsEmpty) {
     EXPECT_EQ(engine::Settings::defaultPath(), "/home/player/.config/ovantis/settings.ini");
 }
 
+TEST(Settings, TheApplicationsNameNamesTheFileAndTheVariables) {
+    ASSERT_TRUE(engine::AppIdentity::set({"Sky-Garden", "Sky Garden"}));
+    EXPECT_EQ(engine::Settings::environmentName("http_ca_file"), "SKY_GARDEN_HTTP_CA_FILE");
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "/xdg/config");
+        ScopedEnv noOverride("SKY_GARDEN_SETTINGS", std::nullopt);
+        EXPECT_EQ(engine::Settings::defaultPath(), "/xdg/config/sky-garden/settings.ini");
+        ScopedEnv settingsPath("SKY_GARDEN_SETTINGS", "/etc/sky.ini");
+        EXPECT_EQ(engine::Settings::defaultPath(), "/etc/sky.ini");
+    }
+    engine::Settings settings;
+    settings.loadString("store = from-file.json\n");
+    {
+        ScopedEnv other("OVANTIS_STORE", "not-ours.json");
+        EXPECT_EQ(settings.getString("store"), "from-file.json") << "another program's variable";
+        ScopedEnv ours("SKY_GARDEN_STORE", "ours.json");
+        EXPECT_EQ(settings.getString("store"), "ours.json");
+    }
+    ASSERT_TRUE(engine::AppIdentity::set({"Ovantis", "Ovantis"}));
+}
+
 }  // namespace

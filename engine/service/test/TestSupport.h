@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
 
 namespace testsupport {
+
+// The service tests run as the application named "Ovantis": its folders, OVANTIS_ variables and
+// "ovantis-store" marker. Set once, before any test, in every program that includes this file.
+inline const bool namedOvantis = engine::AppIdentity::set({"Ovantis", "Ovantis"});
 
 // A new empty folder under $TMPDIR (or /tmp), removed with everything in it at the end.
 class TempDir {

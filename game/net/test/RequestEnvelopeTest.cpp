@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
 #include "engine/base/TaskQueue.h"
 #include "engine/service/HttpClient.h"
@@ -25,6 +26,7 @@ std::string unseal(const std::string& hex) {
 class RequestEnvelopeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::AppIdentity::set({"Ovantis", "Ovantis"});  // as the game's main() does
         unsetenv("OVANTIS_SERVER_URL");
         engine::Settings::getInstance().clear();
         RequestEnvelope::setBaseUrl("");
