@@ -74,9 +74,8 @@ Node* findNodeByText(Node* root, const std::string& text) {
 }
 
 Node* findNodeByTextContaining(Node* root, const std::string& text) {
-    return findFirst(root, [&](const Node* node) {
-        return node->getString().find(text) != std::string::npos;
-    });
+    return findFirst(
+        root, [&](const Node* node) { return node->getString().find(text) != std::string::npos; });
 }
 
 bool isNodeShown(const Node* node) {

@@ -22,7 +22,8 @@ public:
     };
 
     // Answers go through `completions`; by default the director's main-thread queue.
-    explicit ScriptedHttpClient(TaskQueue& completions = Director::getInstance()->getMainThreadQueue());
+    explicit ScriptedHttpClient(
+        TaskQueue& completions = Director::getInstance()->getMainThreadQueue());
     ~ScriptedHttpClient() override;
 
     void send(HttpRequest* request) override { record(request, true); }
