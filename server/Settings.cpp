@@ -98,7 +98,8 @@ const std::map<std::string, Setter>& keyTable() {
         t["server.threads"] = intKey(&Settings::threads, 1, 1024);
         t["server.keep_alive_max_count"] = intKey(&Settings::keepAliveMaxCount, 1, 100000);
         t["server.keep_alive_timeout"] = intKey(&Settings::keepAliveTimeoutSeconds, 1, 3600);
-        t["server.read_timeout"] = intKey(&Settings::readTimeoutSeconds, 1, 3600);
+        t["server.header_timeout"] = intKey(&Settings::headerTimeoutSeconds, 1, 3600);
+        t["server.body_timeout"] = intKey(&Settings::bodyTimeoutSeconds, 1, 3600);
         t["server.write_timeout"] = intKey(&Settings::writeTimeoutSeconds, 1, 3600);
         t["server.payload_max_bytes"] = [](const std::string& v, Settings& s) -> std::string {
             long long n = 0;
@@ -106,6 +107,13 @@ const std::map<std::string, Setter>& keyTable() {
             s.payloadMaxBytes = static_cast<size_t>(n);
             return "";
         };
+        t["server.header_max_bytes"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 1024, 1024 * 1024, n)) return "expects a size from 1024 to 1048576";
+            s.headerMaxBytes = static_cast<size_t>(n);
+            return "";
+        };
+        t["server.header_max_count"] = intKey(&Settings::headerMaxCount, 1, 10000);
         t["server.log_requests"] = boolKey(&Settings::logRequests);
         t["server.test_mode"] = boolKey(&Settings::testMode);
         t["server.port_file"] = textKey(&Settings::portFile);

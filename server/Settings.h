@@ -54,9 +54,14 @@ struct Settings {
     int threads = 16;  // HTTP workers; a connection holds one only while a request is served
     int keepAliveMaxCount = 100;  // requests per connection before it is closed
     int keepAliveTimeoutSeconds = 2;
-    int readTimeoutSeconds = 5;
+    // Deadlines of one request: its request line and headers from their first byte, then its
+    // body; and of writing one answer.
+    int headerTimeoutSeconds = 5;
+    int bodyTimeoutSeconds = 10;
     int writeTimeoutSeconds = 5;
-    size_t payloadMaxBytes = 16384;
+    size_t payloadMaxBytes = 16384;  // the body, whatever its framing
+    size_t headerMaxBytes = 16384;   // the request line and headers together
+    int headerMaxCount = 100;        // header lines
     bool logRequests = true;
     bool testMode = false;  // allows "admin clock"; never on in production
     std::string portFile;   // when set, the bound port is written there once listening

@@ -1,39 +1,59 @@
-// cpp-httplib adapter. cpp-httplib 0.11 comes as a shared library with its compile-time defaults
-// fixed, so everything that matters is set at run time (TCP_NODELAY, time-outs, payload size), and
-// its connection handling is replaced through its two extension points, the task queue and the
-// per-connection hook:
-// - an answer is gathered and sent with one send(), headers and body in one segment (the library
-//   writes them separately, which with TCP_NODELAY costs a second segment and a second wake-up of
-//   the client), and the request is read through one buffer that lives as long as the connection;
-// - a kept-alive connection between two requests holds no worker: it waits in an epoll set that
-//   the workers themselves watch, so a few workers serve any number of connections and every
-//   connection makes progress (with the library's own loop a connection holds its worker while it
-//   idles, and connections beyond the pool are accepted but never served).
+// Boost.Beast over Asio, through their public interfaces only.
+//
+// One io_context runs on `threads` workers. Every connection is a chain of asynchronous steps on
+// a strand of its own, so a connection holds a worker only while a request of it is parsed or
+// served: a few workers serve any number of kept-alive connections, and a slow or silent
+// connection keeps nobody else waiting. The steps of one request:
+// - wait for its first byte, at most the keep-alive time-out (a new connection waits the same);
+// - read the request line and headers within the header deadline, at most header_max_bytes of
+//   them and header_max_count lines (431 past either);
+// - refuse framing that two parsers could read differently (400): conflicting Content-Length
+//   headers, Content-Length with chunked, a transfer coding other than chunked, a GET or HEAD
+//   that declares a body;
+// - answer "100 Continue" when the client waits for it, then read the body within the body
+//   deadline, at most payload_max_bytes whether it has a length or comes chunked (413 past it);
+// - hand the request value to the Router and write its answer, headers and body gathered in one
+//   send, within the write deadline.
+// Pipelined requests are read from the connection's buffer one after the other, so they are
+// answered in order. A refusal (400, 413, 431) closes the connection, and so does every 400.
+// Before a connection is closed after an answer, the server stops sending and reads what the
+// client still sends for a moment, so that the answer reaches it instead of a reset.
 #include "server/http/HttpServer.h"
 
-#include <arpa/inet.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <deque>
 #include <fstream>
-#include <iostream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace server {
 namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+// How long a connection that is being closed after an answer still reads what the client sends.
+constexpr auto kLinger = std::chrono::seconds(1);
+// The most a waiting connection reads at once.
+constexpr size_t kReadBytes = 16 * 1024;
 
 std::mutex logMutex;
 
@@ -47,6 +67,11 @@ void logLine(const std::string& method, const std::string& path, int status, int
     std::fputs(line, stderr);
 }
 
+void logError(const std::string& what) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::fprintf(stderr, "ovantis-server: %s\n", what.c_str());
+}
+
 // The path is logged only when it is a route or a picture; anything else could carry junk.
 std::string loggedPath(const std::string& path) {
     if (path.size() > 128) return path.substr(0, 128) + "...";
@@ -55,371 +80,411 @@ std::string loggedPath(const std::string& path) {
     return path;
 }
 
-void closeConnection(int fd) {
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
-// One connection's stream. The socket is blocking with the read and write time-outs that the
-// library set on it when it accepted it, so recv and send give up on their own.
-class ConnectionStream final : public httplib::Stream {
-public:
-    ConnectionStream(int fd, int readTimeoutMs) : fd_(fd), readTimeoutMs_(readTimeoutMs) {}
-
-    bool is_readable() const override {
-        if (inPos_ < inEnd_) return true;
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, readTimeoutMs_) > 0;
-    }
-    // Writes only fill the buffer; a failure shows when it is sent.
-    bool is_writable() const override { return true; }
-
-    ssize_t read(char* ptr, size_t size) override {
-        if (inPos_ == inEnd_) {
-            // Whatever was written must reach the client before waiting for it (an interim
-            // "100 Continue" answer, for one).
-            if (!flush()) return -1;
-            if (size >= sizeof in_) return receive(ptr, size);
-            ssize_t n = receive(in_, sizeof in_);
-            if (n <= 0) return n;
-            inPos_ = 0;
-            inEnd_ = static_cast<size_t>(n);
-        }
-        size_t n = std::min(size, inEnd_ - inPos_);
-        std::memcpy(ptr, in_ + inPos_, n);
-        inPos_ += n;
-        return static_cast<ssize_t>(n);
-    }
-
-    ssize_t write(const char* ptr, size_t size) override {
-        out_.append(ptr, size);
-        if (out_.size() >= kFlushBytes && !flush()) return -1;
-        return static_cast<ssize_t>(size);
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        address(true, ip, port);
-    }
-    void get_local_ip_and_port(std::string& ip, int& port) const override {
-        address(false, ip, port);
-    }
-    int socket() const override { return fd_; }
-
-    bool flush() {
-        size_t sent = 0;
-        while (sent < out_.size()) {
-            ssize_t n = ::send(fd_, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                out_.clear();
-                return false;
+// Percent-decoding of a path or of a query key or value ("+" is a space in the query). A "%" not
+// followed by two hex digits stays as it is.
+std::string decode(std::string_view s, bool plusIsSpace) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            int hi = hexDigit(s[i + 1]), lo = hexDigit(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
             }
-            sent += static_cast<size_t>(n);
         }
-        out_.clear();
-        return true;
+        out.push_back(plusIsSpace && s[i] == '+' ? ' ' : s[i]);
     }
-    // Bytes of a next request already read (a pipelining client).
-    bool buffered() const { return inPos_ < inEnd_; }
+    return out;
+}
 
-private:
-    static constexpr size_t kFlushBytes = 64 * 1024;
-
-    ssize_t receive(char* ptr, size_t size) {
-        ssize_t n;
-        do {
-            n = ::recv(fd_, ptr, size, 0);
-        } while (n < 0 && errno == EINTR);
-        return n;
+void parseQuery(std::string_view q, std::multimap<std::string, std::string>& out) {
+    while (!q.empty()) {
+        size_t amp = q.find('&');
+        std::string_view part = q.substr(0, amp);
+        q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
+        size_t eq = part.find('=');
+        std::string key = decode(part.substr(0, eq), true);
+        if (key.empty()) continue;
+        out.emplace(std::move(key), eq == std::string_view::npos
+                                        ? std::string()
+                                        : decode(part.substr(eq + 1), true));
     }
+}
 
-    // The addresses are looked up once per connection, not once per request.
-    void address(bool remote, std::string& ip, int& port) const {
-        Address& a = remote ? remote_ : local_;
-        if (!a.known) {
-            a.known = true;
-            sockaddr_storage addr{};
-            socklen_t len = sizeof addr;
-            auto* sa = reinterpret_cast<sockaddr*>(&addr);
-            int rc = remote ? ::getpeername(fd_, sa, &len) : ::getsockname(fd_, sa, &len);
-            char host[64] = {};
-            if (rc == 0 && addr.ss_family == AF_INET) {
-                auto* in = reinterpret_cast<sockaddr_in*>(&addr);
-                inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
-                a.port = ntohs(in->sin_port);
-            } else if (rc == 0 && addr.ss_family == AF_INET6) {
-                auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
-                inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
-                a.port = ntohs(in6->sin6_port);
-            }
-            a.ip = host;
-        }
-        ip = a.ip;
-        port = a.port;
-    }
-
-    struct Address {
-        bool known = false;
-        std::string ip;
-        int port = 0;
-    };
-
-    int fd_;
-    int readTimeoutMs_;
-    char in_[8192];
-    size_t inPos_ = 0, inEnd_ = 0;
-    std::string out_;
-    mutable Address remote_, local_;
-};
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    if (f.bad()) return std::nullopt;
+    return std::move(ss).str();
+}
 
 }  // namespace
 
-// The workers and the connections waiting for their next request. A worker runs the jobs that the
-// accept loop hands in (a new connection: it is parked at once) and otherwise waits in epoll for
-// the first parked connection with a request. Each parked connection is registered one-shot, so
-// exactly one worker takes it. A connection idle past the keep-alive time-out is shut down, which
-// wakes a worker that then closes it: only the worker that owns a connection ever closes it.
-class ConnectionWorkers final : public httplib::TaskQueue {
+class HttpServer::Engine {
 public:
-    using Serve = std::function<void(int fd, size_t requestsLeft)>;
+    Engine(const Settings& settings, Router& router)
+        : settings_(settings),
+          router_(router),
+          ioc_(std::max(1, settings.threads)),
+          acceptor_(net::make_strand(ioc_)),
+          acceptPause_(acceptor_.get_executor()) {}
 
-    ConnectionWorkers(size_t threads, Serve serve) : serve_(std::move(serve)) {
-        epoll_ = epoll_create1(EPOLL_CLOEXEC);
-        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
-        if (epoll_ < 0 || wake_ < 0) throw std::runtime_error("cannot create the epoll set");
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.fd = wake_;
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &ev);
-        for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-    }
-    ~ConnectionWorkers() override {
-        if (!threads_.empty()) shutdown();
-        ::close(wake_);
-        ::close(epoll_);
-    }
-
-    void enqueue(std::function<void()> fn) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(std::move(fn));
-        }
-        signal(1);
-    }
-
-    // Stops taking connections: parked ones are shut down and closed by the workers, which then
-    // end once no job and no parked connection is left.
-    void shutdown() override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-            for (auto& [fd, p] : parked_) ::shutdown(fd, SHUT_RDWR);
-        }
-        signal(threads_.size());
-        for (auto& t : threads_) t.join();
-        threads_.clear();
-    }
-
-    // Hands the connection over until its next request arrives; false when stopping (the caller
-    // then closes it).
-    bool park(int fd, size_t requestsLeft, std::chrono::steady_clock::duration idle) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return false;
-        auto [it, fresh] =
-            parked_.insert_or_assign(fd, Parked{requestsLeft, Clock::now() + idle, false});
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
-        ev.data.fd = fd;
-        if (epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) != 0 &&
-            epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev) != 0) {
-            parked_.erase(it);
-            return false;
-        }
-        (void)fresh;
-        return true;
-    }
+    int bind();
+    bool run();
+    void stop();
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct Parked {
-        size_t requestsLeft;
-        Clock::time_point idleUntil;
-        bool shutDown;
-    };
+    class Session;
 
-    void signal(size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            uint64_t one = 1;
-            if (::write(wake_, &one, sizeof one) < 0) break;
-        }
+    void accept();
+    void forget(Session* session) {
+        std::lock_guard<std::mutex> lock(sessionsMutex_);
+        sessions_.erase(session);
     }
-
-    void work() {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!jobs_.empty()) {
-                    job = std::move(jobs_.front());
-                    jobs_.pop_front();
-                } else if (stopping_ && parked_.empty()) {
-                    signal(1);  // the next worker sees the same and ends too
-                    return;
-                }
-            }
-            if (job) {
-                job();
-                continue;
-            }
-            epoll_event ev{};
-            int n = epoll_wait(epoll_, &ev, 1, kSweepMs);
-            sweep();
-            if (n <= 0) continue;
-            if (ev.data.fd == wake_) {
-                uint64_t count;
-                if (::read(wake_, &count, sizeof count) < 0) {
-                }
-                continue;
-            }
-            size_t left = 0;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                auto it = parked_.find(ev.data.fd);
-                if (it == parked_.end()) continue;
-                left = it->second.requestsLeft;
-                parked_.erase(it);
-            }
-            serve_(ev.data.fd, left);
-        }
-    }
-
-    // Shuts down connections idle past their time-out; their wake-up closes them.
-    void sweep() {
-        auto now = Clock::now();
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (now < nextSweep_) return;
-        nextSweep_ = now + std::chrono::milliseconds(kSweepMs);
-        for (auto& [fd, p] : parked_) {
-            if (!p.shutDown && now >= p.idleUntil) {
-                ::shutdown(fd, SHUT_RDWR);
-                p.shutDown = true;
-            }
-        }
-    }
-
-    static constexpr int kSweepMs = 100;
-
-    Serve serve_;
-    int epoll_ = -1;
-    int wake_ = -1;
-    std::mutex mutex_;
-    std::deque<std::function<void()>> jobs_;
-    std::unordered_map<int, Parked> parked_;
-    Clock::time_point nextSweep_{};
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
-
-// The library's server with its per-connection loop replaced (see the top of this file).
-class HttpServer::Engine final : public httplib::Server {
-public:
-    explicit Engine(const Settings& settings) : settings_(settings) {
-        new_task_queue = [this] {
-            auto* workers =
-                new ConnectionWorkers(static_cast<size_t>(settings_.threads),
-                                      [this](int fd, size_t left) { serveConnection(fd, left); });
-            workers_ = workers;
-            return workers;
-        };
-    }
-
-private:
-    // A new connection from the accept loop: it waits for its first request like any other.
-    bool process_and_close_socket(int fd) override {
-        waitOrClose(fd, keep_alive_max_count_);
-        return true;
-    }
-
-    void serveConnection(int fd, size_t left) {
-        ConnectionStream stream(
-            fd, static_cast<int>(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000));
-        for (;;) {
-            bool last = left <= 1;
-            bool closed = false;
-            bool ok = process_request(stream, last, closed, nullptr);
-            ok = stream.flush() && ok;
-            if (!ok || closed || last || svr_sock_ == INVALID_SOCKET) break;
-            --left;
-            // A pipelined request is already in this stream's buffer: serve it here.
-            if (stream.buffered()) continue;
-            if (workers_->park(fd, left, std::chrono::seconds(keep_alive_timeout_sec_))) return;
-            break;
-        }
-        closeConnection(fd);
-    }
-
-    void waitOrClose(int fd, size_t left) {
-        if (svr_sock_ == INVALID_SOCKET ||
-            !workers_->park(fd, left, std::chrono::seconds(keep_alive_timeout_sec_)))
-            closeConnection(fd);
-    }
+    bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
     const Settings& settings_;
-    ConnectionWorkers* workers_ = nullptr;  // made by the library when it starts listening
+    Router& router_;
+    std::atomic<bool> stopping_{false};
+    // Declared before the io_context: sessions that it still holds leave this map when it goes.
+    std::mutex sessionsMutex_;
+    std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
+    net::io_context ioc_;
+    tcp::acceptor acceptor_;
+    net::steady_timer acceptPause_;
 };
 
-HttpServer::HttpServer(const Settings& settings, Router& router)
-    : settings_(settings), router_(router), http_(std::make_unique<Engine>(settings)) {
-    auto& s = *http_;
-    s.set_tcp_nodelay(true);
-    s.set_keep_alive_max_count(static_cast<size_t>(settings_.keepAliveMaxCount));
-    s.set_keep_alive_timeout(settings_.keepAliveTimeoutSeconds);
-    s.set_read_timeout(settings_.readTimeoutSeconds, 0);
-    s.set_write_timeout(settings_.writeTimeoutSeconds, 0);
-    s.set_payload_max_length(settings_.payloadMaxBytes);
+// One connection. Every step runs on the connection's strand.
+class HttpServer::Engine::Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(Engine& engine, tcp::socket&& socket)
+        : engine_(engine),
+          settings_(engine.settings_),
+          stream_(std::move(socket)),
+          requestsLeft_(settings_.keepAliveMaxCount) {}
+    ~Session() { engine_.forget(this); }
 
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-        auto start = std::chrono::steady_clock::now();
-        HttpRequest in;
-        in.method = req.method;
-        in.path = req.path;
-        for (const auto& [k, v] : req.params) in.query.emplace(k, v);
-        in.body = req.body;
-        HttpResponse out = router_.handle(in);
-        res.status = out.status;
-        if (!out.filePath.empty()) {
-            std::ifstream f(out.filePath, std::ios::binary);
-            std::stringstream ss;
-            ss << f.rdbuf();
-            res.set_content(ss.str(), out.contentType.c_str());
-        } else {
-            res.set_content(out.body, out.contentType.c_str());
+    void start() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->await(); });
+    }
+
+    // The server stops: a connection that waits for (more of) a request is closed now; one whose
+    // request is being served closes once its answer is written.
+    void stopWaiting() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->waiting_) self->close();
+        });
+    }
+
+private:
+    using Parser = http::request_parser<http::string_body>;
+
+    // Waits for the first byte of the next request, unless a pipelining client sent it already.
+    void await() {
+        waiting_ = true;
+        if (engine_.stopping()) return close();
+        if (buffer_.size() > 0) return readHeader();
+        stream_.expires_after(std::chrono::seconds(settings_.keepAliveTimeoutSeconds));
+        stream_.async_read_some(buffer_.prepare(kReadBytes),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    if (ec) return self->close();
+                                    self->buffer_.commit(n);
+                                    self->readHeader();
+                                });
+    }
+
+    void readHeader() {
+        started_ = Clock::now();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(settings_.headerMaxBytes));
+        parser_->body_limit(static_cast<std::uint64_t>(settings_.payloadMaxBytes));
+        stream_.expires_after(std::chrono::seconds(settings_.headerTimeoutSeconds));
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return refuseOrClose(ec);
+        const auto& req = parser_->get();
+        if (std::distance(req.begin(), req.end()) > settings_.headerMaxCount)
+            return refuse(http::status::request_header_fields_too_large);
+        bool declaresBody = parser_->chunked() || parser_->content_length().value_or(0) > 0;
+        if (declaresBody && (req.method() == http::verb::get || req.method() == http::verb::head))
+            return refuse(http::status::bad_request);
+        if (!parser_->chunked() && req.find(http::field::transfer_encoding) != req.end())
+            return refuse(http::status::bad_request);
+        if (parser_->is_done()) return serve();
+        if (req.version() >= 11 && beast::iequals(req[http::field::expect], "100-continue")) {
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            stream_.expires_after(std::chrono::seconds(settings_.writeTimeoutSeconds));
+            net::async_write(stream_, net::buffer(kContinue, sizeof kContinue - 1),
+                             [self = shared_from_this()](beast::error_code ec, size_t) {
+                                 if (ec) return self->close();
+                                 self->readBody();
+                             });
+            return;
         }
+        readBody();
+    }
+
+    void readBody() {
+        stream_.expires_after(std::chrono::seconds(settings_.bodyTimeoutSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                             if (ec) return self->refuseOrClose(ec);
+                             self->serve();
+                         });
+    }
+
+    // A request that could not be read: the client hears why when it sent something the server
+    // refuses; a client that went away, or ran out of time, is simply closed.
+    void refuseOrClose(beast::error_code ec) {
+        if (ec.category() != http::make_error_code(http::error::bad_method).category() ||
+            ec == http::error::end_of_stream || ec == http::error::partial_message)
+            return close();
+        if (ec == http::error::header_limit)
+            return refuse(http::status::request_header_fields_too_large);
+        if (ec == http::error::body_limit) return refuse(http::status::payload_too_large);
+        refuse(http::status::bad_request);
+    }
+
+    void refuse(http::status status) {
+        waiting_ = false;
+        answer_ = {};
+        answer_.version(11);
+        answer_.result(status);
+        answer_.set(http::field::content_type, "text/plain");
+        answer_.body() = std::string(http::obsolete_reason(status));
+        answer_.keep_alive(false);
+        answer_.prepare_payload();
         if (settings_.logRequests) {
-            double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            logLine(req.method, loggedPath(req.path), out.status, out.resultCode, ms, out.userId);
+            bool parsed = parser_ && parser_->is_header_done();
+            logLine(parsed ? std::string(parser_->get().method_string()) : "-",
+                    parsed ? loggedPath(std::string(parser_->get().target().substr(
+                                 0, parser_->get().target().find('?'))))
+                           : "-",
+                    static_cast<int>(status), -1, elapsedMs(), 0);
+        }
+        write(false);
+    }
+
+    void serve() {
+        waiting_ = false;
+        auto req = parser_->release();
+        bool head = req.method() == http::verb::head;
+        HttpRequest in;
+        in.method = head ? "GET" : std::string(req.method_string());
+        std::string_view target = req.target();
+        size_t question = target.find('?');
+        in.path = decode(target.substr(0, question), false);
+        if (question != std::string_view::npos) parseQuery(target.substr(question + 1), in.query);
+        in.body = std::move(req.body());
+
+        HttpResponse out;
+        try {
+            out = engine_.router_.handle(in);
+        } catch (const std::exception& e) {
+            logError(std::string("a request failed: ") + e.what());
+            out = HttpResponse{};
+            out.status = 500;
+            out.contentType = "text/plain";
+            out.body = "Internal Server Error";
+        }
+        if (!out.filePath.empty()) {
+            if (auto bytes = readFile(out.filePath)) {
+                out.body = std::move(*bytes);
+            } else {
+                out.status = 404;
+                out.contentType = "text/plain";
+                out.body = "Not Found";
+            }
+        }
+
+        bool keepAlive =
+            req.keep_alive() && --requestsLeft_ > 0 && out.status != 400 && !engine_.stopping();
+        answer_ = {};
+        answer_.version(req.version());
+        answer_.result(static_cast<unsigned>(out.status));
+        answer_.set(http::field::content_type, out.contentType);
+        answer_.body() = std::move(out.body);
+        answer_.keep_alive(keepAlive);
+        answer_.prepare_payload();
+        if (head) {
+            size_t size = answer_.body().size();
+            answer_.body().clear();
+            answer_.content_length(size);
+        }
+        if (settings_.logRequests)
+            logLine(in.method, loggedPath(in.path), out.status, out.resultCode, elapsedMs(),
+                    out.userId);
+        write(keepAlive);
+    }
+
+    void write(bool keepAlive) {
+        stream_.expires_after(std::chrono::seconds(settings_.writeTimeoutSeconds));
+        http::async_write(stream_, answer_,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
+                              // An answer that closes the connection is written whole when Beast
+                              // says end_of_stream.
+                              if (ec && ec != http::error::end_of_stream) return self->close();
+                              if (!keepAlive || self->engine_.stopping()) return self->linger();
+                              self->await();
+                          });
+    }
+
+    // Closing after an answer: stop sending, then read and drop what the client still sends for
+    // a moment, so that closing with unread bytes does not reset the connection before the
+    // client has read the answer.
+    void linger() {
+        waiting_ = true;
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        if (engine_.stopping()) return close();
+        stream_.expires_after(kLinger);
+        drain();
+    }
+
+    void drain() {
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(kReadBytes),
+                                [self = shared_from_this()](beast::error_code ec, size_t) {
+                                    if (ec) return self->close();
+                                    self->drain();
+                                });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    double elapsedMs() const {
+        return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+    }
+
+    Engine& engine_;
+    const Settings& settings_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<Parser> parser_;
+    http::response<http::string_body> answer_;
+    int requestsLeft_;
+    bool waiting_ = false;  // for a request (or, closing, for the client to stop sending)
+    Clock::time_point started_ = Clock::now();
+};
+
+int HttpServer::Engine::bind() {
+    beast::error_code ec;
+    tcp::resolver resolver(ioc_);
+    auto found = resolver.resolve(settings_.listenHost, std::to_string(settings_.port),
+                                  tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec) return -1;
+    for (const auto& entry : found) {
+        tcp::endpoint at = entry.endpoint();
+        acceptor_.open(at.protocol(), ec);
+        if (ec) continue;
+        acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor_.bind(at, ec);
+        if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+        if (!ec) {
+            auto port = acceptor_.local_endpoint(ec).port();
+            if (!ec) return port;
+        }
+        beast::error_code ignored;
+        acceptor_.close(ignored);
+    }
+    return -1;
+}
+
+void HttpServer::Engine::accept() {
+    acceptor_.async_accept(net::make_strand(ioc_),
+                           [this](beast::error_code ec, tcp::socket socket) {
+                               if (stopping()) return;
+                               if (ec == net::error::operation_aborted) return;
+                               if (ec) {
+                                   // Out of descriptors or memory: try again shortly instead of
+                                   // spinning on the error.
+                                   if (ec == net::error::connection_aborted) return accept();
+                                   acceptPause_.expires_after(std::chrono::milliseconds(50));
+                                   acceptPause_.async_wait([this](beast::error_code waited) {
+                                       if (!waited && !stopping()) accept();
+                                   });
+                                   return;
+                               }
+                               beast::error_code ignored;
+                               socket.set_option(tcp::no_delay(true), ignored);
+                               auto session = std::make_shared<Session>(*this, std::move(socket));
+                               {
+                                   std::lock_guard<std::mutex> lock(sessionsMutex_);
+                                   sessions_.emplace(session.get(), session);
+                               }
+                               session->start();
+                               accept();
+                           });
+}
+
+bool HttpServer::Engine::run() {
+    if (!acceptor_.is_open()) return false;
+    net::post(acceptor_.get_executor(), [this] {
+        if (!stopping()) accept();
+    });
+    auto work = [this] {
+        for (;;) {
+            try {
+                ioc_.run();
+                return;
+            } catch (const std::exception& e) {
+                logError(std::string("a connection failed: ") + e.what());
+            }
         }
     };
-    const char* all = ".*";
-    s.Get(all, serve);
-    s.Post(all, serve);
-    s.Put(all, serve);
-    s.Delete(all, serve);
-    s.Patch(all, serve);
-    s.Options(all, serve);
+    std::vector<std::thread> workers;
+    for (int i = 1; i < settings_.threads; ++i) workers.emplace_back(work);
+    work();
+    for (auto& t : workers) t.join();
+    return true;
 }
+
+void HttpServer::Engine::stop() {
+    net::post(acceptor_.get_executor(), [this] {
+        if (stopping_.exchange(true, std::memory_order_acq_rel)) return;
+        beast::error_code ignored;
+        acceptor_.close(ignored);
+        acceptPause_.cancel();
+        std::vector<std::shared_ptr<Session>> live;
+        {
+            std::lock_guard<std::mutex> lock(sessionsMutex_);
+            for (auto& [raw, weak] : sessions_)
+                if (auto s = weak.lock()) live.push_back(std::move(s));
+        }
+        for (auto& s : live) s->stopWaiting();
+    });
+}
+
+HttpServer::HttpServer(const Settings& settings, Router& router)
+    : settings_(settings), router_(router), http_(std::make_unique<Engine>(settings, router)) {}
 
 HttpServer::~HttpServer() = default;
 
 int HttpServer::bind() {
-    if (settings_.port == 0) return http_->bind_to_any_port(settings_.listenHost.c_str());
-    return http_->bind_to_port(settings_.listenHost.c_str(), settings_.port) ? settings_.port : -1;
+    return http_->bind();
 }
 
 bool HttpServer::run() {
-    return http_->listen_after_bind();
+    return http_->run();
 }
 
 void HttpServer::stop() {

@@ -1,5 +1,6 @@
-// The socket side: cpp-httplib serving the Router. Thin on purpose: it copies the request in,
-// the answer out, and writes one log line per request.
+// The socket side: Boost.Beast over Asio serving the Router. It parses each request within the
+// limits and deadlines of the settings, copies it into a request value, writes the answer value
+// back, and logs one line per request.
 #pragma once
 
 #include <memory>
@@ -7,10 +8,6 @@
 
 #include "server/Settings.h"
 #include "server/http/Routes.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace server {
 
