@@ -1,6 +1,7 @@
 // The socket side on loopback: connections that idle or wait between requests hold no worker, so
 // a few workers serve many kept-alive connections; pipelined requests, an interim "100 Continue",
-// answers larger than the send buffer, the idle time-out and a stop with connections waiting.
+// answers larger than the send buffer, the idle time-out and a stop with connections waiting;
+// requests trickled in past their deadlines, past the size limits, or framed ambiguously.
 #include "server/http/HttpServer.h"
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -58,7 +60,7 @@ public:
             char buf[65536];
             ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) {
-                closedByPeer_ = n == 0;
+                closedByPeer_ = n == 0 || errno == ECONNRESET;
                 break;
             }
             got.append(buf, static_cast<size_t>(n));
@@ -66,6 +68,17 @@ public:
         return got;
     }
     bool closedByPeer() const { return closedByPeer_; }
+    void endWrites() { ::shutdown(fd_, SHUT_WR); }
+    // True once the peer has closed (what it sent before is dropped); never waits.
+    bool peerClosed() {
+        char buf[4096];
+        for (;;) {
+            ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) continue;
+            if (n == 0 || errno == ECONNRESET) closedByPeer_ = true;
+            return closedByPeer_;
+        }
+    }
 
 private:
     int fd_ = -1;
@@ -222,6 +235,139 @@ TEST_F(HttpServerTest, IdleConnectionsAreClosedAfterTheTimeOutAndOnStop) {
     stop();  // returns although the connection could wait 30 s more
     waiting.readUntil("never sent", 3000);
     EXPECT_TRUE(waiting.closedByPeer());
+}
+
+TEST_F(HttpServerTest, TrickledRequestsAreClosedAtTheirDeadlinesAndKeepNobodyWaiting) {
+    // 16 connections send a byte every 250 ms, half of them a request line and headers, half a
+    // body: no read waits long, but none completes its part within the one-second deadline. With
+    // two workers, a connection that held one while it trickled would stall the other client.
+    settings_.headerTimeoutSeconds = 1;
+    settings_.bodyTimeoutSeconds = 1;
+    start(2, 30);
+    const std::string headers =
+        "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(64, 'a');
+    const std::string bodyHeaders =
+        "POST /Ovantis/user_new/setNotificationToken HTTP/1.1\r\nHost: x\r\n"
+        "Content-Length: 4096\r\n\r\n";
+    struct Trickler {
+        std::unique_ptr<RawSocket> socket;
+        std::string text;
+        size_t sent = 0;
+        double closedAfter = -1;  // seconds from the start, once the server closed it
+    };
+    std::vector<Trickler> tricklers(16);
+    for (size_t i = 0; i < tricklers.size(); ++i) {
+        tricklers[i].socket = std::make_unique<RawSocket>(port_);
+        ASSERT_TRUE(tricklers[i].socket->connected());
+        bool body = i % 2 == 1;
+        if (body) {
+            ASSERT_TRUE(tricklers[i].socket->send(bodyHeaders));
+        }
+        tricklers[i].text = body ? std::string(4096, 'a') : headers;
+    }
+    auto begin = std::chrono::steady_clock::now();
+    auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    std::thread trickle([&] {
+        for (bool open = true; open && since() < 5;) {
+            open = false;
+            for (auto& t : tricklers) {
+                if (t.closedAfter >= 0) continue;
+                if (t.socket->peerClosed()) {
+                    t.closedAfter = since();
+                    continue;
+                }
+                open = true;
+                t.socket->send(t.text.substr(t.sent++ % t.text.size(), 1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+    httplib::Client c("127.0.0.1", port_);
+    c.set_keep_alive(true);
+    c.set_read_timeout(1, 0);
+    for (int r = 0; r < 8; ++r) {
+        auto res = c.Get("/Ovantis/health");
+        EXPECT_TRUE(res && res->status == 200) << "request " << r << " not answered at once";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    trickle.join();
+    for (size_t i = 0; i < tricklers.size(); ++i) {
+        EXPECT_GE(tricklers[i].closedAfter, 0) << i << ": still open after 5 s";
+        EXPECT_LT(tricklers[i].closedAfter, 3) << i;
+    }
+}
+
+TEST_F(HttpServerTest, RequestsPastTheLimitsOrFramedAmbiguouslyAreRefusedAndClosed) {
+    start(2, 30);
+    const std::string post = "POST /Ovantis/user_new/setNotificationToken HTTP/1.1\r\nHost: x\r\n";
+    // Pipelined after each case: never answered once the server has refused and closed (a case
+    // that stays open reads until this answer).
+    const std::string next = "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string smuggled = "GET /Ovantis/nothing HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::string chunks, bigHeaders, manyHeaders;
+    for (int i = 0; i < 5; ++i) chunks += "1000\r\n" + std::string(4096, 'a') + "\r\n";
+    for (int i = 0; i < 120; ++i)
+        bigHeaders += "X-Fill-" + std::to_string(i) + ": " + std::string(200, 'a') + "\r\n";
+    for (int i = 0; i < 150; ++i) manyHeaders += "X-" + std::to_string(i) + ": 1\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+        size_t answers;    // status lines expected
+        const char* last;  // the last one's status
+        bool closes = true;
+        bool endWrites = false;  // the client half-closes after sending
+    };
+    const std::vector<Case> cases = {
+        {"a chunked body past the limit",
+         post + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n" + next, 1, "413"},
+        {"a body with a length past the limit",
+         post + "Content-Length: 20480\r\n\r\n" + std::string(20480, 'a') + next, 1, "413"},
+        // Without a length a request has no body: what follows is read as the next request.
+        {"a body without a length", post + "\r\n" + std::string(20480, 'a'), 2, "431", true, true},
+        {"headers past the size limit",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n" + bigHeaders + "\r\n" + next, 1, "431"},
+        {"more header lines than the limit",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n" + manyHeaders + "\r\n" + next, 1, "431"},
+        {"two different lengths",
+         post + "Content-Length: 5\r\nContent-Length: 12\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a length and chunked",
+         post +
+             "Content-Length: 12\r\nTransfer-Encoding: "
+             "chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a transfer coding other than chunked",
+         post + "Transfer-Encoding: gzip\r\nContent-Length: 12\r\n\r\ntokenInfo=00" + next, 1,
+         "400"},
+        {"a GET that declares a body",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+             std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled + next,
+         1, "400"},
+        {"a malformed request line", "GET /Ovantis/health HTTP/9\r\nHost: x\r\n\r\n" + next, 1,
+         "400"},
+        {"a chunked body within the limit (served, kept open)",
+         post + "Transfer-Encoding: chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 2, "200",
+         false},
+    };
+    // All at once, so the moment each waits before it is closed passes once.
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    for (const auto& c : cases) {
+        sockets.push_back(std::make_unique<RawSocket>(port_));
+        ASSERT_TRUE(sockets.back()->connected()) << c.what;
+        EXPECT_TRUE(sockets.back()->send(c.request)) << c.what;
+        if (c.endWrites) sockets.back()->endWrites();
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        std::string got = c.closes ? sockets[i]->readUntil("never sent", 5000)
+                                   : sockets[i]->readUntil("\"database_up\":true}", 5000);
+        EXPECT_EQ(count(got, "HTTP/1.1 "), c.answers) << c.what << ":\n" << got;
+        size_t last = got.rfind("HTTP/1.1 ");
+        EXPECT_EQ(last == std::string::npos ? "" : got.substr(last + 9, 3), c.last) << c.what;
+        EXPECT_EQ(sockets[i]->closedByPeer(), c.closes) << c.what;
+    }
 }
 
 }  // namespace
