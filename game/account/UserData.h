@@ -1,16 +1,28 @@
-// The process-wide player holder: for now the round's reward counters, kept only enciphered,
-// and the server's game configuration, with the draws made from it. The player record,
-// collections and status panel join it later.
+// The process-wide player holder: the user record and the server's game configuration from the
+// last answers that carried them, the three collection tables, the round's reward counters
+// (kept only enciphered) with the draws made from the configuration, and the status panel every
+// screen shows (level badge, profile picture, experience bar, coin and Bingo Chip counters).
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/Ref.h"
+#include "engine/draw/Label.h"
+#include "engine/draw/ProgressTimer.h"
+#include "engine/draw/Sprite.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "game/account/Common.h"
 #include "game/account/ItemType.h"
+#include "game/account/ShopTab.h"
 #include "game/net/ConfigData.h"
+#include "game/net/PacketRecords.h"
+
+class ResponsePacket;
 
 enum class RewardDataType {
     Exp = 1,
@@ -51,15 +63,55 @@ int drawFromRange(const std::vector<int>& range);
 // values 1..6, which the callers redraw when it is no power item.
 ItemType drawItemType(const std::vector<int>& weights);
 
-// UserData is an engine node that lives as long as the process; the status panel it builds
-// later hangs from it.
+// One flag per piece of a collection (true when owned); 16 pieces make it complete.
+using CollectionFlags = std::vector<bool>;
+
+// UserData is an engine node that lives as long as the process.
 class UserData : public engine::Node {
 public:
     // The single instance, created (and initialised) on first use.
     static UserData* getInstance();
+    // A separate holder (autoreleased) for tests; the game uses getInstance().
+    static UserData* create();
 
     UserData() = default;
+    // Clears the reward counters, builds the status panel and starts the clock base.
     bool init() override;
+
+    // ---- The user record ----
+    // The current record, shared with the answer it came from; null until the first refresh
+    // (callers check).
+    const std::shared_ptr<UserPacket>& getUserPacket() const { return userPacket_; }
+    // Takes the user record, the non-empty collection tables and the configuration of an
+    // accepted answer and redraws the panel. The countdowns of a record just received are taken
+    // as sent; the clock base becomes now.
+    void refreshWithResponsePacket(ResponsePacket* packet);
+    // Redraws the panel's numbers from the current record (nothing without one).
+    void refreshNumber();
+    // Shows the social-login picture (downloading it when needed) or the placeholder. The
+    // argument is not used.
+    void refreshPicture(engine::Node* node = nullptr);
+    // Downloads a picture into the local picture folder and shows it on `sprite` when it is
+    // still on screen; nothing when the file is there already or the URL ends in no plain name.
+    void loadImage(const std::string& url, engine::Sprite* sprite);
+
+    // ---- The status panel ----
+    Common* getStatusPan() const { return statusPan_.get(); }
+    void setStatusPan(Common* panel) { statusPan_ = panel; }
+    // Shows or hides the level badge and every direct child of it.
+    void setStatusLevelVisible(bool visible);
+    // Turns touches on the coin and chip buttons on or off.
+    void setStatusTouchEnabled(bool enabled);
+
+    // ---- Collections (ids: 0..9999 themes, 10000 + i tournament, 20000 + i special rooms) ----
+    // A copy; empty for an id without data.
+    CollectionFlags getCollection(int id) const;
+    // The owned pieces of a collection.
+    int getCollectionCount(int id) const;
+    // The daily bonus's extra Bingo Chips: 2 for every complete collection.
+    int getCollectionCompleteCount() const;
+    // The power items the player owns, all six kinds together (0 without a record).
+    int getPowerCount() const;
 
     // Every counter := the enciphered 0.
     void initRewardData();
@@ -74,9 +126,34 @@ public:
     const std::shared_ptr<ConfigData>& getConfigData() const { return configData_; }
     void setConfigData(std::shared_ptr<ConfigData> config) { configData_ = std::move(config); }
 
+    static constexpr int kPieceCount = 16;
+    static constexpr int kTournamentCollectionBase = 10000;
+    static constexpr int kSpecialCollectionBase = 20000;
+
 private:
     ~UserData() override = default;
+    void buildStatusPanel();
 
+    // The panel's nodes are held here too, so a panel replaced with setStatusPan never leaves a
+    // dangling pointer behind.
+    engine::RefPtr<Common> statusPan_;
+    engine::RefPtr<engine::Sprite> levelBadge_;
+    std::shared_ptr<UserPacket> userPacket_;
     std::shared_ptr<ConfigData> configData_;
+    engine::RefPtr<engine::Label> expLabel_, coinLabel_, chipLabel_;
+    int64_t clockBase_ = 0;  // wall-clock seconds of the last record taken
+    engine::RefPtr<engine::Button> coinButton_, chipButton_;
+    // Tag 1 while the social-login picture is shown, 0 while the placeholder is.
+    engine::RefPtr<engine::Sprite> profilePicture_;
+    engine::RefPtr<engine::Label> levelLabel_;
+    engine::RefPtr<engine::ProgressTimer> expBar_;
+    engine::RefPtr<engine::Label> nameLabel_;
     RewardData rewardData_;
+    std::vector<CollectionFlags> collections_;
+    std::vector<CollectionFlags> tournamentCollections_;
+    std::vector<CollectionFlags> specialCollections_;
 };
+
+// The experience bar's fill: (exp - min) / (max - min) in per cent, 0 when the level has no span
+// (max <= min), and never outside 0..100.
+float experiencePercent(const UserPacket& user);
