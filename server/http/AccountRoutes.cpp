@@ -110,7 +110,11 @@ HttpResponse Router::loginUser(Call& c) {
                 tx.createAccount(*acc);
             }
         }
-        if (!owner || *owner != acc->id) tx.linkDevice(deviceId, acc->id, t);
+        if (!owner) {
+            tx.claimDevice(deviceId, acc->id, t);
+        } else if (*owner != acc->id) {
+            tx.linkDevice(deviceId, acc->id, t);
+        }
         return answer(tx, *acc, t);
     });
 }

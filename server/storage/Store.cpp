@@ -122,6 +122,17 @@ int64_t Tx::createAccount(Account& a) {
     return a.id;
 }
 
+void Tx::claimDevice(const std::string& deviceId, int64_t userId, int64_t now) {
+    // PostgreSQL waits here for a concurrent transaction that inserted the same device, and does
+    // nothing once that one has committed; SQLite's single writer never gets here second.
+    int64_t inserted = c_.execute(
+        R"sql(
+        INSERT INTO devices (device_id, user_id, updated_at) VALUES ($1, $2, $3)
+        ON CONFLICT (device_id) DO NOTHING)sql",
+        {deviceId, userId, now});
+    if (inserted == 0) throw DbError("the device was linked by another sign-in meanwhile", true);
+}
+
 void Tx::linkDevice(const std::string& deviceId, int64_t userId, int64_t now) {
     c_.execute(
         R"sql(

@@ -97,6 +97,11 @@ public:
 
     // Creates the account with its starting balances (kept for the audit); returns its id.
     int64_t createAccount(Account& a);
+    // Links a device that has no account yet. When another transaction linked it first (one
+    // device signing in several times at once), this one lost the race: it throws a retryable
+    // DbError, so the whole transaction runs again and finds the device's account.
+    void claimDevice(const std::string& deviceId, int64_t userId, int64_t now);
+    // Moves a device to another account (a social sign-in on a guest's device).
     void linkDevice(const std::string& deviceId, int64_t userId, int64_t now);
     bool setPushToken(const std::string& deviceId, const std::string& token, int64_t now);
     // Writes every field except the balances.

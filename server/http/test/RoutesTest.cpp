@@ -554,5 +554,33 @@ TEST_F(RoutesTest, ConcurrentFinishesForOnePlayerApplyOnce) {
     EXPECT_TRUE(audit().empty());
 }
 
+// A client that retries after a time-out signs one new device in several times at once: the
+// first sign-in makes exactly one account, and every answer names it.
+TEST_F(RoutesTest, ConcurrentFirstSignInsOfOneDeviceMakeOneAccount) {
+    constexpr int kDevices = 10, kClients = 8;
+    for (int d = 0; d < kDevices; ++d) {
+        std::string device = "retrying-" + std::to_string(d);
+        std::vector<int> ids(kClients, -1);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kClients; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kClients) std::this_thread::yield();
+                auto r = get("/user_new/loginUser", "loginInfo", loginPayload(device));
+                if (status(r) == 0) ids[size_t(i)] = num(json(r), "user_id");
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (int id : ids) EXPECT_EQ(id, ids[0]) << device;
+        EXPECT_EQ(userId(device), ids[0]) << device;
+    }
+    auto accounts = store_->read([](Tx& tx) {
+        return tx.connection().query("SELECT COUNT(*) FROM accounts", {}).at(0).at(0).value();
+    });
+    EXPECT_EQ(accounts, std::to_string(kDevices));
+    EXPECT_TRUE(audit().empty());
+}
+
 }  // namespace
 }  // namespace server
