@@ -5,14 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <rapidjson/document.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fcntl.h>
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "engine/base/Ref.h"
@@ -21,11 +16,13 @@
 #include "server/rules/SocialToken.h"
 #include "server/storage/Connection.h"
 #include "server/test/TestDatabase.h"
-
-extern char** environ;
+#include "tests/server/ServerProcess.h"
 
 namespace {
 
+using server::testing::readFile;
+using server::testing::reap;
+using server::testing::spawn;
 using server::testing::TestDatabase;
 
 #ifdef INTEROP_TEST_POSTGRES
@@ -35,42 +32,6 @@ constexpr TestDatabase::Kind kKind = TestDatabase::Kind::Sqlite;
 #endif
 
 const char* kSocialSecret = "interop-social-secret";
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Runs the server binary with the given arguments; stdout and stderr go to files.
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& out,
-            const std::filesystem::path& err) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, OVANTIS_SERVER_BIN, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
-}
-
-// Waits for a child, at most `seconds`; kills it when it does not end. Returns its exit code.
-int reap(pid_t pid, int seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int st = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    return -2;
-}
 
 class ServerInteropTest : public ::testing::Test {
 protected:
