@@ -1,6 +1,9 @@
 // ovantis-server: the game server (serve) and its admin commands.
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -11,6 +14,31 @@
 #include "server/http/HttpServer.h"
 #include "server/http/Routes.h"
 #include "server/storage/Store.h"
+
+namespace {
+
+// Writes the port through a temporary file renamed into place, so a reader never sees half of
+// it. Returns what went wrong, or nothing.
+std::string writePortFile(const std::string& path, int port) {
+    std::string tmp = path + ".tmp";
+    std::ofstream f(tmp);
+    if (!f) return std::strerror(errno);
+    f << port << "\n";
+    f.close();
+    if (!f) {
+        std::string why = std::strerror(errno);
+        std::remove(tmp.c_str());
+        return why;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        std::remove(tmp.c_str());
+        return why;
+    }
+    return "";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     server::Settings settings;
@@ -53,11 +81,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     router.setPublicUrl(settings.effectivePublicUrl(port));
+    // A script waits for the port file: a file that cannot be written stops the start, or the
+    // script would wait forever for a server that says it listens.
     if (!settings.portFile.empty()) {
-        std::ofstream f(settings.portFile + ".tmp");
-        f << port << "\n";
-        f.close();
-        std::rename((settings.portFile + ".tmp").c_str(), settings.portFile.c_str());
+        std::string error = writePortFile(settings.portFile, port);
+        if (!error.empty()) {
+            std::cerr << "ovantis-server: cannot write the port file " << settings.portFile << ": "
+                      << error << "\n";
+            return 1;
+        }
     }
     std::cout << "ovantis-server listening on " << settings.listenHost << ":" << port << std::endl;
 
