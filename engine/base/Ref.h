@@ -14,6 +14,9 @@ public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
+    // Retaining, releasing or autoreleasing an object with no reference left (one being
+    // destroyed, or gone) is checked in every build: the message goes to standard error and the
+    // process aborts, rather than a count wrapping round.
     void retain();
     // Drops one reference; the object is deleted when the last one goes.
     void release();

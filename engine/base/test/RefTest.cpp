@@ -86,4 +86,24 @@ TEST(Ref, ChainsOfHoldersFreeTogether) {
     EXPECT_EQ(Ref::liveCount(), before);
 }
 
+// Objects whose destructor makes the mistakes a holder makes: releasing or retaining an object
+// whose last reference is already gone.
+struct Misused : Ref {
+    enum class Mistake { ReleaseWhileDying, RetainWhileDying } mistake;
+    explicit Misused(Mistake m) : mistake(m) {}
+    ~Misused() override {
+        if (mistake == Mistake::ReleaseWhileDying) release();
+        if (mistake == Mistake::RetainWhileDying) retain();
+    }
+};
+
+// Always on, whatever the build: a count of 0 would otherwise wrap (and the object leak) or a
+// dying object would be handed out.
+TEST(RefDeathTest, ReleaseOrRetainOfAnObjectWithNoReferenceLeftAborts) {
+    EXPECT_DEATH((new Misused(Misused::Mistake::ReleaseWhileDying))->release(),
+                 "fatal: Ref::release: .*no reference left");
+    EXPECT_DEATH((new Misused(Misused::Mistake::RetainWhileDying))->release(),
+                 "fatal: Ref::retain: .*no reference left");
+}
+
 }  // namespace
