@@ -8,11 +8,20 @@
 #include "engine/action/Action.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scheduler.h"
 
 namespace engine {
 
-ActionManager* ActionManager::create() {
-    return makeAutoreleased<ActionManager>();
+ActionManager* ActionManager::create(Scheduler* scheduler) {
+    return makeAutoreleased<ActionManager>(scheduler);
+}
+
+bool ActionManager::init(Scheduler* scheduler) {
+    if (!scheduler)
+        log::fatal(
+            "ActionManager::init: an action manager needs the scheduler that keeps pause states");
+    scheduler_ = scheduler;
+    return true;
 }
 
 ActionManager::ActionManager() = default;
@@ -26,9 +35,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     Element* element = find(target);
     if (!element) {
+        if (paused) scheduler_->pauseTarget(target);
         auto fresh = std::make_unique<Element>();
         fresh->target = target;
-        fresh->paused = paused;
         element = fresh.get();
         byTarget_[target] = element;
         elements_.push_back(std::move(fresh));
@@ -101,16 +110,15 @@ std::size_t ActionManager::getNumberOfRunningActions() const {
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    if (Element* element = find(target)) element->paused = true;
+    if (target) scheduler_->pauseTarget(target);
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    if (Element* element = find(target)) element->paused = false;
+    if (target) scheduler_->resumeTarget(target);
 }
 
 bool ActionManager::isTargetPaused(const Node* target) const {
-    Element* element = find(target);
-    return element && element->paused;
+    return target && scheduler_->isTargetPaused(target);
 }
 
 void ActionManager::beginFrame() {
@@ -124,7 +132,7 @@ void ActionManager::update(float dt) {
     const std::size_t count = elements_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Element* element = elements_[i].get();
-        if (element->removed || element->paused) continue;
+        if (element->removed || scheduler_->isTargetPaused(element->target)) continue;
         RefPtr<Node> hold(element->target);
         const std::size_t slots = element->slots.size();
         for (std::size_t j = 0; j < slots && !element->removed; ++j) {

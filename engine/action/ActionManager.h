@@ -1,5 +1,6 @@
 // Runs every node's actions once per frame; stops them by action, tag or target, and pauses them
-// with their target.
+// with their target. A target's pause state is one fact, kept by the scheduler for its schedules
+// and its actions alike.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +14,18 @@ namespace engine {
 
 class Action;
 class Node;
+class Scheduler;
 
 class ActionManager : public Ref {
 public:
-    static ActionManager* create();
-    bool init() { return true; }
+    // Follows the pause state that `scheduler` keeps (the director's scheduler for its manager).
+    static ActionManager* create(Scheduler* scheduler);
+    bool init(Scheduler* scheduler);
     ActionManager();
     ~ActionManager() override;
 
-    // Starts `action` on `target`. `paused` applies when the target has no actions yet.
+    // Starts `action` on `target`. With `paused`, a target that has no actions yet is paused (its
+    // schedules too); a target paused already stays paused either way.
     void addAction(Action* action, Node* target, bool paused);
     void removeAllActions();
     void removeAllActionsFromTarget(Node* target);
@@ -32,6 +36,7 @@ public:
     std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
     std::size_t getNumberOfRunningActions() const;
 
+    // The scheduler's pause state of the target.
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     bool isTargetPaused(const Node* target) const;
@@ -49,7 +54,6 @@ private:
     struct Element {
         Node* target;  // not retained; a dying node removes its element
         std::vector<Slot> slots;
-        bool paused = false;
         bool removed = false;
     };
 
@@ -59,6 +63,7 @@ private:
 
     std::vector<std::unique_ptr<Element>> elements_;
     std::unordered_map<const Node*, Element*> byTarget_;
+    RefPtr<Scheduler> scheduler_;
     uint64_t frame_ = 1;
     bool frameOpen_ = false;
     bool updating_ = false;

@@ -24,17 +24,18 @@ Director* Director::getInstance() {
 namespace {
 // Held by the director alone: made without a pending release, so that the first use of the
 // director never touches the frame's autorelease pool.
-template <typename T>
-RefPtr<T> owned() {
+template <typename T, typename... Args>
+RefPtr<T> owned(Args... args) {
     RefPtr<T> held(new T());
     held->release();
+    held->init(args...);
     return held;
 }
 }  // namespace
 
 Director::Director()
     : scheduler_(owned<Scheduler>()),
-      actionManager_(owned<ActionManager>()),
+      actionManager_(owned<ActionManager>(scheduler_.get())),
       eventDispatcher_(owned<EventDispatcher>()) {}
 
 // ---- Frame loop ----
@@ -62,7 +63,9 @@ void Director::mainLoop(float dt) {
 }
 
 void Director::setAnimationInterval(double seconds) {
-    if (std::isfinite(seconds) && seconds > 0) animationInterval_ = seconds;
+    if (!(std::isfinite(seconds) && seconds > 0)) return;
+    animationInterval_ = seconds;
+    scheduler_->setFrameInterval(seconds);
 }
 
 // ---- Screen ----
@@ -245,6 +248,7 @@ void Director::reset() {
     AutoreleasePool::current().clear();
 
     animationInterval_ = 1.0 / 60;
+    scheduler_->setFrameInterval(animationInterval_);
     animating_ = true;
     totalFrames_ = 0;
     totalTime_ = 0;

@@ -35,7 +35,7 @@ Node::~Node() {
     // Whatever still refers to this node by pointer lets go of it first.
     eventDispatcher_->removeEventListenersForTarget(this);
     actionManager_->removeAllActionsFromTarget(this);
-    scheduler_->unscheduleAllForTarget(this);
+    scheduler_->forgetTarget(this);
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -447,14 +447,13 @@ void Node::unscheduleUpdate() {
     scheduler_->unscheduleUpdate(this);
 }
 
+// One pause state for schedules and actions, kept by the scheduler.
 void Node::pause() {
     scheduler_->pauseTarget(this);
-    actionManager_->pauseTarget(this);
 }
 
 void Node::resume() {
     scheduler_->resumeTarget(this);
-    actionManager_->resumeTarget(this);
 }
 
 // ---- Drawing ----

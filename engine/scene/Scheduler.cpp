@@ -95,10 +95,13 @@ void Scheduler::unscheduleAllForTarget(Ref* target) {
             for (auto& entry : *list)
                 if (!entry->dead && entry->target == target) kill(*entry);
     }
-    // The target may be dying: forget its pause state too, so a new object at the same address
-    // starts afresh.
-    targets_.erase(target);
+    forgetIfIdle(target);
     if (!updating_) compact();
+}
+
+void Scheduler::forgetTarget(Ref* target) {
+    unscheduleAllForTarget(target);
+    targets_.erase(target);
 }
 
 void Scheduler::unscheduleAll() {
@@ -123,6 +126,14 @@ void Scheduler::resumeTarget(Ref* target) {
 
 bool Scheduler::isTargetPaused(const Ref* target) const {
     return paused(target);
+}
+
+void Scheduler::setFrameInterval(double seconds) {
+    if (std::isfinite(seconds) && seconds > 0) frameInterval_ = seconds;
+}
+
+bool Scheduler::firesEveryFrame(const Timer& timer) const {
+    return timer.interval < frameInterval_ - kTolerance;
 }
 
 void Scheduler::update(float frameDt) {
@@ -152,12 +163,12 @@ void Scheduler::runTimer(Timer& timer, double dt) {
         timer.elapsed -= timer.delay;
         fire(timer, timer.delay);
         // An every-frame callback starts with the next frame.
-        if (timer.dead || timer.interval <= 0) {
+        if (timer.dead || firesEveryFrame(timer)) {
             timer.elapsed = 0;
             return;
         }
     }
-    if (timer.interval <= 0) {
+    if (firesEveryFrame(timer)) {
         double elapsed = timer.elapsed;
         timer.elapsed = 0;
         fire(timer, elapsed);

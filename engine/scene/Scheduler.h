@@ -25,10 +25,12 @@ public:
     // after scheduling (or `interval` seconds when delay is 0), then one every `interval`;
     // `repeat` is the number of firings after the first (REPEAT_FOREVER for no end). An interval
     // of 0 fires every frame. A long frame fires once for every interval it spans, each call
-    // given that interval. Scheduling a key again replaces the earlier callback. `paused` applies
-    // when the target has nothing scheduled yet; otherwise the target's pause state is kept.
-    // The target is retained while its callback runs; a target that dies must be unscheduled
-    // (nodes do it themselves).
+    // given that interval; an interval shorter than a frame (see setFrameInterval) fires once per
+    // frame, given the time since its last firing, so no interval can make a frame fire without
+    // end. Scheduling a key again replaces the earlier callback. `paused` applies when the target
+    // has nothing scheduled yet; otherwise the target's pause state is kept.
+    // The target is retained while its callback runs; a target that dies must be forgotten
+    // (forgetTarget; nodes do it themselves).
     void schedule(Callback callback, Ref* target, float interval, unsigned repeat, float delay,
                   bool paused, const std::string& key);
     void schedule(Callback callback, Ref* target, float interval, bool paused,
@@ -44,12 +46,26 @@ public:
     void unscheduleUpdate(Ref* target);
     bool hasUpdate(const Ref* target) const;
 
+    // Unschedules the target's callbacks and update; a paused target stays paused.
     void unscheduleAllForTarget(Ref* target);
+    // Unschedules everything of the target and forgets its pause state: what a dying target
+    // calls, so that a new object at the same address starts afresh.
+    void forgetTarget(Ref* target);
     void unscheduleAll();
 
+    // The one pause state of a target: its schedules here, and its actions, whose manager asks
+    // the scheduler (ActionManager::pauseTarget lands here too). Kept while the target is paused,
+    // whether or not it has anything scheduled.
     void pauseTarget(Ref* target);
     void resumeTarget(Ref* target);
     bool isTargetPaused(const Ref* target) const;
+    // Whether the target has a schedule or a pause state here.
+    bool knowsTarget(const Ref* target) const { return targets_.count(target) != 0; }
+
+    // The length of one frame (the director's animation interval, 1/60 s by default). An interval
+    // shorter than this fires once per frame.
+    void setFrameInterval(double seconds);
+    double getFrameInterval() const { return frameInterval_; }
 
     // Multiplies every dt (slow motion, fast-forward); 1 by default.
     void setTimeScale(float scale) { timeScale_ = scale; }
@@ -83,6 +99,7 @@ private:
     };
 
     void runTimer(Timer& timer, double dt);
+    bool firesEveryFrame(const Timer& timer) const;
     void fire(Timer& timer, double elapsed);
     void kill(Timer& timer);
     void kill(Update& update);
@@ -102,6 +119,7 @@ private:
     uint64_t nextOrder_ = 0;
     bool updating_ = false;
     float timeScale_ = 1;
+    double frameInterval_ = 1.0 / 60;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/action/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Scheduler.h"
 #include "engine/testing/EngineTest.h"
 
 namespace engine {
@@ -84,6 +85,42 @@ TEST_F(ActionManagerTest, ActionsWaitForTheirNodeToRunAndPauseWhenItLeaves) {
     scene_->addChild(node);
     frames(30, 1.0f / 60);
     EXPECT_EQ(node->getPositionX(), 60);
+}
+
+TEST_F(ActionManagerTest, ANodePausedByHandBeforeItHadActionsKeepsThemPaused) {
+    Node* node = Node::create();
+    scene_->addChild(node);
+    node->pause();
+    node->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, 0.1f, "tick");
+    frames(60, 1.0f / 60);
+    EXPECT_EQ(node->getPositionX(), 0) << "the action ran on a paused node";
+    EXPECT_EQ(ticks, 0);
+    ActionManager* actions = Director::getInstance()->getActionManager();
+    EXPECT_TRUE(actions->isTargetPaused(node));
+    EXPECT_TRUE(Director::getInstance()->getScheduler()->isTargetPaused(node));
+
+    node->resume();
+    EXPECT_FALSE(actions->isTargetPaused(node));
+    frames(60, 1.0f / 60);
+    EXPECT_NEAR(node->getPositionX(), 100, 1e-3);
+    EXPECT_EQ(ticks, 10);
+}
+
+TEST_F(ActionManagerTest, PausingThroughTheActionManagerPausesTheSchedulesToo) {
+    Node* node = Node::create();
+    scene_->addChild(node);
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, 0.1f, "tick");
+    node->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+    Director::getInstance()->getActionManager()->pauseTarget(node);
+    frames(30, 1.0f / 60);
+    EXPECT_EQ(node->getPositionX(), 0);
+    EXPECT_EQ(ticks, 0) << "one pause for both";
+    node->stopAllActions();
+    EXPECT_TRUE(Director::getInstance()->getScheduler()->isTargetPaused(node))
+        << "stopping the actions is no resume";
 }
 
 TEST_F(ActionManagerTest, RemovingANodeWithCleanupStopsWhatItWasRunning) {

@@ -94,6 +94,42 @@ TEST_F(SchedulerTest, FiresAtDelayThenEveryIntervalAsManyTimesAsAsked) {
     }
 }
 
+TEST_F(SchedulerTest, AnIntervalShorterThanAFrameFiresOncePerFrame) {
+    const float f = 1.0f / 60;
+    struct Case {
+        float interval;
+        unsigned repeat;
+        float dt;
+        int frames;
+        int firings;
+        float given;  // what each call is given
+    };
+    const Case cases[] = {
+        {1e-30f, Scheduler::REPEAT_FOREVER, f, 10, 10, f},  // never left the catch-up loop
+        {1e-9f, Scheduler::REPEAT_FOREVER, f, 10, 10, f},   // fired 16 million times a frame
+        {0.001f, Scheduler::REPEAT_FOREVER, f, 10, 10, f},
+        {1e-9f, 2, f, 10, 3, f},  // the repeat count still ends it
+        {f, Scheduler::REPEAT_FOREVER, f, 10, 10, f},
+        // A whole frame or longer still catches up inside one long frame.
+        {0.1f, Scheduler::REPEAT_FOREVER, 1.0f, 1, 10, 0.1f},
+        {0.1f, Scheduler::REPEAT_FOREVER, 0.25f, 4, 10, 0.1f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "interval " << c.interval << ", frames of " << c.dt);
+        scheduler_ = Scheduler::create();
+        int firings = 0;
+        std::vector<float> given;
+        scheduler_->schedule(
+            [&](float elapsed) {
+                if (++firings <= 20) given.push_back(elapsed);
+            },
+            nullptr, c.interval, c.repeat, 0, false, "fast");
+        run(c.frames, c.dt);
+        EXPECT_EQ(firings, c.firings);
+        for (float g : given) EXPECT_NEAR(g, c.given, 1e-6);
+    }
+}
+
 TEST_F(SchedulerTest, KeyedUnscheduleFromInsideItsOwnCallbackStopsTheCatchUp) {
     int calls = 0;
     scheduler_->schedule(
@@ -154,6 +190,21 @@ TEST_F(SchedulerTest, PausedTargetsNeitherFireNorAccumulateTime) {
     scheduler_->unscheduleAllForTarget(node);
     run(5, 1.0f);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(SchedulerTest, UnschedulingAPausedTargetKeepsItPausedUntilItIsForgotten) {
+    RefPtr<Node> node = Node::create();
+    scheduler_->schedule([](float) {}, node, 1.0f, false, "tick");
+    scheduler_->pauseTarget(node);
+    scheduler_->unscheduleAllForTarget(node);
+    EXPECT_TRUE(scheduler_->isTargetPaused(node)) << "a pause is not a schedule";
+    int calls = 0;
+    scheduler_->schedule([&](float) { ++calls; }, node, 1.0f, false, "again");
+    run(3, 1.0f);
+    EXPECT_EQ(calls, 0);
+    scheduler_->forgetTarget(node);  // what a dying target does
+    EXPECT_FALSE(scheduler_->isTargetPaused(node));
+    EXPECT_FALSE(scheduler_->isScheduled("again", node));
 }
 
 TEST_F(SchedulerTest, UpdatesRunBeforeTimersByPriorityThenArrival) {
