@@ -84,7 +84,7 @@ constexpr float kDownloadedProfileSide = 50;
 constexpr const char* kMusicSwitch = "isMusicOn";
 constexpr const char* kSoundSwitch = "isSoundOn";
 
-// Keeps a node alive across a handler that may remove it.
+// Takes a dialog off the screen (its handlers hold a reference to it while they run).
 void removeDialog(LayerColor* dim) {
     if (dim) dim->removeFromParent();
 }
@@ -131,6 +131,15 @@ void Common::cutPendingRequests() {
 
 void Common::addPendingRequest(engine::HttpRequest* request) {
     if (request) pendingRequests_.push_back(request);
+}
+
+engine::HttpRequest* Common::sendRequest(
+    std::string_view path, std::string_view queryKey, std::string_view payload,
+    std::function<void(engine::HttpClient*, engine::HttpResponse*)> handler) {
+    engine::HttpRequest* request =
+        RequestEnvelope::send(path, queryKey, payload, std::move(handler));
+    addPendingRequest(request);
+    return request;
 }
 
 Common* Common::ownerOf(Node* node) {

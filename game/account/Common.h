@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -14,7 +15,9 @@
 
 namespace engine {
 class Button;
+class HttpClient;
 class HttpRequest;
+class HttpResponse;
 class Sprite;
 }  // namespace engine
 
@@ -78,6 +81,11 @@ public:
     // leaving the screen removes its callback, so a late answer is dropped.
     void addPendingRequest(engine::HttpRequest* request);
     std::size_t getPendingRequestCount() const { return pendingRequests_.size(); }
+    // Sends an enveloped GET at once (RequestEnvelope::send) and keeps it in the pending list:
+    // the way a screen asks the server something whose answer touches the screen.
+    engine::HttpRequest* sendRequest(
+        std::string_view path, std::string_view queryKey, std::string_view payload,
+        std::function<void(engine::HttpClient*, engine::HttpResponse*)> handler);
     // The nearest Common at or above `node`, or null.
     static Common* ownerOf(engine::Node* node);
 

@@ -366,6 +366,27 @@ TEST_F(CommonTest, PendingRequestsAnswerWhileTheScreenIsUpAndAreDroppedOnceItLea
     EXPECT_EQ(answers, 1) << "the late answer is dropped";
 }
 
+TEST_F(CommonTest, EnvelopedRequestsOfAScreenAreSentAtOnceAndDroppedOnceItLeaves) {
+    int answers = 0;
+    auto handler = [&](engine::HttpClient*, engine::HttpResponse*) { ++answers; };
+    layer->sendRequest("/user_new/getGameInfo", "?playInfo=", "17::1::0::3::1.33.1.2", handler);
+    ASSERT_EQ(http->getSent().size(), 1u);
+    EXPECT_FALSE(http->getSent()[0].queued);
+    EXPECT_EQ(http->getSentUrls()[0],
+              RequestEnvelope::url("/user_new/getGameInfo", "?playInfo=", "17::1::0::3::1.33.1.2"));
+    EXPECT_EQ(layer->getPendingRequestCount(), 1u);
+    ASSERT_TRUE(http->respond("", 200, "{}"));
+    tester.frame();
+    EXPECT_EQ(answers, 1);
+
+    layer->sendRequest("/user_new/resetBonusTime", "?resetInfo=", "17", handler);
+    tester.run(engine::Scene::create());
+    tester.frame();
+    ASSERT_TRUE(http->respond("resetBonusTime", 200, "{}"));
+    tester.frame();
+    EXPECT_EQ(answers, 1) << "the late answer is dropped";
+}
+
 TEST_F(CommonTest, PendingRequestsOfAPopupAreCutWhenItIsRemoved) {
     int answers = 0;
     Common* popup = Common::create();
