@@ -69,6 +69,23 @@ Setter economyList(std::vector<int> EconomySettings::*field, size_t count) {
     };
 }
 
+Setter tournamentReward(TournamentReward TournamentSettings::*field) {
+    return [=](const std::string& v, Settings& s) -> std::string {
+        std::vector<int> out;
+        std::stringstream in(v);
+        std::string piece;
+        while (std::getline(in, piece, ',')) {
+            long long n = 0;
+            if (!toInt(trim(piece), 0, 100000000, n))
+                return "expects coins, chips and power items: numbers 0..100000000";
+            out.push_back(static_cast<int>(n));
+        }
+        if (out.size() != 3) return "expects three numbers: coins, chips, power items";
+        s.tournament.*field = TournamentReward{out[0], out[1], out[2]};
+        return "";
+    };
+}
+
 Setter textKey(std::string Settings::*field) {
     return [=](const std::string& v, Settings& s) -> std::string {
         s.*field = v;
@@ -136,6 +153,27 @@ const std::map<std::string, Setter>& keyTable() {
         t["notices.tournament_time_zone"] = textKey(&Settings::tournamentTimeZone);
         t["sandbox.store_public_key_file"] = textKey(&Settings::storePublicKeyFile);
         t["sandbox.social_secret"] = textKey(&Settings::socialSecret);
+        t["sandbox.store_package"] = textKey(&Settings::storePackage);
+        t["sandbox.catalogue_file"] = textKey(&Settings::catalogueFile);
+        t["tournament.rounds_per_set"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 1, 100, n)) return "expects a whole number from 1 to 100";
+            s.tournament.roundsPerSet = static_cast<int>(n);
+            return "";
+        };
+        t["tournament.grace_seconds"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 0, 86400, n)) return "expects a whole number from 0 to 86400";
+            s.tournament.graceSeconds = static_cast<int>(n);
+            return "";
+        };
+        using T = TournamentSettings;
+        t["tournament.reward_first"] = tournamentReward(&T::first);
+        t["tournament.reward_second"] = tournamentReward(&T::second);
+        t["tournament.reward_third"] = tournamentReward(&T::third);
+        t["tournament.reward_top10"] = tournamentReward(&T::top10);
+        t["tournament.reward_top100"] = tournamentReward(&T::top100);
+        t["tournament.reward_played"] = tournamentReward(&T::played);
         using E = EconomySettings;
         t["economy.start_level"] = economyInt(&E::startLevel, 1, 1000);
         t["economy.start_exp"] = economyInt(&E::startExp, 0, 100000000);

@@ -46,6 +46,27 @@ struct EconomySettings {
     std::vector<int> itemA{20, 15, 25, 15, 10, 15};
 };
 
+// A reward of the daily tournament: coins, chips and power items (split like a power-item pack).
+struct TournamentReward {
+    int coins = 0;
+    int chips = 0;
+    int items = 0;
+    bool operator==(const TournamentReward&) const = default;
+};
+
+// The daily tournament: rounds per set, how long after midnight a round started before it may
+// still finish and count, and the rewards by the day's final rank.
+struct TournamentSettings {
+    int roundsPerSet = 4;
+    int graceSeconds = 900;
+    TournamentReward first{5000, 100, 10};
+    TournamentReward second{3000, 60, 6};
+    TournamentReward third{2000, 40, 4};
+    TournamentReward top10{1000, 20, 2};  // ranks 4 to 10
+    TournamentReward top100{300, 5, 1};   // ranks 11 to 100
+    TournamentReward played{100, 2, 0};   // everyone else who played
+};
+
 struct Settings {
     // [server]
     std::string listenHost = "127.0.0.1";
@@ -92,10 +113,13 @@ struct Settings {
     std::string tournamentTimeZone = "UTC";
 
     // [sandbox]
-    std::string storePublicKeyFile;  // PEM; used by store purchases
+    std::string storePublicKeyFile;  // PEM; empty: the documented sandbox store key
+    std::string storePackage = "com.corvane.Ovantis";  // the package purchases must name
+    std::string catalogueFile;  // JSON products added to the built-in catalogue; empty: none
     std::string socialSecret = "OvantisSandboxSocialSecret";
 
     EconomySettings economy;
+    TournamentSettings tournament;
 
     std::string effectiveDatabaseUrl() const;
     std::string effectiveEventsFile() const;

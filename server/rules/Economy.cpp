@@ -80,6 +80,45 @@ int64_t top(const std::vector<int>& range) {
 }
 }  // namespace
 
+RoundShape roundShape(const OpenRoundInfo& round) {
+    RoundShape s;
+    if (round.roomClass == kRoomSpecial && round.theme == 0) {
+        s.cellsPerCard = 16;
+        s.calls = 60;
+    }
+    s.doubledBingoCoins = round.cardCount == 4 && round.roomClass != kRoomTournament;
+    return s;
+}
+
+FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
+                      int64_t changes, bool levelUp, int level, const EconomySettings& e) {
+    const RoundShape shape = roundShape(round);
+    const int64_t cards = round.cardCount;
+    const int64_t boards = cards + changes;  // every change brings a new card
+    auto used = [&](size_t kind) { return -int64_t(std::min(0, usedItems[kind])); };
+    const int64_t daubs = std::min(cards * shape.calls, boards * shape.cellsPerCard);
+    FinishCaps c;
+    c.chests = boards + used(5) * cards;  // never 0: every round ends with at least one
+    c.exp = daubs * e.daubXp + boards * top(e.itemXp) + cards * top(e.rewardXp);
+    c.coins = used(0) * cards * top(e.itemCoin) +
+              (shape.doubledBingoCoins ? 2 : 1) * cards * top(e.rewardCoin);
+    c.chips = used(1) * cards * top(e.itemChip) + cards * top(e.rewardChip) +
+              (levelUp ? level + 2 : 0);  // the level-up pays the new level + 1
+    c.keys = boards * top(e.itemKey);
+    return c;
+}
+
+namespace {
+
+// Chests that must have given `gain - base` at `perChest` each; -1 when no number can.
+int64_t chestsNeeded(int64_t gain, int64_t base, int64_t perChest) {
+    if (gain <= base) return 0;
+    if (perChest <= 0) return -1;
+    return (gain - base + perChest - 1) / perChest;
+}
+
+}  // namespace
+
 std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& round,
                                    const Balances& before, int level, const EconomySettings& e) {
     auto refuse = [](std::string m) { return Refusal{ResultCode::BadRequest, std::move(m)}; };
@@ -89,31 +128,56 @@ std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& r
             return refuse("More power items used than owned.");
     }
     if (r.exp < 0 || r.coins < 0) return refuse("A round cannot take experience or coins.");
-    // Chips spent on card changes come out of what is left after paying for the cards.
-    int64_t spendable = before.chips - round.cost;
-    if (r.chips < 0 && -int64_t(r.chips) > spendable) return refuse("More chips spent than owned.");
     if (r.keys < 0 && -int64_t(r.keys) > before.keys) return refuse("More keys spent than owned.");
 
-    const int64_t cards = round.cardCount;
-    const int64_t daubs = cards * kMaxCallsPerRound;  // one daub per call and card
-    // Power items used that put a chest on every card, and the items on the cells.
-    const int64_t usedChest = -int64_t(r.usedItems[5]);
-    const int64_t chests = daubs + usedChest * cards + 1;  // every round ends with at least one
-    const int64_t levelUpChips = level + 2;                // one level-up popup per round
-    const int64_t bingoCoinFactor = cards == 4 ? 2 : 1;    // four bingos double the bingo coins
+    // Card changes are paid from the chips left after the cards, one change per call and card
+    // at most; a negative chips field needs at least as many changes as it pays for.
+    const int64_t price = cardChangePrice(round.roomClass, round.theme);
+    const int64_t spendable = std::max<int64_t>(0, before.chips - round.cost);
+    const int64_t mostChanges =
+        std::min<int64_t>(spendable / price, int64_t(round.cardCount) * roundShape(round).calls);
+    const int64_t fewestChanges = r.chips < 0 ? (-int64_t(r.chips) + price - 1) / price : 0;
+    if (fewestChanges > mostChanges) return refuse("More chips spent than owned.");
 
-    int64_t capExp =
-        daubs * (e.daubXp + top(e.itemXp)) + cards * top(e.rewardXp) + chests * top(e.chestXp);
-    int64_t capCoins = daubs * top(e.itemCoin) + bingoCoinFactor * cards * top(e.rewardCoin) +
-                       chests * top(e.chestCoin);
-    int64_t capChips = daubs * top(e.itemChip) + cards * top(e.rewardChip) +
-                       chests * top(e.chestChip) + levelUpChips;
-    int64_t capKeys = daubs * top(e.itemKey) + chests * top(e.chestKey);
-    if (r.exp > capExp) return refuse("More experience than a round can give.");
-    if (r.coins > capCoins) return refuse("More coins than a round can give.");
-    if (r.chips > capChips) return refuse("More chips than a round can give.");
-    if (r.keys > capKeys) return refuse("More keys than a round can give.");
-    return std::nullopt;
+    const bool levelUp = before.exp + r.exp >= maxExpForLevel(level);
+    const int64_t keyPerChest = top(e.chestKey);
+    // The refusal names what the fewest changes leave over the caps.
+    const char* over = nullptr;
+    for (int64_t k = fewestChanges; k <= mostChanges; ++k) {
+        FinishCaps cap = finishCaps(round, r.usedItems, k, levelUp, level, e);
+        const int64_t chipsWon = int64_t(r.chips) + k * price;
+        const int64_t forExp = chestsNeeded(r.exp, cap.exp, top(e.chestXp));
+        const int64_t forCoins = chestsNeeded(r.coins, cap.coins, top(e.chestCoin));
+        const int64_t forChips = chestsNeeded(chipsWon, cap.chips, top(e.chestChip));
+        // Chests open all at once, one key each, from the keys the player holds.
+        const int64_t openable = std::min(cap.chests, before.keys);
+        const int64_t needed = forExp + forCoins + forChips;
+        const char* why = nullptr;
+        if (forExp < 0 || forExp > openable) {
+            why = "More experience than a round can give.";
+        } else if (forCoins < 0 || forCoins > openable) {
+            why = "More coins than a round can give.";
+        } else if (forChips < 0 || forChips > openable) {
+            why = "More chips than a round can give.";
+        } else if (needed > openable) {
+            why = "More chest rewards than the round's chests and keys allow.";
+        } else {
+            // Opening n chests (at least `needed`, or none when nothing needs them) gives keys
+            // from the n - needed chests left for keys and costs n keys.
+            auto keysWith = [&](int64_t n) { return cap.keys + (n - needed) * keyPerChest - n; };
+            int64_t mostKeys = std::max(keysWith(needed), keysWith(openable));
+            if (needed == 0) mostKeys = std::max(mostKeys, cap.keys);
+            if (r.keys > mostKeys) {
+                why = "More keys than a round can give.";
+            } else if (r.keys < -openable) {
+                why = "More keys spent than the round has chests.";
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!over) over = why;
+    }
+    return refuse(over ? over : "The result does not fit the round.");
 }
 
 bool isTutorialFinish(const FinishReport& r, const EconomySettings& e) {

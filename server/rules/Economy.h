@@ -88,12 +88,40 @@ struct Refusal {
     std::string message;
 };
 
+// What one round can hold, by room: the numbers a card shows (24 around the free centre, 16 on
+// the 4x4 card of special room 1) and the balls the caller draws (75, or 60 in special room 1).
+struct RoundShape {
+    int cellsPerCard = 24;
+    int calls = 75;
+    bool doubledBingoCoins = false;  // four bingos double the bingo coins (not in the tournament)
+};
+RoundShape roundShape(const OpenRoundInfo& round);
+
+// What an honest round can give apart from its chests, with `changes` card changes in it, and
+// how many chests it can hold. Per card: one daub per shown number (never more than one per
+// call), the card's items (one experience item, one treasure chest and at most one key), one item
+// per card for every Coins, Bingo Chip and Treasure Chest power item used, and one bingo reward;
+// a changed card brings new numbers and items but no second bingo. Chips add the level-up reward
+// when the round's experience reaches the next level.
+struct FinishCaps {
+    int64_t exp = 0;
+    int64_t coins = 0;
+    int64_t chips = 0;  // chips won, before the card changes are paid
+    int64_t keys = 0;   // keys from key items
+    int64_t chests = 0;
+};
+FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
+                      int64_t changes, bool levelUp, int level, const EconomySettings& e);
+
 // Checks a result against the open round and the player's balances before it (chips already
-// include nothing of this round; the round's cost is charged with the result). Caps follow from
-// the configuration: every ball can be daubed once per card, so a card collects at most
-// kMaxCallsPerRound daubs and items, plus its bingo reward, plus the chests its items and power
-// items gave. Nothing when the result is possible.
-constexpr int kMaxCallsPerRound = 75;
+// include nothing of this round; the round's cost is charged with the result). A result passes
+// when some number of card changes explains it: the changes its chips field pays for (field 4 is
+// chips won minus chips spent on changes), at most what the chips left after the cards can pay
+// and at most one per call and card, with every gain within the caps for that many changes.
+// Each chest gives one reward when opened, and opening them all costs one key each from the
+// player's keys: experience, coins and chips beyond the other sources need chests of their own,
+// and the keys field is what the items and the remaining chests give less the keys spent.
+// Nothing when the result is possible.
 std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& round,
                                    const Balances& before, int level, const EconomySettings& e);
 

@@ -76,11 +76,11 @@ TEST(EconomyTest, FinishCheckKeepsToWhatAnHonestRoundCanProduce) {
     EXPECT_TRUE(checkFinish(with([](FinishReport& r) { r.keys = -6; }), round, before, 1, e));
     EXPECT_TRUE(checkFinish(with([](FinishReport& r) { r.cardsCost = -4; }), round, before, 1, e));
 
-    // The caps grow with the cards and with the chests that used Treasure Chest items give, so a
-    // rich four-card round passes where the same total on one card does not.
+    // The caps grow with the cards, so a four-card round passes where the same total on one
+    // card does not.
     OpenRoundInfo one{kRoomNormal, 0, 1, 1}, four{kRoomNormal, 0, 4, 4};
     FinishReport big;
-    big.coins = 30000;
+    big.coins = 3000;
     big.cardsCost = -1;
     EXPECT_TRUE(checkFinish(big, one, before, 1, e));
     big.cardsCost = -4;
@@ -103,6 +103,131 @@ TEST(EconomyTest, FinishCheckKeepsToWhatAnHonestRoundCanProduce) {
     }));
     EXPECT_EQ(d.chips, 1);
     EXPECT_EQ(d.items[0], -1);
+}
+
+// The honest maximum of each field, per room and card count, with the default configuration and
+// no power items or card changes: one more is refused. Worked out by hand: a card pays 5 per daub
+// of its 24 numbers (16 on the 4x4 card), 30 for its experience item, the bingo's 100 and 60 per
+// chest; coins are the bingo's 300 (doubled when four cards bingo outside the tournament) and 150
+// per chest; chips the bingo's 5 and 3 per chest; keys the key item's 1 and 2 per chest less the
+// key that opens it.
+TEST(EconomyTest, FinishCapsAdmitTheHonestMaximumAndNothingMore) {
+    EconomySettings e;
+    struct Case {
+        const char* room;
+        int roomClass, theme, cards;
+        int exp, coins, chips, keys;
+    };
+    const Case cases[] = {
+        {"theme 0, 1 card", kRoomNormal, 0, 1, 310, 450, 8, 2},
+        {"theme 0, 2 cards", kRoomNormal, 0, 2, 620, 900, 16, 4},
+        {"theme 11, 3 cards", kRoomNormal, 11, 3, 930, 1350, 24, 6},
+        {"theme 0, 4 cards", kRoomNormal, 0, 4, 1240, 3000, 32, 8},
+        {"tournament, 1 card", kRoomTournament, 0, 1, 310, 450, 8, 2},
+        {"tournament, 4 cards", kRoomTournament, 0, 4, 1240, 1800, 32, 8},
+        {"special 1, 1 card", kRoomSpecial, 0, 1, 270, 450, 8, 2},
+        {"special 1, 4 cards", kRoomSpecial, 0, 4, 1080, 3000, 32, 8},
+        {"special 2, 2 cards", kRoomSpecial, 1, 2, 620, 900, 16, 4},
+    };
+    for (const Case& c : cases) {
+        int cost = *cardPrice(c.roomClass, c.theme) * c.cards;
+        OpenRoundInfo round{c.roomClass, c.theme, c.cards, cost};
+        Balances before = startingBalances(e);
+        before.exp = 1000000;  // level 1 with this much is no level-up: keep the chips exact
+        before.chips = cost;   // nothing left for card changes
+        before.keys = 10;
+        auto report = [&](int FinishReport::*field, int value) {
+            FinishReport r;
+            r.cardsCost = -cost;
+            r.*field = value;
+            return r;
+        };
+        const std::pair<int FinishReport::*, int> fields[] = {{&FinishReport::exp, c.exp},
+                                                              {&FinishReport::coins, c.coins},
+                                                              {&FinishReport::chips, c.chips},
+                                                              {&FinishReport::keys, c.keys}};
+        for (const auto& [field, most] : fields) {
+            auto accepted = checkFinish(report(field, most), round, before, 1000, e);
+            EXPECT_FALSE(accepted) << c.room << " " << most << ": " << accepted->message;
+            EXPECT_TRUE(checkFinish(report(field, most + 1), round, before, 1000, e))
+                << c.room << " " << most + 1;
+        }
+    }
+}
+
+TEST(EconomyTest, FinishCapsFollowItemsChangesChestsAndTheLevelUp) {
+    EconomySettings e;
+    OpenRoundInfo one{kRoomNormal, 0, 1, 1};
+    Balances before = startingBalances(e);  // chips 50, keys 5, one Coins and one Chest item
+    before.chips = 1;
+    auto fits = [&](FinishReport r, const Balances& b) {
+        r.cardsCost = -1;
+        return !checkFinish(r, one, b, 1, e);
+    };
+    FinishReport r;
+    // The bingo's 100, the experience item's 30 and 24 daubs: 250 without a chest; each chest
+    // that is opened for experience adds up to 60, and one chest cannot also give coins.
+    r.exp = 310;
+    EXPECT_TRUE(fits(r, before));
+    r.coins = 301;
+    EXPECT_FALSE(fits(r, before));
+    r.coins = 300;
+    EXPECT_TRUE(fits(r, before));
+    // A chest needs a key to open.
+    Balances noKeys = before;
+    noKeys.keys = 0;
+    EXPECT_FALSE(fits(r, noKeys));
+    r = {};
+    r.exp = 250;
+    EXPECT_TRUE(fits(r, noKeys));
+
+    // One Coins power item puts a coin item (up to 60) on the card; a Treasure Chest one a chest.
+    r = {};
+    r.coins = 510;
+    EXPECT_FALSE(fits(r, before));
+    r.usedItems[0] = -1;
+    EXPECT_TRUE(fits(r, before));
+    // Two chests cost two keys to open, and the key item gives one at most.
+    r = {};
+    r.coins = 600;
+    r.keys = -1;
+    EXPECT_FALSE(fits(r, before));
+    r.usedItems[5] = -1;
+    EXPECT_TRUE(fits(r, before));
+    r.keys = 0;
+    EXPECT_FALSE(fits(r, before));
+
+    // The level-up popup pays the new level + 1 in chips once (level 1 to 2: 3).
+    r = {};
+    r.chips = 11;
+    r.exp = 99;
+    EXPECT_FALSE(fits(r, before));
+    r.exp = 100;
+    EXPECT_TRUE(fits(r, before));
+
+    // A card change (2 chips in theme 0) brings 24 more numbers and a new experience item, paid
+    // from the chips left after the cards. Without keys no chest opens, so the chips won are at
+    // most the bingo's 5 and the level-up's 3: a chips field of -24 means 12 to 16 changes, and
+    // 16 changes give 75 daubs (one per call), 17 experience items and the bingo: 375 + 510 + 100.
+    Balances rich = before;
+    rich.chips = 10000;
+    rich.keys = 0;
+    r = {};
+    r.chips = -24;
+    r.exp = 985;
+    EXPECT_TRUE(fits(r, rich));
+    Balances poor = rich;
+    poor.chips = 20;
+    EXPECT_FALSE(fits(r, poor)) << "not enough chips left for the changes";
+    r.exp = 986;
+    EXPECT_FALSE(fits(r, rich));
+    // Claimed changes must be paid: with a chips field of 0 the 8 chips won pay for four at most
+    // (75 daubs, five experience items), however rich the player.
+    r.chips = 0;
+    r.exp = 625;
+    EXPECT_TRUE(fits(r, rich));
+    r.exp = 626;
+    EXPECT_FALSE(fits(r, rich));
 }
 
 TEST(EconomyTest, SupportIdsAreReadable) {
