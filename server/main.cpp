@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
     store->setStateRefresh(std::chrono::milliseconds(settings.stateRefreshMs));
     auto wall = [] { return static_cast<int64_t>(std::time(nullptr)); };
     server::Router router(settings, *store, wall, "");
+    if (!router.problem().empty()) {
+        std::cerr << "ovantis-server: " << router.problem() << "\n";
+        return 1;
+    }
     server::HttpServer http(settings, router);
     int port = http.bind();
     if (port < 0) {

@@ -17,9 +17,9 @@ HttpResponse Router::getGameInfo(Call& c) {
     if (!price) return refusal(ResultCode::BadRequest, "There is no such room.");
     if (c.fields[4].empty() || c.fields[4].size() > 32)
         return refusal(ResultCode::BadRequest, "The version field is malformed.");
-    if (roomClass == kRoomTournament)
-        return refusal(ResultCode::NotNow, "The tournament is not open yet.", userId);
     int offset = *settings_.tournamentOffsetSeconds();
+    TournamentCalendar cal = calendar();
+    const int perSet = settings_.tournament.roundsPerSet;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
@@ -35,15 +35,29 @@ HttpResponse Router::getGameInfo(Call& c) {
                             userId),
                     {},
                     0};
+        // A tournament round needs a round left today, and uses it at once.
+        int64_t today = cal.dayOf(t);
+        if (roomClass == kRoomTournament &&
+            roundsLeft(tx.tournamentDay(userId, today, true), perSet) < 1)
+            return {
+                refusal(ResultCode::NotNow, "No tournament rounds are left today.", userId), {}, 0};
         if (previous) {
-            // A round left without a result still pays for its cards.
+            // A round left without a result still pays for its cards; a tournament round so
+            // left scores 0.
             Balances d;
             d.chips = -owed;
             tx.applyDelta(*acc, d, "round_unfinished", c.requestId, t);
+            if (previous->tournamentDay && !cal.frozen(*previous->tournamentDay, t))
+                tx.recordTournamentScore(userId, *previous->tournamentDay,
+                                         previous->tournamentRound, 0, perSet, t);
         }
         OpenRound r;
         r.info = OpenRoundInfo{roomClass, theme, cards, static_cast<int>(cost)};
         r.openedAt = t;
+        if (roomClass == kRoomTournament) {
+            r.tournamentDay = today;
+            r.tournamentRound = tx.startTournamentRound(userId, today);
+        }
         tx.putOpenRound(userId, r);
         return {std::nullopt, *acc, t};
     });

@@ -6,7 +6,9 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
@@ -26,6 +28,28 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02x%02x%02x%02x", rnd[0], rnd[1], rnd[2], rnd[3]);
     requestPrefix_ = prefix;
+    // The store's public key (the documented sandbox key unless a file names another) and the
+    // catalogue file's products.
+    std::string pem = kSandboxStorePublicKeyPem;
+    if (!settings_.storePublicKeyFile.empty()) {
+        std::ifstream in(settings_.storePublicKeyFile, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        pem = in ? ss.str() : "";
+    }
+    receipts_ = std::make_unique<ReceiptVerifier>(pem);
+    if (!receipts_->ok())
+        problem_ =
+            "sandbox.store_public_key_file is not a readable RSA public key (PEM) of at "
+            "least 2048 bits";
+    if (!settings_.catalogueFile.empty()) {
+        std::ifstream in(settings_.catalogueFile, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string err = in ? catalogue_.addFromJson(ss.str()) : "cannot be read";
+        if (!err.empty())
+            problem_ = "sandbox.catalogue_file " + settings_.catalogueFile + ": " + err;
+    }
     routes_ = {
         {"/notice/checkMaintainanceData", {"GET", &Router::checkMaintenance}},
         {"/notice/checkEvent", {"GET", &Router::checkEvent}},
@@ -35,6 +59,16 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
         {"/user_new/resetBonusTime", {"GET", &Router::resetBonusTime}},
         {"/user_new/deleteUserData", {"GET", &Router::deleteUserData}},
         {"/user_new/setNotificationToken", {"POST", &Router::setNotificationToken}},
+        {"/user_new/setBuyItems", {"GET", &Router::setBuyItems}},
+        {"/user_new/setBuyKeys", {"GET", &Router::setBuyKeys}},
+        {"/user_new/setPaylog", {"GET", &Router::setPaylog}},
+        {"/user_new/setCollectionInfo", {"GET", &Router::setCollectionInfo}},
+        {"/user_new/setSpecialCollectionInfo", {"GET", &Router::setSpecialCollectionInfo}},
+        {"/tournament/setCollectionInfo", {"GET", &Router::setTournamentCollectionInfo}},
+        {"/tournament/getTournamentUserData", {"GET", &Router::getTournamentUserData}},
+        {"/tournament/getGlobalRank", {"GET", &Router::getGlobalRank}},
+        {"/tournament/setTournamentUserData", {"GET", &Router::setTournamentUserData}},
+        {"/tournament/finishGame", {"GET", &Router::tournamentFinishGame}},
         {"/health", {"GET", &Router::health}},
         {"/privacy", {"GET", &Router::privacy}},
     };

@@ -7,11 +7,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "server/Settings.h"
 #include "server/http/Events.h"
+#include "server/rules/Catalogue.h"
+#include "server/rules/Receipt.h"
+#include "server/rules/Tournament.h"
 #include "server/storage/Store.h"
 
 namespace server {
@@ -42,6 +48,10 @@ public:
 
     HttpResponse handle(const HttpRequest& request);
 
+    // What keeps the server from serving (an unreadable store key or catalogue file); empty
+    // when it can serve.
+    const std::string& problem() const { return problem_; }
+
     // Where players fetch pictures (origin + "/Ovantis"); set once the port is bound, before
     // the first request.
     void setPublicUrl(std::string url) { publicUrl_ = std::move(url); }
@@ -70,6 +80,25 @@ private:
     HttpResponse finishGame(Call& c);
     // BonusRoutes.cpp
     HttpResponse resetBonusTime(Call& c);
+    // ShopRoutes.cpp
+    HttpResponse setBuyItems(Call& c);
+    HttpResponse setBuyKeys(Call& c);
+    HttpResponse buyWithCoins(Call& c, const char* key, Product::Sale sale);
+    HttpResponse setPaylog(Call& c);
+    // CollectionRoutes.cpp
+    HttpResponse setCollectionInfo(Call& c);
+    HttpResponse setTournamentCollectionInfo(Call& c);
+    HttpResponse setSpecialCollectionInfo(Call& c);
+    HttpResponse grantPiece(Call& c, int roomClass);
+    // TournamentRoutes.cpp
+    HttpResponse getTournamentUserData(Call& c);
+    HttpResponse getGlobalRank(Call& c);
+    HttpResponse setTournamentUserData(Call& c);
+    HttpResponse tournamentFinishGame(Call& c);
+    std::optional<HttpResponse> userField(Call& c, const char* key, int& userId);
+    TournamentCalendar calendar() const;
+    // Settles every day frozen by `now` that has no results yet (once per day, in any process).
+    void settleTournaments(int64_t now);
     // ServiceRoutes.cpp
     HttpResponse health(Call& c);
     HttpResponse privacy(Call& c);
@@ -88,6 +117,10 @@ private:
     EventsFile events_;
     std::string configJson_;
     std::map<std::string, Route> routes_;
+    Catalogue catalogue_;
+    std::unique_ptr<ReceiptVerifier> receipts_;
+    std::string problem_;
+    std::atomic<int64_t> settledThrough_{std::numeric_limits<int64_t>::min()};
     std::atomic<uint64_t> requestCounter_{0};
     std::string requestPrefix_;
 };

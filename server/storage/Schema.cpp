@@ -9,11 +9,18 @@ namespace server {
 
 namespace {
 
-const std::vector<std::string>& schemaText() {
-    static const std::vector<std::string> m = {
+// A step's text; `postgres`, when set, replaces the translation of `sql` (a step that only one
+// database needs, or that each says in its own way).
+struct Step {
+    const char* sql;
+    const char* postgres = nullptr;
+};
+
+const std::vector<Step>& schemaText() {
+    static const std::vector<Step> m = {
         // 1: accounts, devices, the ledger, open rounds, server state; and the tables of the shop,
         // store purchases, collections and the daily tournament.
-        R"sql(
+        {R"sql(
 CREATE TABLE accounts (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     user_code TEXT NOT NULL UNIQUE,
@@ -87,7 +94,50 @@ CREATE TABLE tournament_results (
     collected_at INTEGER,
     PRIMARY KEY (day, user_id)
 );
+)sql"},
+        // 2: the tournament's players per day (sets, rounds started, the best set and when it
+        // was reached), the days whose results are settled, the round number of an open
+        // tournament round; indexes for the ranking and for deleting an account.
+        {R"sql(
+ALTER TABLE open_rounds ADD COLUMN tournament_round INTEGER;
+CREATE TABLE tournament_players (
+    day INTEGER NOT NULL,
+    user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    sets INTEGER NOT NULL DEFAULT 1,
+    started INTEGER NOT NULL DEFAULT 0,
+    best_total INTEGER NOT NULL DEFAULT 0,
+    best_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (day, user_id)
+);
+CREATE INDEX tournament_players_rank ON tournament_players(day, best_total DESC, best_at, user_id);
+CREATE INDEX tournament_players_user ON tournament_players(user_id);
+CREATE TABLE tournament_days (day INTEGER PRIMARY KEY, settled_at INTEGER NOT NULL);
+CREATE INDEX tournament_results_user ON tournament_results(user_id, day);
+CREATE INDEX purchases_user ON purchases(user_id);
+)sql"},
+        // 3: the ledger without AUTOINCREMENT on SQLite, every row kept with its id: new ids are
+        // one above the largest, and appending a row no longer rewrites sqlite_sequence's page.
+        // PostgreSQL's identity column costs nothing of the kind and stays.
+        {R"sql(
+CREATE TABLE ledger_rows (
+    id INTEGER PRIMARY KEY,
+    user_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    at INTEGER NOT NULL,
+    reason TEXT NOT NULL,
+    request_id TEXT NOT NULL,
+    d_exp INTEGER NOT NULL, d_coins INTEGER NOT NULL, d_chips INTEGER NOT NULL, d_keys INTEGER NOT NULL,
+    d_item_coins INTEGER NOT NULL, d_item_chips INTEGER NOT NULL, d_item_single INTEGER NOT NULL,
+    d_item_double INTEGER NOT NULL, d_item_instant INTEGER NOT NULL, d_item_chest INTEGER NOT NULL
+);
+INSERT INTO ledger_rows SELECT id, user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys,
+    d_item_coins, d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest
+    FROM ledger ORDER BY id;
+DROP TABLE ledger;
+ALTER TABLE ledger_rows RENAME TO ledger;
+CREATE INDEX ledger_user ON ledger(user_id);
+DELETE FROM sqlite_sequence WHERE name = 'ledger';
 )sql",
+         "SELECT 1"},
     };
     return m;
 }
@@ -103,12 +153,18 @@ std::string forPostgres(const std::string& sql) {
 }  // namespace
 
 const std::vector<std::string>& migrations(Dialect dialect) {
-    static const std::vector<std::string> postgres = [] {
+    static const std::vector<std::string> sqlite = [] {
         std::vector<std::string> m;
-        for (const auto& step : schemaText()) m.push_back(forPostgres(step));
+        for (const auto& step : schemaText()) m.push_back(step.sql);
         return m;
     }();
-    return dialect == Dialect::Sqlite ? schemaText() : postgres;
+    static const std::vector<std::string> postgres = [] {
+        std::vector<std::string> m;
+        for (const auto& step : schemaText())
+            m.push_back(step.postgres ? std::string(step.postgres) : forPostgres(step.sql));
+        return m;
+    }();
+    return dialect == Dialect::Sqlite ? sqlite : postgres;
 }
 
 }  // namespace server

@@ -223,8 +223,9 @@ bool Tx::deleteAccount(int64_t id) {
 std::optional<OpenRound> Tx::openRound(int64_t userId) {
     auto rows = c_.query(
         R"sql(
-        SELECT room_class, theme, card_count, cost, opened_at FROM open_rounds
-        WHERE user_id = $1)sql",
+        SELECT room_class, theme, card_count, cost, opened_at, tournament_day, tournament_round,
+            piece_granted
+        FROM open_rounds WHERE user_id = $1)sql",
         {userId});
     if (rows.empty()) return std::nullopt;
     OpenRound r;
@@ -233,18 +234,25 @@ std::optional<OpenRound> Tx::openRound(int64_t userId) {
     r.info.cardCount = static_cast<int>(num(rows[0][2]));
     r.info.cost = static_cast<int>(num(rows[0][3]));
     r.openedAt = num(rows[0][4]);
+    if (rows[0][5]) r.tournamentDay = num(rows[0][5]);
+    r.tournamentRound = static_cast<int>(num(rows[0][6]));
+    r.pieceGranted = num(rows[0][7]) != 0;
     return r;
 }
 
 void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
     c_.execute(
         R"sql(
-        INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at)
-        VALUES ($1, $2, $3, $4, $5, $6)
+        INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at,
+            tournament_day, tournament_round)
+        VALUES ($1, $2, $3, $4, $5, $6, $7, $8)
         ON CONFLICT (user_id) DO UPDATE SET room_class = $2, theme = $3, card_count = $4,
-            cost = $5, opened_at = $6, piece_granted = 0)sql",
+            cost = $5, opened_at = $6, tournament_day = $7, tournament_round = $8,
+            piece_granted = 0)sql",
         {userId, int64_t(r.info.roomClass), int64_t(r.info.theme), int64_t(r.info.cardCount),
-         int64_t(r.info.cost), r.openedAt});
+         int64_t(r.info.cost), r.openedAt,
+         r.tournamentDay ? SqlValue(*r.tournamentDay) : SqlValue(std::monostate{}),
+         int64_t(r.tournamentRound)});
 }
 
 void Tx::closeRound(int64_t userId) {

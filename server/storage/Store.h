@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/rules/Economy.h"
+#include "server/rules/Tournament.h"
 #include "server/storage/Connection.h"
 
 namespace server {
@@ -48,6 +49,30 @@ struct Progress {
 struct OpenRound {
     OpenRoundInfo info;
     int64_t openedAt = 0;
+    // A tournament round: the day it counts for and its number among that day's rounds.
+    std::optional<int64_t> tournamentDay;
+    int tournamentRound = 0;
+    bool pieceGranted = false;  // the round's one collection piece was granted
+};
+
+// A player's row in one day's ranking.
+struct RankRow {
+    int64_t userId = 0;
+    int rank = 0;
+    int64_t total = 0;
+    int sets = 1;
+    int started = 0;
+    std::string socialId, socialName, socialPic, appleName, userCode;
+    TournamentReward reward;  // settled days only
+};
+
+// A settled day's result for one player.
+struct TournamentResult {
+    int64_t day = 0;
+    int rank = 0;
+    int64_t total = 0;
+    TournamentReward reward;
+    bool collected = false;
 };
 
 struct AuditProblem {
@@ -130,6 +155,44 @@ public:
     // The three tables at once (normal, tournament, special), in one query.
     std::array<std::vector<std::vector<int>>, 3> collectionTables(int64_t userId);
     int completedCollections(int64_t userId);
+
+    // The round's one collection piece: true when it was not granted yet (and now is).
+    bool takePieceGrant(int64_t userId);
+    // Adds the piece; false when the player had it already.
+    bool addPiece(int64_t userId, int collectionId, int piece);
+
+    // Store purchases: records the purchase under its token; false when the token was recorded
+    // before (then nothing is written).
+    bool recordPurchase(int64_t userId, const std::string& token, const std::string& orderId,
+                        const std::string& productId, int64_t purchaseTime, int64_t now,
+                        const std::string& requestId);
+
+    // The tournament (TournamentStore.cpp). A player's day, or the default (one set, nothing
+    // started) when they have not played it.
+    TournamentDay tournamentDay(int64_t userId, int64_t day, bool lock = false);
+    // Uses a round: returns its number among the day's rounds.
+    int startTournamentRound(int64_t userId, int64_t day);
+    void addTournamentSets(int64_t userId, int64_t day, int sets);
+    // A round's score; the set's total becomes the day's best when it beats it.
+    void recordTournamentScore(int64_t userId, int64_t day, int roundNumber, int score,
+                               int roundsPerSet, int64_t now);
+    // (round number, score) of the day's scored rounds.
+    std::vector<std::pair<int, int>> tournamentScores(int64_t userId, int64_t day,
+                                                      int roundsPerSet);
+    // The player's row (rank among the day's players) or nothing when they have not played.
+    std::optional<RankRow> tournamentStanding(int64_t userId, int64_t day);
+    // The day's first `limit` rows in ranking order.
+    std::vector<RankRow> tournamentTop(int64_t day, int limit);
+    // Days before `beforeDay` that have players and no settled results.
+    std::vector<int64_t> unsettledTournamentDays(int64_t beforeDay);
+    // Takes the settlement of a day: true for the one transaction that does it.
+    bool claimTournamentSettlement(int64_t day, int64_t now);
+    void putTournamentResult(int64_t userId, const TournamentResult& r);
+    // The latest settled day that had players, and the player's latest result.
+    std::optional<int64_t> lastSettledTournamentDay();
+    std::vector<RankRow> tournamentPodium(int64_t day, int limit);
+    std::optional<TournamentResult> latestTournamentResult(int64_t userId, bool lock = false);
+    bool markTournamentRewardCollected(int64_t userId, int64_t day, int64_t now);
 
     std::optional<std::string> state(const std::string& key);
     // The same, possibly up to the store's state refresh time old; for values that only steer

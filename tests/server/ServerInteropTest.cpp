@@ -6,6 +6,10 @@
 #include <httplib.h>
 #include <rapidjson/document.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -13,6 +17,8 @@
 #include "engine/base/Ref.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/ResponsePacket.h"
+#include "server/rules/Catalogue.h"
+#include "server/rules/Receipt.h"
 #include "server/rules/SocialToken.h"
 #include "server/storage/Connection.h"
 #include "server/test/TestDatabase.h"
@@ -32,6 +38,7 @@ constexpr TestDatabase::Kind kKind = TestDatabase::Kind::Sqlite;
 #endif
 
 const char* kSocialSecret = "interop-social-secret";
+constexpr int kGrace = 120;  // seconds after midnight that a day's late rounds may still finish
 
 class ServerInteropTest : public ::testing::Test {
 protected:
@@ -47,7 +54,8 @@ protected:
                   "promotions": [{"picture": "images/p1.png", "picture_pop": "images/p1_pop.png", "url": "https://example.com", "game_id": 2, "open_probability": 40, "status": 3}]})";
         std::ofstream(dir_ / "settings.ini")
             << "[server]\ntest_mode = true\nthreads = 8\nport_file = " << (dir_ / "port").string()
-            << "\n[sandbox]\nsocial_secret = " << kSocialSecret << "\n";
+            << "\n[sandbox]\nsocial_secret = " << kSocialSecret
+            << "\n[tournament]\ngrace_seconds = " << kGrace << "\n";
         startServer();
     }
 
@@ -265,17 +273,21 @@ TEST_F(ServerInteropTest, RoundsResultsBonusAndTheirRefusals) {
     ASSERT_EQ(status(p), 0) << lastBody_;
     EXPECT_EQ(p->user_packet->chips, 42);
 
-    // Four cards in special room 2 and card changes for 20 leave 2 chips: too few for a card at 3.
+    // Four cards in special room 2 and two card changes at 9 leave 4 chips: too few for two
+    // cards at 3. Changes for 20 cannot be paid from the 22 chips left after the cards.
     ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(u->user_id, 4, 2, 1))), 0);
-    p = call("/user_new/finishGame", "finishInfo", uid + "::0::0::-20::0::0::0::0::0::0::0::-20");
+    EXPECT_EQ(status(call("/user_new/finishGame", "finishInfo",
+                          uid + "::0::0::-20::0::0::0::0::0::0::0::-20")),
+              1);
+    p = call("/user_new/finishGame", "finishInfo", uid + "::0::0::-18::0::0::0::0::0::0::0::-20");
     ASSERT_EQ(status(p), 0) << lastBody_;
-    EXPECT_EQ(p->user_packet->chips, 2);
-    EXPECT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(u->user_id, 1, 2, 0))), 5);
+    EXPECT_EQ(p->user_packet->chips, 4);
+    EXPECT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(u->user_id, 2, 2, 0))), 5);
 
     // The daily bonus: due at once, then a day later.
     p = call("/user_new/resetBonusTime", "resetInfo", uid);
     ASSERT_EQ(status(p), 0) << lastBody_;
-    EXPECT_EQ(p->user_packet->chips, 22);
+    EXPECT_EQ(p->user_packet->chips, 24);
     EXPECT_EQ(p->user_packet->bonus_date, 86400.0f);
     EXPECT_EQ(status(call("/user_new/resetBonusTime", "resetInfo", uid)), 3);
     auto moved = admin({"clock", "advance", "86400"});
@@ -285,7 +297,7 @@ TEST_F(ServerInteropTest, RoundsResultsBonusAndTheirRefusals) {
         return status(p) != 3;
     }));
     ASSERT_EQ(status(p), 0) << lastBody_;
-    EXPECT_EQ(p->user_packet->chips, 42);
+    EXPECT_EQ(p->user_packet->chips, 44);
 
     auto audit = admin({"audit"});
     EXPECT_EQ(audit.code, 0) << audit.out;
@@ -462,6 +474,374 @@ TEST_F(ServerInteropTest, InternalErrorsCarryARequestIdAndAreLogged) {
     std::string id = p->message.substr(at + 8, p->message.find(')', at) - at - 8);
     stopServer();
     EXPECT_NE(readFile(dir_ / "server.log").find("request " + id), std::string::npos);
+}
+
+// The shop, the store, collections and the daily tournament, as the game sends and reads them.
+class ServerPartTwoTest : public ServerInteropTest {
+protected:
+    // The host's sandbox store: purchase data signed with the documented sandbox private key.
+    static std::string storeKey() { return readFile(OVANTIS_SANDBOX_DIR "/store-private.pem"); }
+    static std::string receipt(const std::string& product, const std::string& token,
+                               const std::string& package = "com.corvane.Ovantis",
+                               const std::string& key = storeKey()) {
+        server::Purchase p{"GPA." + token, package, product, 1700000000000, token};
+        std::string data = server::purchaseDataJson(p);
+        return data + "::" + server::signPurchaseData(data, key);
+    }
+    ResponsePacket* paylog(int uid, const std::string& receiptText,
+                           const std::string& package = "com.corvane.Ovantis") {
+        std::string url = "/Ovantis/user_new/setPaylog?data=google::" + std::to_string(uid) +
+                          "::" + package + "::1.33.1.2&receipt=" + envelope(receiptText);
+        auto res = client_->Get(url.c_str());
+        lastBody_ = res ? res->body : "";
+        if (!res || res->status != 200) {
+            ADD_FAILURE() << "setPaylog: HTTP " << (res ? res->status : 0);
+            return nullptr;
+        }
+        return ResponsePacket::create(res->body);
+    }
+    static std::string finish(int uid, int exp, int coins, int chips, int keys, int cost) {
+        return std::to_string(uid) + "::" + std::to_string(exp) + "::" + std::to_string(coins) +
+               "::" + std::to_string(chips) + "::" + std::to_string(keys) +
+               "::0::0::0::0::0::0::" + std::to_string(-cost);
+    }
+    // One tournament round of one card that gathers `coins`.
+    ResponsePacket* tournamentRound(int uid, int coins) {
+        ResponsePacket* p = call("/user_new/getGameInfo", "playInfo", start(uid, 1, 1, 0));
+        EXPECT_EQ(status(p), 0) << lastBody_;
+        return call("/tournament/finishGame", "finishInfo", finish(uid, 0, coins, 0, 0, 1));
+    }
+    ResponsePacket* record(int uid) {
+        return call("/tournament/getTournamentUserData", "user_id", std::to_string(uid));
+    }
+    // Moves the server's clock and waits until the server has seen the move (state rows are
+    // reused for up to a second).
+    void advance(int64_t seconds) {
+        auto before = record(probe_);
+        int rest = before && before->tournament_packet ? before->tournament_packet->rest_time : 0;
+        auto moved = admin({"clock", "advance", std::to_string(seconds)});
+        ASSERT_EQ(moved.code, 0) << moved.out;
+        // Seen once the time left today has moved by the advance (give or take the seconds
+        // that pass meanwhile); an advance of whole days would not show, so tests avoid it.
+        int64_t expected = ((int64_t(rest) - seconds) % 86400 + 86400) % 86400;
+        if (expected == 0) expected = 86400;
+        EXPECT_TRUE(eventually([&] {
+            auto p = record(probe_);
+            if (!p || !p->tournament_packet) return false;
+            int64_t d = p->tournament_packet->rest_time - expected;
+            return d >= -5 && d <= 5;
+        })) << "the server did not see the clock move by "
+            << seconds;
+    }
+    int probe_ = 0;  // a player whose record shows the clock
+};
+
+TEST_F(ServerPartTwoTest, ShopPacksForCoinsAndTheirRefusals) {
+    auto u = signIn("shopper");
+    std::string uid = std::to_string(u->user_id);
+    ResponsePacket* p =
+        call("/user_new/setBuyItems", "buyItemsInfo", uid + "::com.corvane.ovantis.iap.power9");
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    // Nine items: one of each, and Single Cell, Double Cell and Instant Bingo one more.
+    EXPECT_EQ(p->user_packet->coins, 3200);
+    EXPECT_EQ(p->user_packet->item_coins, 2);
+    EXPECT_EQ(p->user_packet->item_chips, 2);
+    EXPECT_EQ(p->user_packet->item_single, 4);
+    EXPECT_EQ(p->user_packet->item_double, 3);
+    EXPECT_EQ(p->user_packet->item_instant, 3);
+    EXPECT_EQ(p->user_packet->item_chest, 2);
+    p = call("/user_new/setBuyKeys", "buyKeysInfo", uid + "::com.corvane.ovantis.iap.keys5");
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->keys, 10);
+    EXPECT_EQ(p->user_packet->coins, 2200);
+    struct Case {
+        const char* path;
+        const char* key;
+        std::string payload;
+        int status;
+    };
+    const Case cases[] = {
+        {"/user_new/setBuyItems", "buyItemsInfo", uid + "::com.corvane.ovantis.iap.power20", 5},
+        {"/user_new/setBuyKeys", "buyKeysInfo", uid + "::com.corvane.ovantis.iap.keys25", 5},
+        {"/user_new/setBuyItems", "buyItemsInfo", uid + "::com.corvane.ovantis.iap.keys5", 1},
+        {"/user_new/setBuyKeys", "buyKeysInfo", uid + "::com.corvane.ovantis.iap.power3", 1},
+        {"/user_new/setBuyItems", "buyItemsInfo", uid + "::com.corvane.ovantis.iap.coins1000", 1},
+        {"/user_new/setBuyItems", "buyItemsInfo", uid + "::nothing", 1},
+        {"/user_new/setBuyItems", "buyItemsInfo", "999999::com.corvane.ovantis.iap.power3", 2},
+        {"/user_new/setBuyItems", "buyItemsInfo", "x::com.corvane.ovantis.iap.power3", 1},
+        {"/user_new/setBuyKeys", "buyKeysInfo", uid, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(status(call(c.path, c.key, c.payload)), c.status) << c.payload;
+    // Exactly the price is enough.
+    ASSERT_EQ(admin({"grant", uid, "coins=4300"}).code, 0);
+    p = call("/user_new/setBuyItems", "buyItemsInfo", uid + "::com.corvane.ovantis.iap.power40");
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->coins, 0);
+    EXPECT_EQ(p->user_packet->item_single, 11);
+    EXPECT_EQ(admin({"audit"}).code, 0);
+}
+
+TEST_F(ServerPartTwoTest, StorePurchasesAreVerifiedAndCreditedOncePerToken) {
+    auto u = signIn("buyer");
+    int uid = u->user_id;
+    ResponsePacket* p = paylog(uid, receipt("com.corvane.ovantis.iap.coins10000", "t-1"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->coins, 5000 + 10900);
+    // The same token again (a restore) answers the state and credits nothing.
+    p = paylog(uid, receipt("com.corvane.ovantis.iap.coins10000", "t-1"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->coins, 15900);
+
+    // Refused with 6: another key's signature, another package, an unknown product, data
+    // changed after signing; with 1: no receipt fields, a garbled data part.
+    const std::string otherKey = [] {
+        EVP_PKEY* k = EVP_RSA_gen(2048);
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PrivateKey(bio, k, nullptr, nullptr, 0, nullptr, nullptr);
+        char* data = nullptr;
+        long n = BIO_get_mem_data(bio, &data);
+        std::string pem(data, size_t(n));
+        BIO_free(bio);
+        EVP_PKEY_free(k);
+        return pem;
+    }();
+    EXPECT_EQ(status(paylog(uid, receipt("com.corvane.ovantis.iap.chips50", "t-2",
+                                         "com.corvane.Ovantis", otherKey))),
+              6);
+    EXPECT_EQ(status(paylog(uid, receipt("com.corvane.ovantis.iap.chips50", "t-2", "com.other"))),
+              6);
+    EXPECT_EQ(status(paylog(uid, receipt("com.corvane.ovantis.iap.chips50", "t-2"), "com.other")),
+              6);
+    EXPECT_EQ(status(paylog(uid, receipt("com.corvane.ovantis.iap.gold", "t-2"))), 6);
+    EXPECT_EQ(status(paylog(uid, receipt("com.corvane.ovantis.iap.power3", "t-2"))), 6)
+        << "a coin-priced pack is no store product";
+    std::string changed = receipt("com.corvane.ovantis.iap.chips50", "t-2");
+    changed.replace(changed.find("chips50"), 7, "chips1000");
+    EXPECT_EQ(status(paylog(uid, changed)), 6);
+    EXPECT_EQ(status(paylog(uid, "only-one-field")), 1);
+    auto garbled = client_->Get("/Ovantis/user_new/setPaylog?data=google::x&receipt=00");
+    ASSERT_TRUE(garbled && garbled->status == 200);
+    EXPECT_EQ(ResponsePacket::create(garbled->body)->status, 1);
+
+    // A restore before sign-in (user 0) credits nothing and leaves the token for later.
+    EXPECT_EQ(status(paylog(0, receipt("com.corvane.ovantis.iap.chips50", "t-3"))), 2);
+    EXPECT_EQ(status(paylog(999999, receipt("com.corvane.ovantis.iap.chips50", "t-3"))), 2);
+    p = paylog(uid, receipt("com.corvane.ovantis.iap.chips50", "t-3"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->chips, 100);
+
+    // Two requests with one new token at once: one credit.
+    for (int round = 0; round < 4; ++round) {
+        std::string token = "race-" + std::to_string(round);
+        std::string url = "/Ovantis/user_new/setPaylog?data=google::" + std::to_string(uid) +
+                          "::com.corvane.Ovantis::1.33.1.2&receipt=" +
+                          envelope(receipt("com.corvane.ovantis.iap.chips10", token));
+        std::vector<std::thread> threads;
+        std::atomic<int> ok{0};
+        for (int i = 0; i < 2; ++i) {
+            threads.emplace_back([&] {
+                httplib::Client c("127.0.0.1", port_);
+                auto res = c.Get(url.c_str());
+                if (res && res->status == 200 &&
+                    res->body.find("\"status\":0") != std::string::npos)
+                    ++ok;
+            });
+        }
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(ok.load(), 2) << "both answer the state";
+    }
+    EXPECT_EQ(signIn("buyer")->chips, 100 + 4 * 10);
+    auto audit = admin({"audit"});
+    EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
+TEST_F(ServerPartTwoTest, ACollectionPieceOncePerRoundForThatRoundsRoom) {
+    auto u = signIn("collector");
+    int uid = u->user_id;
+    std::string id = std::to_string(uid);
+    auto grant = [&](const char* path, int index, int piece) {
+        return call(path, "collectionInfo",
+                    id + "::" + std::to_string(index) + "::" + std::to_string(piece));
+    };
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 0, 5)), 3) << "no round open";
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 0, 0))), 0);
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 1, 5)), 3) << "another room";
+    EXPECT_EQ(status(grant("/user_new/setSpecialCollectionInfo", 0, 5)), 3) << "another room";
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 0, 16)), 1);
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 12, 1)), 1);
+    ResponsePacket* p = grant("/user_new/setCollectionInfo", 0, 5);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_EQ(p->collection_packet.size(), 12u);
+    EXPECT_TRUE(p->collection_packet[0][5]);
+    EXPECT_EQ(p->tournament_collection_packet.size(), 1u);
+    EXPECT_EQ(p->special_collection_packet.size(), 2u);
+    EXPECT_FALSE(p->user_packet) << "the round's balances are the game's until its result";
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 0, 6)), 3) << "twice in one round";
+    ASSERT_EQ(status(call("/user_new/finishGame", "finishInfo", finish(uid, 0, 0, 0, 0, 1))), 0);
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 0, 6)), 3) << "the round is over";
+
+    // The next round may grant a piece the player has: accepted, nothing changes.
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 0, 0))), 0);
+    p = grant("/user_new/setCollectionInfo", 0, 5);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(std::count(p->collection_packet[0].begin(), p->collection_packet[0].end(), true), 1);
+    // Special room 2 and the tournament have routes of their own.
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 2, 1))), 0);
+    EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 1, 2)), 3);
+    p = grant("/user_new/setSpecialCollectionInfo", 1, 2);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_TRUE(p->special_collection_packet[1][2]);
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 1, 0))), 0);
+    p = grant("/tournament/setCollectionInfo", 0, 15);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_TRUE(p->tournament_collection_packet[0][15]);
+    EXPECT_EQ(admin({"audit"}).code, 0);
+}
+
+TEST_F(ServerPartTwoTest, ATournamentDayAcrossMidnightWithSetsRankingAndRewards) {
+    auto amun = signIn("amun"), bast = signIn("bast"), geb = signIn("geb");
+    probe_ = geb->user_id;
+    int a = amun->user_id, b = bast->user_id, g = geb->user_id;
+
+    ResponsePacket* p = record(a);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_TRUE(p->tournament_packet);
+    const TournamentData& fresh = *p->tournament_packet;
+    EXPECT_EQ(fresh.user_data.left_round_count, 4);
+    EXPECT_EQ(fresh.user_data.round_score, (std::vector<std::vector<int>>{{}}));
+    EXPECT_EQ(fresh.is_getReward, 1) << "nothing waits";
+    EXPECT_TRUE(fresh.tournament_rank.empty());
+    EXPECT_GT(fresh.rest_time, 0);
+    EXPECT_LE(fresh.rest_time, 86400);
+    // Stay clear of midnight while the day is played.
+    if (fresh.rest_time < 600) advance(fresh.rest_time + 10);
+
+    // Amun plays a set: each result carries the set so far.
+    const int amunScores[4] = {120, 80, 200, 50};
+    for (int i = 0; i < 4; ++i) {
+        p = tournamentRound(a, amunScores[i]);
+        ASSERT_EQ(status(p), 0) << lastBody_;
+        ASSERT_TRUE(p->round_packet && p->user_packet);
+        EXPECT_EQ(p->round_packet->round_count, i + 1);
+        EXPECT_EQ(p->round_packet->round_score, std::vector<int>(amunScores, amunScores + i + 1));
+    }
+    EXPECT_EQ(p->round_packet->total_score, 450);
+    EXPECT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(a, 1, 1, 0))), 3)
+        << "no rounds left";
+    EXPECT_EQ(status(call("/user_new/finishGame", "finishInfo", finish(a, 0, 0, 0, 0, 1))), 3);
+    p = record(a);
+    EXPECT_EQ(p->tournament_packet->user_data.left_round_count, 0);
+    EXPECT_EQ(p->tournament_packet->user_data.total_score, 450);
+    EXPECT_EQ(p->tournament_packet->user_data.rank, 1);
+
+    // RE-PLAY: the answer hides the button at once, and the bought set shows as a new page.
+    p = paylog(a, receipt(server::kReplayProduct, "replay-1"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_TRUE(p->user_packet && p->tournament_packet);
+    EXPECT_EQ(p->tournament_packet->user_data.left_round_count, 4);
+    EXPECT_EQ(p->tournament_packet->user_data.round_score,
+              (std::vector<std::vector<int>>{{120, 80, 200, 50}, {}}));
+    // The second set is worse: the best set still counts.
+    p = tournamentRound(a, 30);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->round_packet->round_count, 1);
+    EXPECT_EQ(p->round_packet->round_score, (std::vector<int>{30}));
+    EXPECT_EQ(record(a)->tournament_packet->user_data.total_score, 450);
+
+    // Bast reaches the same 450 later (ranked after Amun); Geb scores 300 in a set of two.
+    ASSERT_EQ(status(tournamentRound(b, 250)), 0);
+    ASSERT_EQ(status(tournamentRound(b, 200)), 0);
+    ASSERT_EQ(status(tournamentRound(g, 300)), 0);
+    p = call("/tournament/getGlobalRank", "globalInfo", std::to_string(g));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_EQ(p->rank_packet.size(), 4u);
+    EXPECT_EQ(p->rank_packet[0].rank, 3) << "the player's own row first";
+    EXPECT_EQ(p->rank_packet[0].total_score, 300);
+    EXPECT_EQ(p->rank_packet[1].total_score, 450);
+    EXPECT_EQ(p->rank_packet[1].user_name, "Player " + amun->user_code.substr(0, 4));
+    EXPECT_EQ(p->rank_packet[2].user_name, "Player " + bast->user_code.substr(0, 4));
+    EXPECT_EQ(p->rank_packet[3].rank, 3);
+
+    // Geb starts a round just before midnight and finishes it just after: it counts for the
+    // day it started in, lifting Geb to 500, first. Rounds started after midnight go to the new
+    // day, whose ranking starts empty.
+    advance(record(g)->tournament_packet->rest_time - 20);
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(g, 1, 1, 0))), 0);
+    advance(60);
+    p = call("/tournament/finishGame", "finishInfo", finish(g, 0, 200, 0, 0, 1));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->round_packet->round_score, (std::vector<int>{300, 200}));
+    p = record(b);
+    EXPECT_EQ(p->tournament_packet->user_data.left_round_count, 4) << "a new day";
+    EXPECT_EQ(p->tournament_packet->user_data.total_score, 0);
+    EXPECT_TRUE(p->tournament_packet->tournament_rank.empty()) << "not settled before the grace";
+    ASSERT_EQ(status(tournamentRound(b, 100)), 0);
+
+    // After the grace the day is settled once: the podium and the waiting rewards.
+    advance(kGrace);
+    p = record(g);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    const TournamentData& t = *p->tournament_packet;
+    ASSERT_EQ(t.tournament_rank.size(), 3u);
+    EXPECT_EQ(t.tournament_rank[0].total_score, 500);
+    EXPECT_EQ(t.tournament_rank[0].reward_coin, 5000);
+    EXPECT_EQ(t.tournament_rank[1].user_name, "Player " + amun->user_code.substr(0, 4));
+    EXPECT_EQ(t.tournament_rank[2].reward_chip, 40);
+    EXPECT_EQ(t.is_getReward, 0);
+    EXPECT_EQ(t.prev_rank, 1);
+    EXPECT_EQ(t.prev_score, 500);
+    EXPECT_EQ(t.reward_coin, 5000);
+    EXPECT_EQ(t.reward_chip, 100);
+    EXPECT_EQ(t.reward_item, 10);
+    EXPECT_EQ(t.user_data.left_round_count, 4);
+
+    // Collected once: 5000 coins, 100 chips and ten power items.
+    auto before = signIn("geb");
+    p = call("/tournament/setTournamentUserData", "user_id", std::to_string(g));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_TRUE(p->user_packet && p->tournament_packet);
+    EXPECT_EQ(p->user_packet->coins, before->coins + 5000);
+    EXPECT_EQ(p->user_packet->chips, before->chips + 100);
+    EXPECT_EQ(p->user_packet->item_single, before->item_single + 2);
+    EXPECT_EQ(p->user_packet->item_chest, before->item_chest + 1);
+    EXPECT_EQ(p->tournament_packet->is_getReward, 1);
+    p = call("/tournament/setTournamentUserData", "user_id", std::to_string(g));
+    ASSERT_EQ(status(p), 0) << "collecting again answers the record";
+    EXPECT_EQ(p->user_packet->coins, before->coins + 5000);
+    // Bast, third, collects 2000.
+    p = call("/tournament/setTournamentUserData", "user_id", std::to_string(b));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->tournament_packet->is_getReward, 1);
+    EXPECT_EQ(status(call("/tournament/setTournamentUserData", "user_id", "999999")), 2);
+    EXPECT_EQ(status(call("/tournament/getGlobalRank", "globalInfo", "x")), 1);
+    auto audit = admin({"audit"});
+    EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
+TEST_F(ServerPartTwoTest, ADayIsSettledTheSameWhenNoRequestComesNearMidnight) {
+    auto amun = signIn("amun"), bast = signIn("bast");
+    probe_ = bast->user_id;
+    int rest = record(amun->user_id)->tournament_packet->rest_time;
+    if (rest < 600) advance(rest + 10);
+    ASSERT_EQ(status(tournamentRound(amun->user_id, 100)), 0);
+    ASSERT_EQ(status(tournamentRound(bast->user_id, 100)), 0);
+    // Nobody asks for three days; then Bast's record shows the settled day: ties go to who
+    // reached the score first, and a round started before midnight but finished days later
+    // counts for nothing.
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(amun->user_id, 1, 1, 0))), 0);
+    advance(3 * 86400 + 300);
+    ResponsePacket* p =
+        call("/tournament/finishGame", "finishInfo", finish(amun->user_id, 0, 300, 0, 0, 1));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->round_packet->round_score, (std::vector<int>{100})) << "frozen";
+    p = record(bast->user_id);
+    ASSERT_EQ(p->tournament_packet->tournament_rank.size(), 2u);
+    EXPECT_EQ(p->tournament_packet->tournament_rank[0].total_score, 100);
+    EXPECT_EQ(p->tournament_packet->prev_rank, 2);
+    EXPECT_EQ(p->tournament_packet->reward_coin, 3000);
+    EXPECT_EQ(record(amun->user_id)->tournament_packet->prev_rank, 1);
+    EXPECT_EQ(admin({"audit"}).code, 0);
 }
 
 }  // namespace

@@ -302,7 +302,6 @@ TEST_F(RoutesTest, StartRefusals) {
         << "theme 1 opens at 3";
     EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid + 1000, 1, 0, 0))),
               2);
-    EXPECT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 1, 0))), 3);
     // Special room 2 costs 5 per card.
     ASSERT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 4, 2, 1))), 0);
     auto r = get("/user_new/getGameInfo", "playInfo", startPayload(uid, 4, 2, 1));
@@ -342,11 +341,15 @@ TEST_F(RoutesTest, FinishesNoHonestRoundCouldProduceAreRefused) {
         EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", finishPayload(uid, c.f))), 1)
             << c.why;
     }
-    // The round is still open, and the honest early leave (card changes for 49) closes it.
+    // 24 card changes at 2 cost 48 of the 49 chips left, so 49 is no honest payment.
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo",
+                         finishPayload(uid, {0, 0, -49, 0, 0, 0, 0, 0, 0, 0, -1}))),
+              1);
+    // The round is still open, and the honest early leave (card changes for 48) closes it.
     auto r = get("/user_new/finishGame", "finishInfo",
-                 finishPayload(uid, {0, 0, -49, 0, 0, 0, 0, 0, 0, 0, -1}));
+                 finishPayload(uid, {0, 0, -48, 0, 0, 0, 0, 0, 0, 0, -1}));
     ASSERT_EQ(status(r), 0) << r.body;
-    EXPECT_EQ(num(json(r), "chips"), 0);
+    EXPECT_EQ(num(json(r), "chips"), 1);
     EXPECT_TRUE(audit().empty());
 }
 
@@ -502,12 +505,12 @@ TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
 }
 
 TEST_F(RoutesTest, SchemaIsMigratedOnceAndAccountsSurviveARestart) {
-    EXPECT_EQ(store_->schemaVersion(), 1);
+    EXPECT_EQ(store_->schemaVersion(), 3);
     auto d = login("dev");
     int uid = num(d, "user_id");
     get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
     start();  // a second start-up runs the migrations again: nothing is applied twice
-    EXPECT_EQ(store_->schemaVersion(), 1);
+    EXPECT_EQ(store_->schemaVersion(), 3);
     auto again = login("dev");
     EXPECT_EQ(num(again, "user_id"), uid);
     EXPECT_EQ(num(again, "chips"), 70);
