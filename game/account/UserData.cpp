@@ -12,6 +12,7 @@
 #include "engine/base/Random.h"
 #include "engine/service/FileUtils.h"
 #include "game/account/PictureFiles.h"
+#include "game/account/ShopTab.h"
 #include "game/account/TextUtils.h"
 #include "game/app/Navigation.h"
 #include "game/net/EncryptUtil.h"

@@ -18,7 +18,6 @@
 #include "engine/ui/Button.h"
 #include "game/account/Common.h"
 #include "game/account/ItemType.h"
-#include "game/account/ShopTab.h"
 #include "game/net/ConfigData.h"
 #include "game/net/PacketRecords.h"
 
