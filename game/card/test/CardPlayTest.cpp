@@ -1,0 +1,615 @@
+// Card play as a player meets it: daubs and their experience, the BINGO button and its validity
+// rule in every mode, the bad-bingo freeze on the virtual clock, enabling, power items on a card
+// and changing the card.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/card/BingoPatterns.h"
+#include "game/card/CardServices.h"
+#include "game/card/GameMode.h"
+#include "game/card/test/CardSceneTest.h"
+
+namespace {
+
+class CardPlayTest : public CardSceneTest {
+protected:
+    void SetUp() override {
+        CardSceneTest::SetUp();
+        previousChips_ = bingoChipBalance();
+    }
+    void TearDown() override {
+        setBingoChipBalance(previousChips_);
+        CardSceneTest::TearDown();
+    }
+
+    // Calls the number of cell k and touches the cell.
+    void callAndDaub(CardObject* card, int k) {
+        round_.call(card->getCell(k)->getNumber());
+        ASSERT_TRUE(tester().tap(card->getCell(k))) << "cell " << k;
+    }
+    void callAndDaub(CardObject* card, std::initializer_list<int> cells) {
+        for (int k : cells) callAndDaub(card, k);
+    }
+    bool tapBingo(CardObject* card) { return tester().tap(card->getBingoButton()); }
+    static std::vector<int> cellsWith(CardObject* card, bool (*test)(CellObject*)) {
+        std::vector<int> found;
+        for (int k = 0; k < static_cast<int>(card->getCells().size()); ++k)
+            if (test(card->getCell(k))) found.push_back(k);
+        return found;
+    }
+    static std::vector<int> gemCells(CardObject* card) {
+        return cellsWith(card, [](CellObject* c) { return c->hasGem(); });
+    }
+    static std::vector<int> itemCells(CardObject* card) {
+        return cellsWith(card, [](CellObject* c) { return c->getItem() != ItemType::None; });
+    }
+    // Every cell but `keep` (and the centre) free-daubed, leaving only those open.
+    static void leaveOpen(CardObject* card, const std::set<int>& keep) {
+        for (int k = 0; k < static_cast<int>(card->getCells().size()); ++k)
+            if (!keep.count(k)) {
+                card->getCell(k)->resetItem();
+                card->getCell(k)->addFreeDaub();
+            }
+    }
+    engine::Node* badBingoOverlay(CardObject* card) {
+        return card->getChildByName("badbingo_overlay");
+    }
+    std::string countdown(CardObject* card) {
+        engine::Node* overlay = badBingoOverlay(card);
+        engine::Node* label = overlay ? overlay->getChildByName("badbingo_countdown") : nullptr;
+        return label ? label->getString() : "(none)";
+    }
+
+private:
+    int previousChips_ = 0;
+};
+
+TEST_F(CardPlayTest, ACalledNumberIsDaubedAndPaysExperience) {
+    ModeScope mode(kModeNormal);
+    SeedScope seed(1);
+    CardObject* card = addCard();
+    const std::vector<int> items = itemCells(card);
+    int plain = 0;
+    while (card->getCell(plain)->getItem() != ItemType::None) ++plain;
+
+    callAndDaub(card, plain);
+    EXPECT_EQ(card->getCell(plain)->getStatus(), CellStatusType::Daubed);
+    EXPECT_EQ(round_.gaugeFills, 1);
+    EXPECT_EQ(reward(RewardDataType::Exp), kDaubXp);
+    auto* xp = dynamic_cast<engine::Label*>(card->getChildByName("xp_label"));
+    ASSERT_NE(xp, nullptr);
+    EXPECT_EQ(xp->getString(), "XP+10");
+    EXPECT_EQ(xp->getFontName(), "fonts/Rubik-Medium.ttf");
+    EXPECT_EQ(xp->getFontSize(), 22);
+    EXPECT_EQ(xp->getTextColor().b, 251);
+    EXPECT_EQ(xp->getLocalZOrder(), 50);
+    const engine::Rect cell = card->getCell(plain)->getBoundingBox();
+    EXPECT_EQ(xp->getPosition(), engine::Vec2(cell.getMidX(), cell.getMidY()));
+    tester().advance(0.5);
+    EXPECT_NEAR(xp->getPositionY(), cell.getMidY() + 50, 1);
+    tester().advance(0.6);
+    EXPECT_EQ(card->getChildByName("xp_label"), nullptr) << "the label removes itself";
+
+    // An experience item adds its amount to the same label; every daub pays daub_xp.
+    int expCell = -1, keyOrChest = -1;
+    for (int k : items) (card->getCell(k)->getItem() == ItemType::Exp ? expCell : keyOrChest) = k;
+    callAndDaub(card, expCell);
+    EXPECT_EQ(reward(RewardDataType::Exp), kDaubXp * 2 + kItemXp);
+    xp = dynamic_cast<engine::Label*>(card->getChildByName("xp_label"));
+    ASSERT_NE(xp, nullptr);
+    EXPECT_EQ(xp->getString(), "XP+15");
+    EXPECT_EQ(card->getCell(expCell)->getItem(), ItemType::None);
+    callAndDaub(card, keyOrChest);
+    EXPECT_EQ(reward(RewardDataType::Exp), kDaubXp * 3 + kItemXp);
+    EXPECT_EQ(reward(RewardDataType::Chests) + reward(RewardDataType::Keys) / kItemKeys, 1);
+    EXPECT_EQ(round_.gaugeFills, 3);
+}
+
+TEST_F(CardPlayTest, ANumberNotYetCalledStaysMarked) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    CellObject* cell = card->getCell(0);
+    ASSERT_TRUE(tester().tap(cell));
+    EXPECT_EQ(cell->getStatus(), CellStatusType::Marked);
+    EXPECT_EQ(round_.gaugeFills, 0);
+    EXPECT_EQ(reward(RewardDataType::Exp), 0);
+    EXPECT_EQ(card->getChildByName("xp_label"), nullptr);
+    // Calling it later does not accept the mark; touching twice more does.
+    round_.call(cell->getNumber());
+    EXPECT_EQ(cell->getStatus(), CellStatusType::Marked);
+    ASSERT_TRUE(tester().tap(cell));
+    EXPECT_EQ(cell->getStatus(), CellStatusType::Open);
+    ASSERT_TRUE(tester().tap(cell));
+    EXPECT_EQ(cell->getStatus(), CellStatusType::Daubed);
+    EXPECT_EQ(round_.gaugeFills, 1);
+}
+
+TEST_F(CardPlayTest, TheValidityRule) {
+    struct Case {
+        const char* what;
+        std::vector<int> daubed;       // called, then touched
+        std::vector<int> markedEarly;  // touched before their number is called
+        std::vector<int> calledLater;  // of those, called afterwards
+        bool bingo;
+    };
+    const std::vector<Case> cases = {
+        {"a complete row", {0, 5, 10, 15, 20}, {}, {}, true},
+        {"a complete row and a mis-daub", {0, 5, 10, 15, 20}, {3}, {}, false},
+        {"a complete row and a mark called since", {0, 5, 10, 15, 20}, {3}, {3}, true},
+        {"four of a row and a marked fifth, called since", {0, 5, 10, 15}, {20}, {20}, false},
+        {"nothing at all", {}, {}, {}, false},
+    };
+    ModeScope mode(kModeNormal);
+    for (const Case& c : cases) {
+        round_ = TestRound();
+        CardObject* card = addCard();
+        for (int k : c.daubed) callAndDaub(card, k);
+        for (int k : c.markedEarly) ASSERT_TRUE(tester().tap(card->getCell(k)));
+        for (int k : c.calledLater) round_.call(card->getCell(k)->getNumber());
+        ASSERT_TRUE(tapBingo(card)) << c.what;
+        EXPECT_EQ(card->didBingo(), c.bingo) << c.what;
+        EXPECT_EQ(card->isFrozen(), !c.bingo) << c.what;
+        EXPECT_EQ(round_.bingos.size(), c.bingo ? 1u : 0u) << c.what;
+        card->removeFromParent();
+    }
+}
+
+TEST_F(CardPlayTest, WhatWinsInEachMode) {
+    struct Case {
+        int mode;
+        const char* what;
+        std::vector<int> cells;  // daubed besides the free centre
+        bool bingo;
+    };
+    std::vector<int> fifteen, sixteen;
+    for (int k = 0; k < 16; ++k) {
+        if (k < 15) fifteen.push_back(k);
+        sixteen.push_back(k);
+    }
+    const std::vector<Case> cases = {
+        {kModeNormal, "row 3", {3, 8, 13, 18, 23}, true},
+        {kModeNormal, "column 2 through the centre", {10, 11, 13, 14}, true},
+        {kModeNormal, "four corners", {0, 4, 20, 24}, true},
+        {kModeNormal, "a block", {0, 1, 5, 6}, false},
+        {kModeTournament, "a block", {0, 1, 5, 6}, true},
+        {kModeTournament, "a block on the centre", {7, 11}, false},
+        {kModeTournament, "a block on the centre", {6, 7, 11}, true},
+        {kModeTournament, "four corners", {0, 4, 20, 24}, true},
+        {kModeSpecial2, "four corners", {0, 4, 20, 24}, false},
+        {kModeSpecial1, "fifteen cells", fifteen, false},
+        {kModeSpecial1, "the whole card", sixteen, true},
+        {kModeSpecial1, "a row", {0, 4, 8, 12}, false},
+    };
+    for (const Case& c : cases) {
+        ModeScope mode(c.mode);
+        round_ = TestRound();
+        CardObject* card = addCard();
+        for (int k : c.cells)
+            if (!card->getCell(k)->isDaubed()) callAndDaub(card, k);
+        ASSERT_TRUE(tapBingo(card)) << c.what;
+        EXPECT_EQ(card->didBingo(), c.bingo) << c.mode << " " << c.what;
+        card->removeFromParent();
+    }
+}
+
+TEST_F(CardPlayTest, FiveDaubedGemsWinInSpecialRoomTwo) {
+    ModeScope mode(kModeSpecial2);
+    for (uint64_t s = 1; s <= 3; ++s) {
+        SeedScope seed(s);
+        round_ = TestRound();
+        CardObject* card = addCard();
+        const std::vector<int> gems = gemCells(card);
+        ASSERT_EQ(gems.size(), 7u);
+        // Four gems and a complete line: still a bad bingo.
+        callAndDaub(card, {gems[0], gems[1], gems[2], gems[3]});
+        for (int k : {0, 5, 10, 15, 20})
+            if (!card->getCell(k)->isDaubed()) callAndDaub(card, k);
+        ASSERT_TRUE(tapBingo(card));
+        EXPECT_FALSE(card->didBingo());
+        EXPECT_TRUE(card->isFrozen());
+        tester().advance(5.2);
+        ASSERT_FALSE(card->isFrozen());
+        if (!card->getCell(gems[4])->isDaubed()) callAndDaub(card, gems[4]);
+        int daubedGems = 0;
+        for (int k : gems) daubedGems += card->getCell(k)->isDaubed();
+        ASSERT_GE(daubedGems, 5);
+        ASSERT_TRUE(tapBingo(card));
+        EXPECT_TRUE(card->didBingo());
+        card->removeFromParent();
+    }
+}
+
+TEST_F(CardPlayTest, AnAcceptedBingo) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    callAndDaub(card, {1, 6, 11, 16, 21});
+    audio()->clearCalls();
+    ASSERT_TRUE(tapBingo(card));
+    EXPECT_EQ(played("sounds/click.mp3"), 1);
+    EXPECT_EQ(played("sounds/m_bingo_1.mp3") + played("sounds/m_bingo_2.mp3"), 1);
+    EXPECT_TRUE(card->didBingo());
+    EXPECT_TRUE(card->isFinished());
+    ASSERT_EQ(round_.bingos.size(), 1u);
+    EXPECT_EQ(round_.bingos[0], card);
+    EXPECT_EQ(card->getPlace(), 1);
+
+    auto* cover = dynamic_cast<engine::Sprite*>(card->getChildByName("didbingo_overlay"));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->getResourceName(), "images/CardObjectImages/didbingo_white_5x5.png");
+    EXPECT_EQ(cover->getLocalZOrder(), 9999);
+    EXPECT_EQ(cover->getPosition(), card->getBoard()->getPosition());
+    auto* text = dynamic_cast<engine::Sprite*>(card->getChildByName("bingo_text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->getResourceName(), "images/CardObjectImages/bingo.png");
+    EXPECT_EQ(text->getLocalZOrder(), 10000);
+    EXPECT_EQ(text->getScale(), 0);
+    EXPECT_EQ(text->getOpacity(), 0);
+    tester().advance(0.4);
+    EXPECT_NEAR(text->getScale(), 1.1f, 0.02);
+    tester().advance(0.15);
+    EXPECT_FLOAT_EQ(text->getScale(), 1.0f);
+    EXPECT_EQ(text->getOpacity(), 255);
+
+    // The card is done: no touches, no buttons, and enabling it changes nothing.
+    EXPECT_FALSE(card->getBingoButton()->isVisible());
+    EXPECT_FALSE(card->getChangeButton()->isVisible());
+    card->setEnable(true);
+    EXPECT_FALSE(card->getBingoButton()->isVisible());
+    for (const auto& cell : card->getCells()) EXPECT_FALSE(cell->isTouchable());
+    const std::size_t items = itemCells(card).size();
+    card->setItem(ItemType::Coins);
+    EXPECT_EQ(itemCells(card).size(), items);
+}
+
+TEST_F(CardPlayTest, TheFourByFourCardsCoverIsTheSmallOne) {
+    ModeScope mode(kModeSpecial1);
+    CardObject* card = addCard();
+    card->callBingo();
+    auto* cover = dynamic_cast<engine::Sprite*>(card->getChildByName("didbingo_overlay"));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->getResourceName(), "images/CardObjectImages/didbingo_white_4x4.png");
+    CardObject* other = addCard({400, 10});
+    ASSERT_TRUE(tapBingo(other));
+    auto* bad = dynamic_cast<engine::Sprite*>(badBingoOverlay(other));
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->getResourceName(), "images/CardObjectImages/badbingo_red_4x4.png");
+}
+
+TEST_F(CardPlayTest, BadBingoCountsDownFiveSeconds) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    audio()->clearCalls();
+    ASSERT_TRUE(tapBingo(card));
+    EXPECT_EQ(played("sounds/m_bad_bingo.mp3"), 1);
+    EXPECT_TRUE(card->isFrozen());
+    auto* cover = dynamic_cast<engine::Sprite*>(badBingoOverlay(card));
+    ASSERT_NE(cover, nullptr);
+    EXPECT_EQ(cover->getResourceName(), "images/CardObjectImages/badbingo_red_5x5.png");
+    EXPECT_EQ(cover->getLocalZOrder(), 10000);
+    EXPECT_EQ(cover->getPosition(), card->getBoard()->getPosition());
+    // The words at height 256 and the countdown at 188 of the card, both centred.
+    auto cardPoint = [&](const char* name) {
+        engine::Node* node = cover->getChildByName(name);
+        return card->convertToNodeSpace(node->convertToWorldSpaceAR(engine::Vec2::ZERO));
+    };
+    EXPECT_NEAR(cardPoint("badbingo_text").y, 256, 0.01);
+    EXPECT_NEAR(cardPoint("badbingo_text").x, 186, 0.01);
+    EXPECT_NEAR(cardPoint("badbingo_countdown").y, 188, 0.01);
+    auto* label = dynamic_cast<engine::Label*>(cover->getChildByName("badbingo_countdown"));
+    EXPECT_EQ(label->getFontSize(), 45);
+    EXPECT_EQ(label->getOutlineWidth(), 2);
+
+    struct Step {
+        double at;  // seconds since the call
+        const char* shows;
+        bool frozen;
+    };
+    const Step steps[] = {
+        {0.0, "00:05", true},  {0.95, "00:05", true}, {1.05, "00:04", true}, {2.05, "00:03", true},
+        {3.05, "00:02", true}, {4.05, "00:01", true}, {4.9, "00:01", true},  {5.1, "(none)", false},
+    };
+    double now = 0;
+    for (const Step& step : steps) {
+        tester().advance(step.at - now);
+        now = step.at;
+        EXPECT_EQ(countdown(card), step.shows) << "at " << step.at;
+        EXPECT_EQ(card->isFrozen(), step.frozen) << "at " << step.at;
+        EXPECT_EQ(card->getBingoButton()->isVisible(), !step.frozen) << "at " << step.at;
+        EXPECT_EQ(card->getChangeButton()->isVisible(), !step.frozen) << "at " << step.at;
+        EXPECT_EQ(card->getCell(0)->isTouchable(), !step.frozen) << "at " << step.at;
+    }
+    // Playable again: a daub is accepted.
+    callAndDaub(card, 0);
+    EXPECT_EQ(card->getCell(0)->getStatus(), CellStatusType::Daubed);
+}
+
+TEST_F(CardPlayTest, ACardFrozenAtTheEndOfTheRoundStaysDisabled) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    ASSERT_TRUE(tapBingo(card));
+    tester().advance(2);
+    // The round ends while the countdown runs.
+    round_.over = true;
+    card->setEnable(false);
+    tester().advance(3.5);
+    EXPECT_FALSE(card->isFrozen());
+    EXPECT_EQ(badBingoOverlay(card), nullptr) << "the countdown still runs out";
+    EXPECT_FALSE(card->getBingoButton()->isVisible());
+    EXPECT_FALSE(card->getChangeButton()->isVisible());
+    for (const auto& cell : card->getCells()) EXPECT_FALSE(cell->isTouchable());
+    card->resume(nullptr);
+    EXPECT_FALSE(card->getBingoButton()->isVisible());
+}
+
+TEST_F(CardPlayTest, EnablingFollowsTheFrozenAndFinishedFlags) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    card->setEnable(false);
+    EXPECT_FALSE(card->getBingoButton()->isVisible());
+    EXPECT_FALSE(card->getCell(0)->isTouchable());
+    EXPECT_FALSE(tester().tap(card->getCell(0)));
+    card->setEnable(true);
+    EXPECT_TRUE(card->getBingoButton()->isVisible());
+    EXPECT_TRUE(card->getChangeButton()->isVisible());
+    EXPECT_TRUE(card->getCell(0)->isTouchable());
+    EXPECT_TRUE(card->getCell(12)->isTouchable()) << "daubed cells are touchable again";
+    EXPECT_TRUE(tester().tap(card->getCell(12)));
+    EXPECT_EQ(card->getCell(12)->getStatus(), CellStatusType::FreeDaub);
+
+    card->freeze(-1, nullptr);
+    card->setEnable(true);
+    EXPECT_FALSE(card->getBingoButton()->isVisible()) << "frozen";
+    // resume lifts the freeze at once and takes the overlay away.
+    card->resume(badBingoOverlay(card));
+    EXPECT_EQ(badBingoOverlay(card), nullptr);
+    EXPECT_TRUE(card->getBingoButton()->isVisible());
+    tester().advance(6);  // the countdown that was running ends harmlessly
+    EXPECT_TRUE(card->getBingoButton()->isVisible());
+
+    // freeze without a label: a positive value only waits, 0 lifts the freeze.
+    card->freeze(-1, nullptr);
+    tester().advance(5.2);
+    card->freeze(3, nullptr);
+    EXPECT_TRUE(card->getBingoButton()->isVisible());
+    card->freeze(0, nullptr);
+    EXPECT_FALSE(card->isFrozen());
+}
+
+TEST_F(CardPlayTest, FinishGameAsksTheRoundOnlyWhileItRuns) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    card->finishGame();
+    EXPECT_EQ(round_.finishCalls, 1);
+    card->finishGame();
+    EXPECT_EQ(round_.finishCalls, 1);
+}
+
+TEST_F(CardPlayTest, PowerItemsOnACard) {
+    struct Case {
+        int mode;
+        ItemType item;
+        int freeDaubs;  // new free daubs
+        int placed;     // new cells carrying the item
+    };
+    const Case cases[] = {
+        {kModeNormal, ItemType::Coins, 0, 1},
+        {kModeNormal, ItemType::BingoChip, 0, 1},
+        {kModeNormal, ItemType::TreasureChest, 0, 1},
+        {kModeNormal, ItemType::InstantBingo, 0, 1},
+        {kModeTournament, ItemType::InstantBingo, 0, 1},
+        {kModeNormal, ItemType::SingleCell, 1, 0},
+        {kModeNormal, ItemType::DoubleCell, 2, 0},
+        {kModeSpecial1, ItemType::InstantBingo, 3, 0},
+        {kModeSpecial2, ItemType::InstantBingo, 3, 0},
+        {kModeSpecial2, ItemType::SingleCell, 1, 0},
+        {kModeSpecial1, ItemType::Coins, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ModeScope mode(c.mode);
+        for (uint64_t s = 1; s <= 10; ++s) {
+            SeedScope seed(s);
+            round_ = TestRound();
+            UserData::getInstance()->initRewardData();
+            CardObject* card = addCard();
+            const uint32_t before = card->getDaubedMask();
+            std::vector<ItemType> itemsBefore;
+            for (const auto& cell : card->getCells()) itemsBefore.push_back(cell->getItem());
+            audio()->clearCalls();
+            card->setItem(c.item);
+            const uint32_t newDaubs = card->getDaubedMask() & ~before;
+            EXPECT_EQ(BingoPatterns::popCount(newDaubs), c.freeDaubs) << c.mode;
+            int placed = 0, handled = 0;
+            for (int k = 0; k < static_cast<int>(card->getCells().size()); ++k) {
+                CellObject* cell = card->getCell(k);
+                const bool daubedNow = newDaubs & BingoPatterns::bit(k);
+                if (daubedNow) {
+                    EXPECT_EQ(cell->getStatus(), CellStatusType::FreeDaub);
+                }
+                const bool gotItem = cell->getItem() == c.item && itemsBefore[k] != c.item;
+                placed += gotItem;
+                if (daubedNow || gotItem) {
+                    ++handled;
+                    EXPECT_EQ(cell->getLocalZOrder(), 10);
+                }
+            }
+            EXPECT_EQ(placed, c.placed) << c.mode << " " << static_cast<int>(c.item);
+            EXPECT_EQ(played("sounds/item_drop.mp3"), handled);
+            // Free daubs are no player daubs: no gauge, no daub experience.
+            EXPECT_EQ(round_.gaugeFills, 0);
+            const int gained = reward(RewardDataType::Exp);
+            EXPECT_TRUE(gained == 0 || gained == kItemXp) << gained;
+            EXPECT_FALSE(card->didBingo());
+            card->removeFromParent();
+        }
+    }
+}
+
+TEST_F(CardPlayTest, DaubingPowerItemsCollectTheItemsTheyHit) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    leaveOpen(card, {3});
+    card->getCell(3)->addItem(ItemType::Exp);
+    card->setItem(ItemType::SingleCell);
+    EXPECT_EQ(card->getCell(3)->getStatus(), CellStatusType::FreeDaub);
+    EXPECT_EQ(card->getCell(3)->getItem(), ItemType::None);
+    EXPECT_EQ(reward(RewardDataType::Exp), kItemXp);
+    EXPECT_EQ(card->getChildByName("xp_label"), nullptr);
+}
+
+TEST_F(CardPlayTest, ADoubleCellOnOneOpenCellDaubsThatCellOnly) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    leaveOpen(card, {17});
+    audio()->clearCalls();
+    card->setItem(ItemType::DoubleCell);
+    EXPECT_EQ(card->getCell(17)->getStatus(), CellStatusType::FreeDaub);
+    EXPECT_EQ(played("sounds/item_drop.mp3"), 1);
+}
+
+TEST_F(CardPlayTest, APlacedItemReplacesOneWhenEveryOpenCellCarriesOne) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    leaveOpen(card, {1, 2, 3});
+    for (int k : {1, 2, 3}) card->getCell(k)->addItem(ItemType::Key);
+    card->setItem(ItemType::Coins);
+    int coins = 0, keys = 0;
+    for (int k : {1, 2, 3}) {
+        coins += card->getCell(k)->getItem() == ItemType::Coins;
+        keys += card->getCell(k)->getItem() == ItemType::Key;
+    }
+    EXPECT_EQ(coins, 1);
+    EXPECT_EQ(keys, 2);
+}
+
+TEST_F(CardPlayTest, DaubingAnInstantBingoCallsBingoWithoutAPattern) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    card->setItem(ItemType::InstantBingo);
+    int instant = -1;
+    for (int k = 0; k < 25; ++k)
+        if (card->getCell(k)->getItem() == ItemType::InstantBingo) instant = k;
+    ASSERT_GE(instant, 0);
+    EXPECT_EQ(card->getCell(instant)->getItemIcon()->getResourceName(),
+              "images/GameImages/icon_item_b03.png");
+    callAndDaub(card, instant);
+    EXPECT_TRUE(card->didBingo());
+    EXPECT_EQ(round_.bingos.size(), 1u);
+    EXPECT_EQ(reward(RewardDataType::Exp), kDaubXp);
+}
+
+TEST_F(CardPlayTest, TwoInstantBingosCollectedAtOnceBookOneBingo) {
+    ModeScope mode(kModeNormal);
+    CardObject* card = addCard();
+    leaveOpen(card, {7, 18});
+    card->getCell(7)->addItem(ItemType::InstantBingo);
+    card->getCell(18)->addItem(ItemType::InstantBingo);
+    audio()->clearCalls();
+    card->setItem(ItemType::DoubleCell);
+    EXPECT_TRUE(card->getCell(7)->isDaubed());
+    EXPECT_TRUE(card->getCell(18)->isDaubed());
+    EXPECT_EQ(round_.bingos.size(), 1u) << "one card, one bingo";
+    EXPECT_EQ(played("sounds/m_bingo_1.mp3") + played("sounds/m_bingo_2.mp3"), 1);
+    EXPECT_EQ(tester().findAllByName("didbingo_overlay", card).size(), 1u);
+    card->callBingo();
+    EXPECT_EQ(round_.bingos.size(), 1u);
+}
+
+TEST_F(CardPlayTest, ChangingWithoutEnoughChipsOpensTheShop) {
+    ModeScope mode(kModeNormal);
+    round_.roomCode = 3;  // price 8
+    setBingoChipBalance(7);
+    CardObject* card = addCard();
+    std::vector<int> numbers;
+    for (const auto& cell : card->getCells()) numbers.push_back(cell->getNumber());
+    audio()->clearCalls();
+    ASSERT_TRUE(tester().tap(card->getChangeButton()));
+    ASSERT_EQ(round_.shopsOpened.size(), 1u);
+    EXPECT_EQ(round_.shopsOpened[0], ShopTab::BingoChips);
+    EXPECT_EQ(bingoChipBalance(), 7);
+    EXPECT_EQ(reward(RewardDataType::ChangeCardChips), 0);
+    EXPECT_EQ(played("sounds/card_change.mp3"), 0);
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        EXPECT_EQ(card->getCell(static_cast<int>(k))->getNumber(), numbers[k]);
+}
+
+TEST_F(CardPlayTest, AChangedCardDaubsTheNumbersAlreadyCalled) {
+    ModeScope mode(kModeNormal);
+    int collectedSomewhere = 0;
+    for (uint64_t s = 1; s <= 12; ++s) {
+        SeedScope seed(s);
+        round_ = TestRound();
+        round_.roomCode = 5;
+        setBingoChipBalance(50);
+        UserData::getInstance()->initRewardData();
+        CardObject* card = addCard();
+        callAndDaub(card, {0, 1, 2});
+        for (int number = 1; number <= 75; number += 2) round_.call(number);  // and the odd ones
+        audio()->clearCalls();
+        const int chipsBefore = bingoChipBalance();
+        const int expBefore = reward(RewardDataType::Exp);
+        ASSERT_TRUE(tester().tap(card->getChangeButton()));
+        EXPECT_EQ(bingoChipBalance(), chipsBefore - 12);
+        EXPECT_EQ(reward(RewardDataType::ChangeCardChips), -12);
+        EXPECT_EQ(played("sounds/card_change.mp3"), 1);
+        EXPECT_EQ(played("sounds/item_drop.mp3"), 1);
+
+        std::set<int> numbers;
+        int items = 0;
+        for (int k = 0; k < 25; ++k) {
+            CellObject* cell = card->getCell(k);
+            numbers.insert(cell->getNumber());
+            EXPECT_GE(cell->getNumber(), 15 * (k / 5) + 1);
+            EXPECT_LE(cell->getNumber(), 15 * (k / 5) + 15);
+            if (k == 12) {
+                EXPECT_EQ(cell->getStatus(), CellStatusType::FreeDaub);
+                EXPECT_EQ(cell->getItem(), ItemType::None);
+                continue;
+            }
+            const bool called = round_.isNumberCalled(cell->getNumber());
+            EXPECT_EQ(cell->getStatus(), called ? CellStatusType::Daubed : CellStatusType::Open)
+                << "cell " << k << " number " << cell->getNumber();
+            if (called) {
+                EXPECT_EQ(cell->getItem(), ItemType::None) << "collected";
+            }
+            items += cell->getItem() != ItemType::None;
+            if (cell->getItem() != ItemType::None) {
+                EXPECT_EQ(cell->getLocalZOrder(), 10);
+            } else if (!called) {
+                EXPECT_EQ(cell->getLocalZOrder(), 5);
+            }
+        }
+        EXPECT_EQ(numbers.size(), 25u);
+        const int collected = played("sounds/item_get.mp3");
+        EXPECT_LE(items + collected, 3);
+        // The experience item, if it was collected; no daub experience for automatic daubs.
+        const int gained = reward(RewardDataType::Exp) - expBefore;
+        EXPECT_TRUE(gained == 0 || gained == kItemXp) << gained;
+        EXPECT_EQ(round_.gaugeFills, 3) << "only the three daubs before the change";
+        collectedSomewhere += collected;
+        // The new numbers fade in.
+        tester().advance(0.7);
+        EXPECT_EQ(card->getCell(0)->getNumberLabel()->getString(),
+                  std::to_string(card->getCell(0)->getNumber()));
+        card->removeFromParent();
+    }
+    EXPECT_GT(collectedSomewhere, 0) << "some changed card collected an item on a called number";
+}
+
+TEST_F(CardPlayTest, ChangingInSpecialRoomTwoGivesSevenNewGems) {
+    ModeScope mode(kModeSpecial2);
+    round_.roomCode = 20001;
+    setBingoChipBalance(1000);
+    for (uint64_t s = 1; s <= 20; ++s) {
+        SeedScope seed(s);
+        CardObject* card = addCard();
+        card->changeCard(card->getChangeButton());
+        const std::vector<int> gems = gemCells(card);
+        EXPECT_EQ(gems.size(), 7u) << "seed " << s;
+        for (int k : gems) EXPECT_NE(k, 12);
+        EXPECT_TRUE(card->getCell(12)->getDaubMark()->isVisible());
+        card->removeFromParent();
+    }
+}
+
+}  // namespace
