@@ -1,0 +1,50 @@
+// The command table of ovantis-sim and its usage text.
+#include "tools/sim/SimCommands.h"
+
+#include <ostream>
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+};
+
+// A new command is a file with its run function and one line here.
+const Command kCommands[] = {
+    {"deal",
+     "deal --mode normal|tournament|special1|special2 --seed S [--opponent]\n"
+     "      one card as dealt, as JSON in cell order (an opponent's card with --opponent)",
+     runDeal},
+    {"cards",
+     "cards --mode M --trials N [--seed S] [--opponent]\n"
+     "      N cards played alone, every called number daubed at once: the mean and median\n"
+     "      calls to the first bingo and the chance of one by 10, 20, 30, 40 and 50 calls",
+     runCards},
+};
+
+void usage(std::ostream& out) {
+    out << "usage: ovantis-sim COMMAND [OPTIONS]\n";
+    for (const Command& command : kCommands) out << "  " << command.usage << '\n';
+    out << "Without --seed the system's random source is used; with it a run repeats exactly.\n";
+}
+
+}  // namespace
+
+int runSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        usage(err);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        usage(out);
+        return 0;
+    }
+    for (const Command& command : kCommands)
+        if (args[0] == command.name)
+            return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    err << "ovantis-sim: unknown command \"" << args[0] << "\"\n";
+    usage(err);
+    return 2;
+}

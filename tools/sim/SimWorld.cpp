@@ -1,0 +1,41 @@
+// The headless world of an ovantis-sim command.
+#include "tools/sim/SimWorld.h"
+
+#include <filesystem>
+#include <string>
+
+#include "engine/scene/Director.h"
+#include "engine/service/FileUtils.h"
+#include "engine/service/Settings.h"
+#include "game/account/UserData.h"
+#include "game/card/CardServices.h"
+
+SimWorld::SimWorld(int mode, std::optional<uint64_t> seed) : previousMode_(currentGameMode()) {
+    // The settings of sounds are read from a store; never the player's own.
+    const std::filesystem::path store =
+        std::filesystem::temp_directory_path() / "ovantis-sim-no-store" / "UserDefault.json";
+    engine::Settings::getInstance().set("store", store.string());
+#ifdef OVANTIS_SIM_ASSETS
+    if (std::filesystem::is_directory(OVANTIS_SIM_ASSETS))
+        engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_SIM_ASSETS});
+#endif
+    if (seed) previousRandom_ = engine::Random::set(std::make_shared<engine::SeededRandom>(*seed));
+    setCurrentGameMode(mode);
+    UserData::getInstance()->initRewardData();
+    backend_ = std::make_unique<engine::HeadlessBackend>(engine::Size(1136, 640));
+    scene_ = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(scene_.get());
+    frame();
+}
+
+SimWorld::~SimWorld() {
+    scene_ = nullptr;
+    engine::Director::getInstance()->reset();
+    backend_.reset();
+    if (previousRandom_) engine::Random::set(previousRandom_);
+    setCurrentGameMode(previousMode_);
+}
+
+void SimWorld::frame(float seconds) {
+    backend_->frame(seconds);
+}
