@@ -21,14 +21,14 @@ AutoCardObject* AutoCardObject::create() {
 }
 
 bool AutoCardObject::init() {
-    mode_ = currentGameMode();
+    mode_ = StaticVars::s_gameMode;
     done_ = false;
     cells_ = makeNumbers();
     return true;
 }
 
 AutoCardObject::Layout AutoCardObject::makeNumbers() {
-    const int mode = currentGameMode();
+    const int mode = StaticVars::s_gameMode;
     const int n = cardGridSize(mode);
     Layout layout(n);
     for (int c = 0; c < n; ++c) {

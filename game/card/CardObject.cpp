@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/action/Actions.h"
+#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/card/BingoPatterns.h"
 #include "game/card/CardRound.h"
@@ -126,7 +127,7 @@ CardObject* CardObject::createEmptyCard(const engine::Rect& frame) {
 }
 
 CardObject::NumberLayout CardObject::makeNumbers() {
-    const int n = cardGridSize(currentGameMode());
+    const int n = cardGridSize(StaticVars::s_gameMode);
     NumberLayout layout(n);
     for (int c = 0; c < n; ++c) {
         std::vector<int> band(15);
@@ -139,11 +140,11 @@ CardObject::NumberLayout CardObject::makeNumbers() {
 }
 
 engine::Size CardObject::getCardSize() {
-    return currentGameMode() == kModeSpecial1 ? kCardSize4x4 : kCardSize5x5;
+    return StaticVars::s_gameMode == kModeSpecial1 ? kCardSize4x4 : kCardSize5x5;
 }
 
 engine::Rect CardObject::getCellFrame(int column, int row) {
-    const int mode = currentGameMode();
+    const int mode = StaticVars::s_gameMode;
     if (mode == kModeSpecial1) return {76.0f * column + 38, 76.0f * row + 93, 76, 76};
     if (mode == kModeSpecial2) return {70.0f * column + 10, 70.0f * row + 92, 70, 70};
     return {70.0f * column + 10, 70.0f * row + 91, 70, 70};
@@ -175,7 +176,7 @@ void CardObject::buildBoard(bool emptyCard) {
 bool CardObject::initEmptyCard(const engine::Rect& frame) {
     if (!initWithColor(engine::Color4B(0, 0, 0, 0), frame.size.width, frame.size.height))
         return false;
-    mode_ = currentGameMode();
+    mode_ = StaticVars::s_gameMode;
     gridSize_ = cardGridSize(mode_);
     setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
     setPosition(frame.origin);
@@ -188,7 +189,7 @@ bool CardObject::initEmptyCard(const engine::Rect& frame) {
 bool CardObject::init(const engine::Rect& frame, CardRound* round) {
     if (!initWithColor(engine::Color4B(0, 0, 0, 0), frame.size.width, frame.size.height))
         return false;
-    mode_ = currentGameMode();
+    mode_ = StaticVars::s_gameMode;
     gridSize_ = cardGridSize(mode_);
     round_ = round;
     setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
@@ -209,7 +210,7 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
     bingoButton_->setTitleText(kBingoTitle);
     bingoButton_->getTitleLabel()->enableOutline(kBingoTitleOutline, 2);
     bingoButton_->addClickEventListener([this](engine::Ref*) {
-        playCardSound(kClickSound);
+        Common::playEffectSound(kClickSound);
         checkBingo();
     });
 
@@ -226,7 +227,7 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
     price->setPosition(kChangePricePos);
     changeButton_->addChild(price);
     changeButton_->addClickEventListener([this](engine::Ref* button) {
-        playCardSound(kClickSound);
+        Common::playEffectSound(kClickSound);
         changeCard(button);
     });
 
@@ -274,7 +275,7 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
             cells_[candidates[j]]->addGem();
     }
 
-    playCardSound(kItemDropSound);
+    Common::playEffectSound(kItemDropSound);
     return true;
 }
 
@@ -374,7 +375,7 @@ void CardObject::callBingo() {
     }
     finished_ = true;
     didBingo_ = true;
-    playCardSound((arc4random32() & 1) ? kBingoSound2 : kBingoSound1);
+    Common::playEffectSound((arc4random32() & 1) ? kBingoSound2 : kBingoSound1);
 
     auto* cover = engine::Sprite::create(overlayPicture(true));
     cover->setName("didbingo_overlay");
@@ -406,7 +407,7 @@ void CardObject::freeze(int seconds, engine::Label* countdown) {
             setControlsActive(false);
         }
         frozen_ = true;
-        playCardSound(kBadBingoSound);
+        Common::playEffectSound(kBadBingoSound);
 
         auto* cover = engine::Sprite::create(overlayPicture(false));
         cover->setName("badbingo_overlay");
@@ -482,7 +483,7 @@ void CardObject::setItem(ItemType item) {
 
     auto handled = [this, &remaining](CellObject* cell) {
         reorderChild(cell, kZCellWithItem);
-        playCardSound(kItemDropSound);
+        Common::playEffectSound(kItemDropSound);
         --remaining;
     };
     for (int index : candidates) {
@@ -518,7 +519,7 @@ void CardObject::changeCard(engine::Ref* /*button*/) {
         if (round_) round_->showShop(ShopTab::BingoChips);
         return;
     }
-    playCardSound(kCardChangeSound);
+    Common::playEffectSound(kCardChangeSound);
     bookReward(RewardDataType::ChangeCardChips, -price);
     spendBingoChips(price);
 
@@ -569,5 +570,5 @@ void CardObject::changeCard(engine::Ref* /*button*/) {
         }
         cell->animateNumber();
     }
-    playCardSound(kItemDropSound);
+    Common::playEffectSound(kItemDropSound);
 }

@@ -12,7 +12,7 @@
 //   getRoomCode     the room code; modulo 10000 the theme index that prices a card change
 #pragma once
 
-#include "game/card/ShopTab.h"
+#include "game/account/ShopTab.h"
 
 class CardObject;
 

@@ -1,25 +1,9 @@
-// What the cards take from the rest of the game: the current game mode, sound effects, the
-// player's Bingo Chips and 32-bit random draws. One place, so the cards never reach into the
-// account code directly.
+// What the cards take from the player holder: the configuration, the reward counters and the
+// Bingo Chip balance, each read where a missing record (before sign-in, in a tool) is no
+// failure; and the arc4random()-style draw from the engine's random service.
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-// StaticVars::s_gameMode.
-int currentGameMode();
-void setCurrentGameMode(int mode);
-
-// A one-shot effect that obeys the player's "isSoundOn".
-void playCardSound(const std::string& path);
-
-// The player's Bingo Chip balance, and lowering it at once when a card change is paid.
-int bingoChipBalance();
-void spendBingoChips(int chips);
-void setBingoChipBalance(int chips);
-
-// An arc4random()-style draw from the engine's random service.
-uint32_t arc4random32();
 
 struct ConfigData;
 enum class RewardDataType;
@@ -28,3 +12,10 @@ enum class RewardDataType;
 const ConfigData& currentConfig();
 // One change of the round's reward counters.
 void bookReward(RewardDataType type, int delta);
+
+// The player's Bingo Chip balance (0 without a user record), and lowering it at once when a
+// card change is paid.
+int bingoChipBalance();
+void spendBingoChips(int chips);
+
+uint32_t arc4random32();

@@ -5,6 +5,7 @@
 
 #include "engine/action/Actions.h"
 #include "engine/draw/ParticleSystem.h"
+#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/card/CardServices.h"
 #include "game/card/GameMode.h"
@@ -90,7 +91,7 @@ CellObject* CellObject::create(const engine::Rect& frame, DaubHandler handler,
 
 bool CellObject::init(const engine::Rect& frame, DaubHandler handler, CellStatusType status) {
     if (!Widget::init()) return false;
-    mode_ = currentGameMode();
+    mode_ = StaticVars::s_gameMode;
     handler_ = std::move(handler);
     status_ = status;
     setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
@@ -193,7 +194,7 @@ void CellObject::setStatus(CellStatusType status, bool force) {
         status_ = status;
         numberLabel_->setTextColor(openColour(mode_));
         mark_->setVisible(isSpecialRoom(mode_));
-        playCardSound(kUndaubSound);
+        Common::playEffectSound(kUndaubSound);
     } else if (status_ == CellStatusType::Open && status == CellStatusType::Marked) {
         status_ = status;
         auto* stars = engine::ParticleSystem::create(kStarParticles);
@@ -203,7 +204,7 @@ void CellObject::setStatus(CellStatusType status, bool force) {
         addChild(stars, kZParticles);
         numberLabel_->setTextColor(markedColour(mode_));
         mark_->setVisible(!isSpecialRoom(mode_));
-        playCardSound(kDaubSound);
+        Common::playEffectSound(kDaubSound);
     } else if (status_ == CellStatusType::Marked && status == CellStatusType::Daubed) {
         status_ = status;
         showGemInsteadOfNumber();
@@ -262,7 +263,7 @@ void CellObject::resetItem() {
 int CellObject::takeItem(const std::function<void()>& callback, bool noReward) {
     if (item_ == ItemType::None) return 0;
     engine::RefPtr<CellObject> keep = this;
-    playCardSound(kItemGetSound);
+    Common::playEffectSound(kItemGetSound);
     const ConfigData& config = currentConfig();
     int experience = 0;
     switch (item_) {

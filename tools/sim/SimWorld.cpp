@@ -7,10 +7,10 @@
 #include "engine/scene/Director.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/Settings.h"
+#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/card/CardServices.h"
 
-SimWorld::SimWorld(int mode, std::optional<uint64_t> seed) : previousMode_(currentGameMode()) {
+SimWorld::SimWorld(int mode, std::optional<uint64_t> seed) : previousMode_(StaticVars::s_gameMode) {
     // The settings of sounds are read from a store; never the player's own.
     const std::filesystem::path store =
         std::filesystem::temp_directory_path() / "ovantis-sim-no-store" / "UserDefault.json";
@@ -20,7 +20,7 @@ SimWorld::SimWorld(int mode, std::optional<uint64_t> seed) : previousMode_(curre
         engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_SIM_ASSETS});
 #endif
     if (seed) previousRandom_ = engine::Random::set(std::make_shared<engine::SeededRandom>(*seed));
-    setCurrentGameMode(mode);
+    StaticVars::s_gameMode = mode;
     UserData::getInstance()->initRewardData();
     backend_ = std::make_unique<engine::HeadlessBackend>(engine::Size(1136, 640));
     scene_ = engine::Scene::create();
@@ -33,7 +33,7 @@ SimWorld::~SimWorld() {
     engine::Director::getInstance()->reset();
     backend_.reset();
     if (previousRandom_) engine::Random::set(previousRandom_);
-    setCurrentGameMode(previousMode_);
+    StaticVars::s_gameMode = previousMode_;
 }
 
 void SimWorld::frame(float seconds) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/card/BingoPatterns.h"
-#include "game/card/CardServices.h"
 #include "game/card/GameMode.h"
 #include "game/card/test/CardSceneTest.h"
 
@@ -14,15 +13,6 @@ namespace {
 
 class CardPlayTest : public CardSceneTest {
 protected:
-    void SetUp() override {
-        CardSceneTest::SetUp();
-        previousChips_ = bingoChipBalance();
-    }
-    void TearDown() override {
-        setBingoChipBalance(previousChips_);
-        CardSceneTest::TearDown();
-    }
-
     // Calls the number of cell k and touches the cell.
     void callAndDaub(CardObject* card, int k) {
         round_.call(card->getCell(k)->getNumber());
@@ -60,9 +50,6 @@ protected:
         engine::Node* label = overlay ? overlay->getChildByName("badbingo_countdown") : nullptr;
         return label ? label->getString() : "(none)";
     }
-
-private:
-    int previousChips_ = 0;
 };
 
 TEST_F(CardPlayTest, ACalledNumberIsDaubedAndPaysExperience) {
@@ -518,7 +505,7 @@ TEST_F(CardPlayTest, TwoInstantBingosCollectedAtOnceBookOneBingo) {
 TEST_F(CardPlayTest, ChangingWithoutEnoughChipsOpensTheShop) {
     ModeScope mode(kModeNormal);
     round_.roomCode = 3;  // price 8
-    setBingoChipBalance(7);
+    setChips(7);
     CardObject* card = addCard();
     std::vector<int> numbers;
     for (const auto& cell : card->getCells()) numbers.push_back(cell->getNumber());
@@ -526,7 +513,7 @@ TEST_F(CardPlayTest, ChangingWithoutEnoughChipsOpensTheShop) {
     ASSERT_TRUE(tester().tap(card->getChangeButton()));
     ASSERT_EQ(round_.shopsOpened.size(), 1u);
     EXPECT_EQ(round_.shopsOpened[0], ShopTab::BingoChips);
-    EXPECT_EQ(bingoChipBalance(), 7);
+    EXPECT_EQ(chips(), 7);
     EXPECT_EQ(reward(RewardDataType::ChangeCardChips), 0);
     EXPECT_EQ(played("sounds/card_change.mp3"), 0);
     for (std::size_t k = 0; k < numbers.size(); ++k)
@@ -540,16 +527,16 @@ TEST_F(CardPlayTest, AChangedCardDaubsTheNumbersAlreadyCalled) {
         SeedScope seed(s);
         round_ = TestRound();
         round_.roomCode = 5;
-        setBingoChipBalance(50);
+        setChips(50);
         UserData::getInstance()->initRewardData();
         CardObject* card = addCard();
         callAndDaub(card, {0, 1, 2});
         for (int number = 1; number <= 75; number += 2) round_.call(number);  // and the odd ones
         audio()->clearCalls();
-        const int chipsBefore = bingoChipBalance();
+        const int chipsBefore = chips();
         const int expBefore = reward(RewardDataType::Exp);
         ASSERT_TRUE(tester().tap(card->getChangeButton()));
-        EXPECT_EQ(bingoChipBalance(), chipsBefore - 12);
+        EXPECT_EQ(chips(), chipsBefore - 12);
         EXPECT_EQ(reward(RewardDataType::ChangeCardChips), -12);
         EXPECT_EQ(played("sounds/card_change.mp3"), 1);
         EXPECT_EQ(played("sounds/item_drop.mp3"), 1);
@@ -599,7 +586,7 @@ TEST_F(CardPlayTest, AChangedCardDaubsTheNumbersAlreadyCalled) {
 TEST_F(CardPlayTest, ChangingInSpecialRoomTwoGivesSevenNewGems) {
     ModeScope mode(kModeSpecial2);
     round_.roomCode = 20001;
-    setBingoChipBalance(1000);
+    setChips(1000);
     for (uint64_t s = 1; s <= 20; ++s) {
         SeedScope seed(s);
         CardObject* card = addCard();

@@ -20,6 +20,7 @@
 #include "game/card/test/CardTestSupport.h"
 #include "game/card/test/TestRound.h"
 #include "game/net/ConfigData.h"
+#include "game/net/ResponsePacket.h"
 
 class CardSceneTest : public ::testing::Test {
 protected:
@@ -29,7 +30,20 @@ protected:
     static constexpr int kItemCoins = 100;
     static constexpr int kItemChips = 3;
 
-    static void SetUpTestSuite() { UserData::getInstance(); }
+    // The player holder lives for the process; it gets a user record once, before any test
+    // counts live objects.
+    static void SetUpTestSuite() {
+        UserData* user = UserData::getInstance();
+        if (!user->getUserPacket()) {
+            engine::RefPtr<ResponsePacket> answer =
+                ResponsePacket::create(R"({"result_packet":{"status":0}})");
+            answer->user_packet = std::make_shared<UserPacket>();
+            user->refreshWithResponsePacket(answer.get());
+        }
+        engine::AutoreleasePool::current().clear();
+    }
+    static void setChips(int chips) { UserData::getInstance()->getUserPacket()->chips = chips; }
+    static int chips() { return UserData::getInstance()->getUserPacket()->chips; }
 
     void SetUp() override {
         liveAtStart_ = engine::Ref::liveCount();

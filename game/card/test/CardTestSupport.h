@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "engine/base/Random.h"
-#include "game/card/CardServices.h"
+#include "game/account/StaticVars.h"
 
 // Plays in `mode` while alive.
 class ModeScope {
 public:
-    explicit ModeScope(int mode) : previous_(currentGameMode()) { setCurrentGameMode(mode); }
-    ~ModeScope() { setCurrentGameMode(previous_); }
+    explicit ModeScope(int mode) : previous_(StaticVars::s_gameMode) {
+        StaticVars::s_gameMode = mode;
+    }
+    ~ModeScope() { StaticVars::s_gameMode = previous_; }
     ModeScope(const ModeScope&) = delete;
     ModeScope& operator=(const ModeScope&) = delete;
 
