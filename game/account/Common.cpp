@@ -18,6 +18,7 @@
 #include "game/account/PictureFiles.h"
 #include "game/account/StaticVars.h"
 #include "game/app/Navigation.h"
+#include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 
 using engine::Button;
@@ -120,6 +121,9 @@ bool Common::init() {
 
 void Common::onExit() {
     cutPendingRequests();
+    // The host's later answers (purchase, sign-in, permission) must not reach a screen that has
+    // gone; callbacks given since by another screen stay.
+    NativeHelper::clearCallbacks(this);
     LayerColor::onExit();
 }
 
