@@ -27,6 +27,7 @@ constexpr const char* kTitle = "Sandbox Store";
 constexpr engine::Size kFallbackFrameSize{666, 460};
 constexpr engine::Color4B kDim{0, 0, 0, 160};
 constexpr engine::Color4B kTitleColor{254, 213, 29, 255};
+constexpr engine::Color4B kTitleOutline{120, 70, 0, 255};
 constexpr engine::Color4B kTextColor{43, 43, 43, 255};
 // Above every dialog and indicator of the game.
 constexpr int kDrawingOrder = INT_MAX - 1;
@@ -59,6 +60,7 @@ bool PurchaseDialog::show(const std::string& productId, std::function<void(bool)
 
     engine::Label* title = engine::Label::createWithTTF(kTitle, kTitleFont, 40);
     title->setTextColor(kTitleColor);
+    title->enableOutline(kTitleOutline, 2);
     title->setPosition(size.width / 2, size.height * 0.84f);
     frame->addChild(title);
 
