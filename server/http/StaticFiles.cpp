@@ -1,6 +1,8 @@
 // Files served from the data folder.
 #include "server/http/StaticFiles.h"
 
+#include <algorithm>
+
 namespace server {
 
 namespace {
@@ -28,7 +30,7 @@ bool safeName(const std::string& s) {
 
 std::optional<std::filesystem::path> staticFile(const std::filesystem::path& folder,
                                                 const std::string& relative) {
-    // Every segment a plain name, so nothing leaves the folder.
+    // Every segment a plain name: no "..", no separator, nothing empty.
     std::filesystem::path path = folder;
     size_t start = 0;
     while (start <= relative.size()) {
@@ -40,9 +42,17 @@ std::optional<std::filesystem::path> staticFile(const std::filesystem::path& fol
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
+    // A symbolic link may point anywhere: the file must still lie inside the folder once every
+    // link is resolved (the folder itself may be a link). The resolved path is what is read.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    return path;
+    auto root = std::filesystem::canonical(folder, ec);
+    if (ec) return std::nullopt;
+    auto file = std::filesystem::canonical(path, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    // Compared segment by segment, so "/data/images2" is not inside "/data/images".
+    if (std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first != root.end())
+        return std::nullopt;
+    return file;
 }
 
 HttpResponse fileResponse(const std::filesystem::path& file) {

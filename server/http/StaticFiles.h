@@ -13,8 +13,9 @@ namespace server {
 // One plain path segment: 1 to 128 letters, digits, '.', '_' or '-', and neither "." nor "..".
 bool safeName(const std::string& s);
 
-// The regular file that `relative` ("a/b.png") names under `folder`, or nothing when a segment
-// is not a plain name or there is no such file.
+// The regular file that `relative` ("a/b.png") names under `folder`, with its symbolic links
+// resolved; nothing when a segment is not a plain name, there is no such file, or it lies outside
+// the folder once resolved.
 std::optional<std::filesystem::path> staticFile(const std::filesystem::path& folder,
                                                 const std::string& relative);
 

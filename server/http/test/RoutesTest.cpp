@@ -480,6 +480,40 @@ TEST_F(RoutesTest, PathsFilesAndHealth) {
     EXPECT_EQ(router_->handle(privacy).status, 404);
 }
 
+// A symbolic link in the pictures or privacy folder must not serve what lies outside it (the
+// settings file, the database); links that stay inside, and a folder that is itself a link, do.
+TEST_F(RoutesTest, SymbolicLinksServeOnlyWhatStaysInsideTheirFolder) {
+    namespace fs = std::filesystem;
+    fs::path data = db_->dir(), pictures = data / "pictures-elsewhere";
+    fs::create_directories(pictures / "event");
+    fs::create_directories(data / "privacy");
+    std::ofstream(pictures / "event" / "e1.png") << "PNG";
+    std::ofstream(data / "settings.ini") << "[protocol]\ncipher_key = secret\n";
+    fs::create_directory_symlink(pictures, data / "images");
+    fs::create_symlink("event/e1.png", pictures / "alias.png");
+    fs::create_symlink("../../settings.ini", pictures / "event" / "up.png");
+    fs::create_symlink(data / "ovantis.db", pictures / "db.png");
+    fs::create_directory_symlink(data, pictures / "all");
+    fs::create_symlink("../settings.ini", data / "privacy" / "leak.html");
+    std::ofstream(data / "privacy" / "google.html") << "<p>privacy</p>";
+    fs::create_symlink("google.html", data / "privacy" / "apple.html");
+
+    auto req = [&](const std::string& path, const std::string& p = "") {
+        HttpRequest r;
+        r.method = "GET";
+        r.path = path;
+        if (!p.empty()) r.query.emplace("p", p);
+        return router_->handle(r);
+    };
+    for (const char* path : {"/Ovantis/images/event/e1.png", "/Ovantis/images/alias.png"})
+        EXPECT_EQ(req(path).status, 200) << path;
+    EXPECT_EQ(req("/Ovantis/privacy", "apple").status, 200);
+    for (const char* path : {"/Ovantis/images/event/up.png", "/Ovantis/images/db.png",
+                             "/Ovantis/images/all/settings.ini", "/Ovantis/images/all/ovantis.db"})
+        EXPECT_EQ(req(path).status, 404) << path;
+    EXPECT_EQ(req("/Ovantis/privacy", "leak").status, 404);
+}
+
 TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
     std::ofstream(db_->dir() / "events.json")
         << R"({"event": {"id": 7, "picture": "images/event/e7.png",
