@@ -411,12 +411,31 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             return nullptr;
         }
         std::unique_ptr<Store> store(new Store(factory, poolSize, dialect));
+        if (dialect == Dialect::Sqlite) store->quickCheck(url.substr(7));
         store->migrate();
         return store;
     } catch (const std::exception& e) {
         error = e.what();
         return nullptr;
     }
+}
+
+// A damaged file can open, pass the migrations and answer reads while every write to a damaged
+// page fails: SQLite's quick check (every page of every table, without comparing indexes to
+// their tables) finds it before the server starts.
+void Store::quickCheck(const std::string& path) {
+    auto lease = pool_->acquire();  // a file that cannot be opened says so here
+    std::string problem;
+    try {
+        auto rows = lease->query("PRAGMA quick_check", {});
+        if (rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == "ok") return;
+        problem = rows.empty() || rows[0].empty() || !rows[0][0] ? "no answer" : *rows[0][0];
+    } catch (const DbError& e) {
+        problem = e.what();
+    }
+    throw DbError("the SQLite database " + path + " is damaged (quick check: " + problem +
+                      "); restore it from a backup",
+                  false);
 }
 
 void Store::migrate() {

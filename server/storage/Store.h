@@ -295,6 +295,7 @@ private:
             }
         }
     }
+    void quickCheck(const std::string& path);
     void migrate();
     void openWriter();
     void committed(const Tx& tx, bool sqliteWrite);

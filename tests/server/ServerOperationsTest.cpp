@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "server/storage/Store.h"
 #include "server/test/TestDatabase.h"
 #include "tests/server/ServerProcess.h"
 
@@ -61,6 +62,39 @@ TEST_F(ServerOperationsTest, APortFileThatCannotBeWrittenStopsTheStart) {
     EXPECT_EQ(e.code, 1) << e.out << e.err;
     EXPECT_NE(e.err.find("cannot write the port file " + portFile_.string()), std::string::npos)
         << e.err;
+    EXPECT_EQ(e.out.find("listening"), std::string::npos) << e.out;
+}
+
+// A damaged file would start, answer /health as up and fail every write: the start-up's quick
+// check refuses it.
+TEST_F(ServerOperationsTest, ADamagedSqliteFileIsRefusedAtStart) {
+    std::string path = db_->url().substr(std::string("sqlite:").size());
+    {
+        std::string error;
+        auto store = server::Store::open(db_->url(), 2, 1000, error);
+        ASSERT_TRUE(store) << error;
+    }
+    int64_t page = 0, pageSize = 0;
+    {
+        auto c = server::openSqlite(path, 1000);
+        c->script("PRAGMA wal_checkpoint(TRUNCATE)");
+        page =
+            std::stoll(*c->query("SELECT rootpage FROM sqlite_master WHERE name = 'accounts'", {})
+                            .at(0)
+                            .at(0));
+        pageSize = std::stoll(*c->query("PRAGMA page_size", {}).at(0).at(0));
+    }
+    {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((page - 1) * pageSize);
+        std::string junk(static_cast<size_t>(pageSize), '\xA5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        ASSERT_TRUE(f.good());
+    }
+    writeSettings();
+    Ended e = run();
+    EXPECT_EQ(e.code, 1) << e.out << e.err;
+    EXPECT_NE(e.err.find("is damaged"), std::string::npos) << e.err;
     EXPECT_EQ(e.out.find("listening"), std::string::npos) << e.out;
 }
 
