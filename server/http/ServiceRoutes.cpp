@@ -7,13 +7,18 @@
 
 namespace server {
 
+// Up means the database answers and takes writes: a database that answers reads while every
+// write fails (a full disk, a damaged page) is not up.
 HttpResponse Router::health(Call&) {
     bool up = store_.ping();
+    bool writes = up && store_.writesWork(wallClock_());
     HttpResponse r;
-    r.status = up ? 200 : 503;
-    r.body = std::string("{\"status\":\"") + (up ? "ok" : "unavailable") + "\",\"database\":\"" +
+    r.status = writes ? 200 : 503;
+    r.body = std::string("{\"status\":\"") + (writes ? "ok" : "unavailable") +
+             "\",\"database\":\"" +
              (store_.dialect() == Dialect::Sqlite ? "sqlite" : "postgresql") +
-             "\",\"database_up\":" + (up ? "true" : "false") + "}";
+             "\",\"database_up\":" + (up ? "true" : "false") +
+             ",\"writes_ok\":" + (writes ? "true" : "false") + "}";
     return r;
 }
 

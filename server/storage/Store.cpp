@@ -484,7 +484,8 @@ void Store::openWriter() {
     if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
 }
 
-void Store::committed(const Tx& tx, bool sqliteWrite) {
+void Store::committed(const Tx& tx, bool write, bool sqliteWrite) {
+    if (write) writesFailing_ = false;
     if (tx.changedState()) stateCache_.changed();
     if (!sqliteWrite) return;
     std::lock_guard<std::mutex> lock(checkpointMutex_);
@@ -529,6 +530,23 @@ bool Store::ping() {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool Store::writesWork(int64_t now) {
+    uint64_t tried = writesTried_.load();
+    uint64_t before = writesTriedAtCheck_.exchange(tried);
+    if (!writesFailing_) return true;
+    if (tried != before) return false;  // the players' own writes failed since the last check
+    static const std::string kCheck = R"sql(
+        INSERT INTO server_state (key, value) VALUES ('write_checked_at', $1)
+        ON CONFLICT (key) DO UPDATE SET value = $1)sql";
+    try {
+        transact([&](Tx& tx) { tx.connection().execute(kCheck, {std::to_string(now)}); });
+    } catch (const std::exception&) {
+        // Still failing: the transaction has said so.
+    }
+    writesTriedAtCheck_ = writesTried_.load();  // this check's own write is no player's
+    return !writesFailing_;
 }
 
 }  // namespace server

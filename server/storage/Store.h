@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -241,6 +242,12 @@ public:
 
     // A quick round trip, for the health page.
     bool ping();
+    // Whether writes work, for the health page: false once a write transaction failed at the
+    // database (a full disk, a damaged page), until one succeeds. While they fail and no write
+    // was tried since the previous call (no player writes, say behind a load balancer that left
+    // this server), the call tries one small write of its own (the time of the check, in the
+    // server state), so the page shows when writes work again.
+    bool writesWork(int64_t now);
 
 private:
     Store(ConnectionFactory factory, size_t poolSize, Dialect d)
@@ -255,6 +262,7 @@ private:
         // which sleeps in steps of milliseconds; the busy time-out is left for other processes
         // (the admin commands).
         bool sqliteWrite = write && dialect_ == Dialect::Sqlite;
+        if (write) ++writesTried_;
         std::unique_lock<std::mutex> writer(sqliteWriter_, std::defer_lock);
         if (sqliteWrite) writer.lock();
         for (int attempt = 0;; ++attempt) {
@@ -277,17 +285,18 @@ private:
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
                     c->commit();
-                    committed(tx, sqliteWrite);
+                    committed(tx, write, sqliteWrite);
                     return;
                 } else {
                     auto result = fn(tx);
                     c->commit();
-                    committed(tx, sqliteWrite);
+                    committed(tx, write, sqliteWrite);
                     return result;
                 }
             } catch (const DbError& e) {
                 c->rollback();
                 if (e.retryable() && attempt < 4) continue;
+                if (write && !e.retryable()) writesFailing_ = true;
                 throw;
             } catch (...) {
                 c->rollback();
@@ -298,7 +307,7 @@ private:
     void quickCheck(const std::string& path);
     void migrate();
     void openWriter();
-    void committed(const Tx& tx, bool sqliteWrite);
+    void committed(const Tx& tx, bool write, bool sqliteWrite);
     void checkpoints();
     static constexpr int kCommitsPerCheckpoint = 200;
 
@@ -308,6 +317,9 @@ private:
     std::mutex sqliteWriter_;
     std::unique_ptr<Connection> writer_;  // SQLite: the connection that writes, under the mutex
     StateCache stateCache_;
+    std::atomic<bool> writesFailing_{false};
+    std::atomic<uint64_t> writesTried_{0};
+    std::atomic<uint64_t> writesTriedAtCheck_{0};
     // SQLite: the WAL is copied back into the database by a thread of its own, so no request
     // waits for a checkpoint while it holds the write lock.
     std::mutex checkpointMutex_;

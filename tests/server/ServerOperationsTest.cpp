@@ -1,10 +1,15 @@
 // The real ovantis-server as an operator meets it, on SQLite: a start that cannot work ends at
-// once with a clear message instead of saying it listens.
+// once with a clear message instead of saying it listens, and /health tells when writes fail.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "server/Settings.h"
+#include "server/http/Envelope.h"
 #include "server/storage/Store.h"
 #include "server/test/TestDatabase.h"
 #include "tests/server/ServerProcess.h"
@@ -48,6 +53,50 @@ protected:
         EXPECT_GT(pid, 0);
         int code = pid > 0 ? reap(pid, 10) : -3;
         return {code, readFile(dir_ / "server.out"), readFile(dir_ / "server.err")};
+    }
+
+    // Starts the server with its files limited to `bytes` (the soft limit only, so the test may
+    // lift it again) and SIGXFSZ ignored, so a write past the limit fails with EFBIG.
+    pid_t spawnWithFileLimit(rlim_t bytes) {
+        auto a = args();
+        std::vector<char*> argv;
+        for (auto& x : a) argv.push_back(x.data());
+        argv.push_back(nullptr);
+        std::string out = (dir_ / "server.out").string(), err = (dir_ / "server.err").string();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        pid_t pid = fork();
+        if (pid == 0) {
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+            signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Kills a server that a failed assertion left running.
+    struct Stopper {
+        pid_t pid;
+        ~Stopper() {
+            if (pid > 0) reap(pid, 0);
+        }
+    };
+
+    // Waits until the server has written its port file; 0 when it ended or took too long.
+    int waitForPort(pid_t pid) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            std::string text = readFile(portFile_);
+            if (!text.empty() && text.back() == '\n') return std::stoi(text);
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
     }
 
     std::unique_ptr<TestDatabase> db_;
@@ -96,6 +145,60 @@ TEST_F(ServerOperationsTest, ADamagedSqliteFileIsRefusedAtStart) {
     EXPECT_EQ(e.code, 1) << e.out << e.err;
     EXPECT_NE(e.err.find("is damaged"), std::string::npos) << e.err;
     EXPECT_EQ(e.out.find("listening"), std::string::npos) << e.out;
+}
+
+// A full disk: the server's files may not grow past a limit (the signal for a file that would
+// grow is ignored, so the write fails as on a full disk). Reads still work; /health must say the
+// database is not up while writes fail, and up again once they work.
+TEST_F(ServerOperationsTest, HealthReportsWritesThatFailAndTheirReturn) {
+    {
+        std::string error;
+        ASSERT_TRUE(server::Store::open(db_->url(), 2, 1000, error)) << error;
+    }
+    writeSettings("log_requests = false\n");
+    pid_t pid = spawnWithFileLimit(48 * 1024);
+    ASSERT_GT(pid, 0);
+    Stopper stopper{pid};
+    int port = waitForPort(pid);
+    ASSERT_GT(port, 0) << readFile(dir_ / "server.err");
+    httplib::Client http("127.0.0.1", port);
+    http.set_read_timeout(10, 0);
+    auto health = [&] {
+        auto r = http.Get("/Ovantis/health");
+        return r ? std::pair{r->status, r->body} : std::pair{0, std::string()};
+    };
+    EXPECT_EQ(health().first, 200);
+
+    server::CipherKeys keys{server::Settings().cipherKey, server::Settings().chainBlock};
+    auto signIn = [&](int n) {
+        std::string payload = "disk-" + std::to_string(n) +
+                              "::Pixel7::14::en::com.corvane.Ovantis::1.33.1.2::::info::";
+        auto r = http.Get("/Ovantis/user_new/loginUser?loginInfo=" +
+                          server::sealEnvelope(payload, keys));
+        return r ? r->body : std::string();
+    };
+    int failedAt = -1;
+    for (int n = 0; n < 200 && failedAt < 0; ++n) {
+        if (signIn(n).find("\"status\":9") != std::string::npos) failedAt = n;
+    }
+    ASSERT_GE(failedAt, 0) << "no write failed under the limit";
+    auto [status, body] = health();
+    EXPECT_EQ(status, 503) << body << readFile(dir_ / "server.err");
+    EXPECT_NE(body.find("\"database_up\":true"), std::string::npos) << body;
+    EXPECT_NE(body.find("\"writes_ok\":false"), std::string::npos) << body;
+
+    // Space again: the health check's own write finds that writes work.
+    rlimit limit{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+    std::tie(status, body) = health();
+    EXPECT_EQ(status, 200) << body;
+    EXPECT_NE(body.find("\"writes_ok\":true"), std::string::npos) << body;
+    EXPECT_NE(signIn(1000).find("\"status\":0"), std::string::npos);
+    stopper.pid = -1;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(reap(pid, 10), 0) << readFile(dir_ / "server.err");
 }
 
 }  // namespace
