@@ -41,7 +41,7 @@ Director::Director()
 // ---- Frame loop ----
 
 void Director::mainLoop(float dt) {
-    if (!animating_) return;
+    if (!animating_ || ended_) return;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     mainThreadQueue_.drain();
     applyPendingScene();
@@ -134,6 +134,43 @@ Vec2 Director::convertFrameToDesign(const Vec2& framePoint) const {
     float offsetY = (frameSize_.height - designSize_.height * scaleY_) / 2;
     return {(framePoint.x - offsetX) / scaleX_,
             (frameSize_.height - framePoint.y - offsetY) / scaleY_};
+}
+
+Rect Director::getSafeAreaRect() const {
+    const SafeAreaInsets& in = safeAreaInsets_;
+    if (in == SafeAreaInsets{}) return getVisibleRect();
+    // The frame's safe corners in design coordinates (frame y grows downwards).
+    Vec2 topLeft = convertFrameToDesign({in.left, in.top});
+    Vec2 bottomRight =
+        convertFrameToDesign({frameSize_.width - in.right, frameSize_.height - in.bottom});
+    float minX = std::max(topLeft.x, visibleOrigin_.x);
+    float maxX = std::min(bottomRight.x, visibleOrigin_.x + visibleSize_.width);
+    float minY = std::max(bottomRight.y, visibleOrigin_.y);
+    float maxY = std::min(topLeft.y, visibleOrigin_.y + visibleSize_.height);
+    return {minX, minY, std::max(0.0f, maxX - minX), std::max(0.0f, maxY - minY)};
+}
+
+void Director::setSafeAreaInsets(const SafeAreaInsets& insets) {
+    auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+    safeAreaInsets_ = {clean(insets.left), clean(insets.top), clean(insets.right),
+                       clean(insets.bottom)};
+}
+
+// ---- View ----
+
+bool Director::createView(const std::string& name) {
+    if (viewOpen_) {
+        log::warn("Director::createView: the view \"" + viewName_ + "\" is open already");
+        return false;
+    }
+    if (!viewHost_) {
+        log::warn("Director::createView: no backend can open a view");
+        return false;
+    }
+    if (!viewHost_->openView(name)) return false;
+    viewOpen_ = true;
+    viewName_ = name;
+    return true;
 }
 
 // ---- Scenes ----
@@ -250,6 +287,7 @@ void Director::reset() {
     animationInterval_ = 1.0 / 60;
     scheduler_->setFrameInterval(animationInterval_);
     animating_ = true;
+    ended_ = false;
     totalFrames_ = 0;
     totalTime_ = 0;
     frameSize_ = {960, 640};
@@ -257,6 +295,10 @@ void Director::reset() {
     designResolutionSet_ = false;
     policy_ = ResolutionPolicy::NO_BORDER;
     updateResolution();
+    safeAreaInsets_ = {};
+    viewOpen_ = false;
+    viewName_.clear();
+    viewHost_ = nullptr;
     renderer_ = nullptr;
     delegate_ = nullptr;
 }

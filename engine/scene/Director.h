@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
@@ -19,6 +20,22 @@ class Renderer;
 class Scene;
 class Scheduler;
 class TransitionFade;
+
+// What opens the application's view on a platform: a backend implements it and hands it to the
+// director (Director::setViewHost). The SDL runner opens a window titled with the name (or an
+// offscreen surface); the headless backend records the name.
+class ViewHost {
+public:
+    virtual ~ViewHost() = default;
+    // Opens the view; false when it cannot. The backend tells the director the frame size.
+    virtual bool openView(const std::string& name) = 0;
+};
+
+// Insets of the frame that the screen's cut-outs and rounded corners take, in frame pixels.
+struct SafeAreaInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeAreaInsets&) const = default;
+};
 
 // How the design resolution maps onto the frame (the window or screen, in pixels).
 enum class ResolutionPolicy {
@@ -66,6 +83,25 @@ public:
     // From a frame pixel (origin top left, y down, as windows report them) to design
     // coordinates (origin bottom left, y up).
     Vec2 convertFrameToDesign(const Vec2& framePoint) const;
+    // The part of the visible rectangle that no cut-out or rounded corner covers, in design
+    // coordinates: the visible rectangle less the frame's safe-area insets. On a desktop it is
+    // the visible rectangle unless the backend was given insets (the safe_area_insets setting).
+    Rect getSafeAreaRect() const;
+    // Told by the backend (phones report them; the desktop reads a setting); negative or
+    // non-finite insets count as 0.
+    void setSafeAreaInsets(const SafeAreaInsets& insets);
+    const SafeAreaInsets& getSafeAreaInsets() const { return safeAreaInsets_; }
+
+    // ---- View ----
+    // The application creates and names its view at launch (the window title comes from it);
+    // the backend opens it and tells the frame size, so the visible size is known right after.
+    // False (with a warning) when a view is open already or no backend can open one.
+    bool createView(const std::string& name);
+    bool hasView() const { return viewOpen_; }
+    const std::string& getViewName() const { return viewName_; }
+    // Not owned; the backend that owns it sets it back to null before it goes.
+    void setViewHost(ViewHost* host) { viewHost_ = host; }
+    ViewHost* getViewHost() const { return viewHost_; }
 
     // ---- Scenes ----
     // The first scene enters at once; with a scene already running this is replaceScene.
@@ -102,11 +138,16 @@ public:
     void applicationWillTerminate();
 
     // ---- Ending ----
+    // Ends the program: the frame loop stops for good (mainLoop does nothing more, the rest of
+    // the current frame still runs), and the backend, seeing hasEnded(), leaves its loop, tells
+    // the delegate the application will terminate and releases every scene.
+    void end() { ended_ = true; }
+    bool hasEnded() const { return ended_; }
     // Exits and releases every scene, stops every schedule, action and listener, drops pending
     // tasks and autoreleased objects, and restores the defaults (1/60 s, a 960 x 640 frame and
-    // design, animation on, no renderer, no delegate). Tests start and end with it.
+    // design, animation on, no safe-area insets, no view, renderer, view host or delegate, not
+    // ended). Tests start and end with it.
     void reset();
-    void end() { reset(); }
 
 private:
     Director();
@@ -116,6 +157,7 @@ private:
 
     double animationInterval_ = 1.0 / 60;
     bool animating_ = true;
+    bool ended_ = false;
     uint64_t totalFrames_ = 0;
     double totalTime_ = 0;
 
@@ -127,6 +169,11 @@ private:
     Size visibleSize_{960, 640};
     Vec2 visibleOrigin_;
     float scaleX_ = 1, scaleY_ = 1;
+    SafeAreaInsets safeAreaInsets_;
+
+    ViewHost* viewHost_ = nullptr;
+    bool viewOpen_ = false;
+    std::string viewName_;
 
     RefPtr<Scene> runningScene_;
     RefPtr<Scene> nextScene_;

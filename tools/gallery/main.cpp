@@ -44,11 +44,14 @@ void usage(std::FILE* out) {
 class GalleryApp : public engine::AppDelegate {
 public:
     bool applicationDidFinishLaunching() override {
+        engine::Director* director = engine::Director::getInstance();
+        // As the game does: the view first (its window title), then the design for its size.
+        if (!director->hasView() && !director->createView("Ovantis")) return false;
         if (engine::FileUtils::getInstance()->getSearchPaths().empty() &&
             std::filesystem::is_directory(OVANTIS_GALLERY_ASSETS))
             engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_GALLERY_ASSETS});
         fitDesign();
-        engine::Director::getInstance()->runWithScene(gallery::GalleryScene::create());
+        director->runWithScene(gallery::GalleryScene::create());
         return true;
     }
     void applicationScreenSizeChanged(int, int) override { fitDesign(); }

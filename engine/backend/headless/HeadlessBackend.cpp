@@ -14,11 +14,13 @@ HeadlessBackend::HeadlessBackend(const Size& frameSize) : clock_(std::make_share
     Director* director = Director::getInstance();
     director->setFrameSize(frameSize);
     director->setRenderer(&renderer_);
+    director->setViewHost(this);
 }
 
 HeadlessBackend::~HeadlessBackend() {
     Director* director = Director::getInstance();
     if (director->getRenderer() == &renderer_) director->setRenderer(nullptr);
+    if (director->getViewHost() == this) director->setViewHost(nullptr);
     Clock::set(previousClock_);
 }
 
@@ -41,9 +43,19 @@ void HeadlessBackend::terminate() {
 }
 
 void HeadlessBackend::frame(float dt) {
+    if (ended_) return;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     clock_->advance(dt);
-    Director::getInstance()->mainLoop(dt);
+    Director* director = Director::getInstance();
+    director->mainLoop(dt);
+    if (director->hasEnded()) exit();
+}
+
+void HeadlessBackend::exit() {
+    ended_ = true;
+    Director* director = Director::getInstance();
+    director->applicationWillTerminate();
+    director->reset();
 }
 
 void HeadlessBackend::frame() {
@@ -55,10 +67,10 @@ int HeadlessBackend::advance(double seconds) {
     const double interval = Director::getInstance()->getAnimationInterval();
     // Within a microsecond of a whole number of frames counts as that number.
     const auto whole = static_cast<long long>(std::floor(seconds / interval + 1e-6));
-    for (long long i = 0; i < whole; ++i) frame(static_cast<float>(interval));
+    int frames = 0;
+    for (long long i = 0; i < whole && !ended_; ++i, ++frames) frame(static_cast<float>(interval));
     const double rest = seconds - static_cast<double>(whole) * interval;
-    int frames = static_cast<int>(whole);
-    if (rest > 1e-6) {
+    if (rest > 1e-6 && !ended_) {
         frame(static_cast<float>(rest));
         ++frames;
     }

@@ -8,17 +8,19 @@
 #include "engine/backend/headless/NullRenderer.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Geometry.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 
 class AppDelegate;
 
-class HeadlessBackend {
+class HeadlessBackend : public ViewHost {
 public:
-    // Installs the clock and the renderer and tells the director the frame size.
+    // Installs the clock and the renderer, opens views for the director (a view here is only its
+    // name) and tells the director the frame size.
     explicit HeadlessBackend(const Size& frameSize = {960, 640});
-    // Restores the previous clock and detaches the renderer.
-    ~HeadlessBackend();
+    // Restores the previous clock and detaches the renderer and the view host.
+    ~HeadlessBackend() override;
     HeadlessBackend(const HeadlessBackend&) = delete;
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
@@ -28,13 +30,20 @@ public:
     void enterForeground();
     void terminate();
 
-    // One frame of `dt` seconds (the clock moves even while the frame loop is stopped).
+    // One frame of `dt` seconds (the clock moves even while the frame loop is stopped). After the
+    // frame in which the program ended (Director::end), the backend exits as a program does: the
+    // delegate hears applicationWillTerminate, every scene is released, and no frame runs again.
     void frame(float dt);
     // One frame of the animation interval.
     void frame();
     // Runs whole frames of the animation interval for `seconds`, then one shorter frame for
-    // what is left, so the virtual time moves by exactly `seconds`. Returns the frames run.
+    // what is left, so the virtual time moves by exactly `seconds`. Returns the frames run
+    // (fewer when the program ends on the way).
     int advance(double seconds);
+    // Whether the program has ended and the backend exited.
+    bool hasEnded() const { return ended_; }
+
+    bool openView(const std::string& name) override { return true; }
 
     // Touches in design coordinates.
     bool touchBegan(const Vec2& location, int id = 0);
@@ -48,9 +57,12 @@ public:
     NullRenderer& renderer() { return renderer_; }
 
 private:
+    void exit();
+
     std::shared_ptr<ManualClock> clock_;
     std::shared_ptr<Clock> previousClock_;
     NullRenderer renderer_;
+    bool ended_ = false;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "engine/service/AudioEngine.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpClient.h"
+#include "engine/service/Settings.h"
 
 namespace engine::sdl {
 
@@ -55,6 +57,80 @@ public:
 private:
     const std::function<void()>& start_;
 };
+
+// The runner's view: a window titled as the application names it or, offscreen, a surface on
+// virtual time (the process clock then moves by each frame's time). Opened once, at launch.
+class RunnerView : public ViewHost {
+public:
+    RunnerView(const AppOptions& options, bool offscreen)
+        : options_(options), offscreen_(offscreen) {}
+    ~RunnerView() override {
+        Director* director = Director::getInstance();
+        if (director->getViewHost() == this) director->setViewHost(nullptr);
+        if (renderer_ && director->getRenderer() == renderer_.get()) director->setRenderer(nullptr);
+        renderer_.reset();
+        screen_.reset();
+        if (virtualClock_) Clock::set(systemClock_);
+    }
+
+    bool openView(const std::string& name) override {
+        if (!offscreen_) {
+            screen_ = Screen::openWindow(name, options_.width, options_.height);
+            if (!screen_) log::info("no window could be opened: drawing offscreen");
+        }
+        if (!screen_) screen_ = Screen::offscreen(options_.width, options_.height);
+        if (!screen_) return false;
+        if (screen_->isOffscreen()) {
+            virtualClock_ = std::make_shared<ManualClock>();
+            systemClock_ = Clock::set(virtualClock_);
+        }
+        Director* director = Director::getInstance();
+        int width = screen_->width(), height = screen_->height();
+        if (screen_->window()) SDL_GetWindowSize(screen_->window(), &width, &height);
+        renderer_ = std::make_unique<SdlRenderer>(screen_->renderer());
+        director->setRenderer(renderer_.get());
+        director->setFrameSize(Size(static_cast<float>(width), static_cast<float>(height)));
+        return true;
+    }
+
+    Screen* screen() const { return screen_.get(); }
+    // One offscreen frame of `dt` seconds of virtual time.
+    void virtualFrame(double dt) {
+        if (virtualClock_) virtualClock_->advance(dt);
+        Director::getInstance()->mainLoop(static_cast<float>(dt));
+    }
+
+private:
+    const AppOptions& options_;
+    bool offscreen_;
+    std::unique_ptr<Screen> screen_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::shared_ptr<ManualClock> virtualClock_;
+    std::shared_ptr<Clock> systemClock_;
+};
+
+// The safe_area_insets setting: "left, top, right, bottom" in window pixels (a desktop has no
+// cut-outs; the setting lets a developer see a phone's). Anything else is a warning and no insets.
+SafeAreaInsets safeAreaInsetsFromSettings() {
+    std::string text = Settings::getInstance().getString("safe_area_insets");
+    if (text.empty()) return {};
+    float values[4];
+    char extra = 0;
+    if (std::sscanf(text.c_str(), " %f , %f , %f , %f %c", &values[0], &values[1], &values[2],
+                    &values[3], &extra) != 4) {
+        log::warn("safe_area_insets: \"" + text +
+                  "\" is not four numbers (left, top, right, bottom); no insets");
+        return {};
+    }
+    for (float v : values) {
+        if (!std::isfinite(v) || v < 0 || v > 100000) {
+            log::warn("safe_area_insets: \"" + text +
+                      "\" holds a value that is no pixel count; no insets");
+            return {};
+        }
+    }
+    return {values[0], values[1], values[2], values[3]};
+}
 
 // Writes the screenshots that are due at run time `now`; false if one could not be written.
 bool takeScreenshots(std::vector<AppOptions::Screenshot>& pending, double now,
@@ -119,42 +195,19 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         log::info("no display (DISPLAY and WAYLAND_DISPLAY are unset): drawing offscreen");
         offscreen = true;
     }
-    std::unique_ptr<Screen> screen;
-    if (!offscreen) {
-        screen = Screen::openWindow(AppIdentity::get().title, options.width, options.height);
-        if (!screen) {
-            log::info("no window could be opened: drawing offscreen");
-            offscreen = true;
-        }
-    }
-    if (offscreen) screen = Screen::offscreen(options.width, options.height);
-    if (!screen) {
-        SDL_Quit();
-        return 1;
-    }
 
     int status = 0;
     {
-        // Offscreen, time is virtual: the process clock moves by each frame's time.
-        std::shared_ptr<ManualClock> virtualClock;
-        std::shared_ptr<Clock> systemClock;
-        if (offscreen) {
-            virtualClock = std::make_shared<ManualClock>();
-            systemClock = Clock::set(virtualClock);
-        }
-        auto virtualFrame = [&](double dt) {
-            virtualClock->advance(dt);
-            Director::getInstance()->mainLoop(static_cast<float>(dt));
-        };
         Director* director = Director::getInstance();
-        int width = screen->width(), height = screen->height();
-        if (screen->window()) SDL_GetWindowSize(screen->window(), &width, &height);
-        director->setFrameSize(Size(static_cast<float>(width), static_cast<float>(height)));
+        RunnerView view(options, offscreen);
+        director->setViewHost(&view);
+        // The size the view will have, so a launch reads it before the view is open.
+        director->setFrameSize(
+            Size(static_cast<float>(options.width), static_cast<float>(options.height)));
+        director->setSafeAreaInsets(safeAreaInsetsFromSettings());
         HttpClient::setMainThreadQueue(&director->getMainThreadQueue());
         AudioEngine::setInstance(std::make_unique<SdlAudioEngine>());
         Application::setInstance(std::make_unique<SdlApplication>(!offscreen));
-        SdlRenderer renderer(screen->renderer());
-        director->setRenderer(&renderer);
         director->setAppDelegate(&delegate);
 
         std::vector<AppOptions::Screenshot> pending = options.screenshots;
@@ -162,21 +215,30 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         for (const auto& shot : pending) lastScreenshot = std::max(lastScreenshot, shot.at);
         double end = options.seconds ? *options.seconds : lastScreenshot;
 
-        if (!director->applicationDidFinishLaunching()) {
+        bool launched = director->applicationDidFinishLaunching();
+        // An application that named no view of its own gets one titled as it is.
+        if (launched && !director->hasView()) director->createView(AppIdentity::get().title);
+        if (!launched) {
             log::warn("the application did not launch");
             status = 1;
-        } else if (offscreen) {
+        } else if (!view.screen()) {
+            status = 1;
+        } else if (view.screen()->isOffscreen()) {
             // Frames run as fast as they can be drawn; the first one shows time 0.
+            const Screen& screen = *view.screen();
             double now = 0;
-            virtualFrame(0);
-            if (!takeScreenshots(pending, now, *screen)) status = 1;
-            while (now + kTimeEpsilon < end) {
+            view.virtualFrame(0);
+            if (!takeScreenshots(pending, now, screen)) status = 1;
+            while (now + kTimeEpsilon < end && !director->hasEnded()) {
                 double step = std::min(director->getAnimationInterval(), end - now);
-                virtualFrame(step);
+                view.virtualFrame(step);
                 now += step;
-                if (!takeScreenshots(pending, now, *screen)) status = 1;
+                if (!takeScreenshots(pending, now, screen)) status = 1;
             }
         } else {
+            Screen& screen = *view.screen();
+            int width = 0, height = 0;
+            SDL_GetWindowSize(screen.window(), &width, &height);
             InputTranslator input;
             input.setWindowSize(width, height);
             const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -196,8 +258,9 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
                 dt = std::clamp(dt, 0.0, kLongestFrame);
                 director->mainLoop(static_cast<float>(dt));
                 now += dt;
-                if (!takeScreenshots(pending, now, *screen)) status = 1;
-                screen->present();
+                if (!takeScreenshots(pending, now, screen)) status = 1;
+                screen.present();
+                if (director->hasEnded()) break;
                 if (options.seconds && now + kTimeEpsilon >= *options.seconds) break;
                 if (!director->isAnimating()) {
                     // Stopped (in the background): wait for the system rather than spin.
@@ -218,9 +281,8 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         AudioEngine::end();
         director->reset();  // scenes go before the renderer and its pictures
         Application::setInstance(nullptr);
-        if (virtualClock) Clock::set(systemClock);
+        HttpClient::setMainThreadQueue(nullptr);
     }
-    screen.reset();
     SDL_Quit();
     return status;
 }

@@ -1,8 +1,11 @@
-// The runner a program's main() calls: reads the options (see AppOptions), opens a window titled
-// with the application's title (AppIdentity; or, with --offscreen or without a display, an
-// offscreen surface on virtual time),
+// The runner a program's main() calls: reads the options (see AppOptions), and opens the view the
+// application creates at launch (Director::createView: a window titled as the application names
+// it, or, with --offscreen or without a display, an offscreen surface on virtual time; an
+// application that creates none gets one titled as its AppIdentity says). It takes the safe-area
+// insets from the safe_area_insets setting, hands the HTTP client the main-thread queue,
 // installs the SDL audio engine and application, launches the delegate and runs the frame loop
-// until the window closes or the run's time is up, writing the screenshots asked for.
+// until the window closes, the run's time is up or the application ends the program
+// (Director::end), writing the screenshots asked for.
 //
 //     int main(int argc, char** argv) {
 //         engine::AppIdentity::set({"Gallery", "The Gallery"});

@@ -279,5 +279,100 @@ TEST_F(DirectorTest, ANewFrameSizeLetsTheDelegateDeriveItsDesignAgain) {
     EXPECT_NEAR(director->getVisibleSize().height, 720, 0.01);
 }
 
+TEST_F(DirectorTest, TheSafeAreaIsTheVisibleRectLessTheFramesInsets) {
+    struct Case {
+        const char* what;
+        Size frame, design;
+        SafeAreaInsets insets;
+        Rect safe;
+    };
+    const Case cases[] = {
+        {"a desktop: no insets", {960, 640}, {960, 640}, {}, {0, 0, 960, 640}},
+        {"a notch and a home bar", {960, 640}, {960, 640}, {44, 0, 44, 21}, {44, 21, 872, 619}},
+        {"twice the pixels", {1920, 1280}, {960, 640}, {88, 0, 88, 42}, {44, 21, 872, 619}},
+        // 1280 x 640 covered by 960 x 640: 960 x 480 visible from y = 80, 4/3 pixels a point.
+        {"cropped design, no insets", {1280, 640}, {960, 640}, {}, {0, 80, 960, 480}},
+        {"cropped design, left inset", {1280, 640}, {960, 640}, {40, 0, 0, 0}, {30, 80, 930, 480}},
+        {"insets wider than the frame", {960, 640}, {960, 640}, {600, 0, 600, 0}, {600, 0, 0, 640}},
+        {"negative insets count as none",
+         {960, 640},
+         {960, 640},
+         {-5, -5, -5, -5},
+         {0, 0, 960, 640}},
+    };
+    Director* director = Director::getInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        director->reset();
+        director->setFrameSize(c.frame);
+        director->setDesignResolutionSize(c.design.width, c.design.height,
+                                          ResolutionPolicy::NO_BORDER);
+        director->setSafeAreaInsets(c.insets);
+        Rect safe = director->getSafeAreaRect();
+        EXPECT_NEAR(safe.origin.x, c.safe.origin.x, 1e-3);
+        EXPECT_NEAR(safe.origin.y, c.safe.origin.y, 1e-3);
+        EXPECT_NEAR(safe.size.width, c.safe.size.width, 1e-3);
+        EXPECT_NEAR(safe.size.height, c.safe.size.height, 1e-3);
+        if (c.insets == SafeAreaInsets{}) {
+            EXPECT_EQ(safe, director->getVisibleRect());
+        }
+    }
+}
+
+// An application as the game's launch builds it: it names its view first, then reads the
+// visible size, and ends the program from a scene (the maintenance alert's button).
+struct ViewApp : AppDelegate {
+    std::vector<std::string> events;
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        if (!director->hasView())
+            events.push_back(director->createView("Ovantis") ? "view" : "none");
+        Scene* scene = Scene::create();
+        scene->scheduleOnce([](float) { Director::getInstance()->end(); }, 1.0f, "maintenance");
+        scene->schedule([this](float) { ++frames; }, "count");
+        director->runWithScene(scene);
+        return true;
+    }
+    void applicationWillTerminate() override {
+        events.push_back("teardown");
+        sceneAtTeardown = Director::getInstance()->getRunningScene() != nullptr;
+    }
+    int frames = 0;
+    bool sceneAtTeardown = false;
+};
+
+TEST_F(DirectorTest, TheApplicationNamesItsViewAndEndingStopsTheLoopAndTheBackend) {
+    SceneTester tester;
+    ViewApp app;
+    ASSERT_TRUE(tester.launch(app));
+    Director* director = tester.director();
+    EXPECT_TRUE(director->hasView());
+    EXPECT_EQ(director->getViewName(), "Ovantis");
+    EXPECT_FALSE(director->createView("Another")) << "one view";
+    EXPECT_EQ(director->getViewName(), "Ovantis");
+
+    EXPECT_EQ(tester.advance(5), 60) << "the frame that ended the program is the last";
+    EXPECT_TRUE(tester.backend().hasEnded());
+    EXPECT_EQ(app.events, (std::vector<std::string>{"view", "teardown"}));
+    EXPECT_TRUE(app.sceneAtTeardown) << "the application tears down before its scenes go";
+    EXPECT_EQ(director->getRunningScene(), nullptr) << "every scene released";
+    EXPECT_EQ(app.frames, 60);
+    tester.frame();
+    EXPECT_EQ(tester.advance(1), 0);
+    EXPECT_EQ(app.events.size(), 2u) << "the backend exits once";
+}
+
+TEST_F(DirectorTest, WithoutABackendNoViewOpens) {
+    Director* director = Director::getInstance();
+    EXPECT_FALSE(director->createView("Ovantis"));
+    EXPECT_FALSE(director->hasView());
+    director->end();
+    EXPECT_TRUE(director->hasEnded());
+    director->mainLoop(1.0f / 60);
+    EXPECT_EQ(director->getTotalFrames(), 0u) << "an ended loop runs no frame";
+    director->reset();
+    EXPECT_FALSE(director->hasEnded());
+}
+
 }  // namespace
 }  // namespace engine

@@ -11,12 +11,14 @@
 
 #include "engine/backend/sdl/AppOptions.h"
 #include "engine/backend/sdl/SdlApp.h"
+#include "engine/base/AppIdentity.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/scene/AppDelegate.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
+#include "engine/service/Settings.h"
 #include "engine/testing/EngineTest.h"
 
 namespace engine::sdl::test {
@@ -203,6 +205,94 @@ TEST_F(AppTest, FailuresAreReportedInTheExitStatus) {
 
     EXPECT_EQ(run({"--size", "big"}, fine), 2);
     EXPECT_EQ(run({"--help"}, fine), 0);
+}
+
+// An application that names its view at launch (or leaves it to the runner), reads the safe
+// area once the view is open, and may end the program from its scene.
+class NamingDelegate : public AppDelegate {
+public:
+    std::string viewName;  // "" leaves the view to the runner
+    double endAt = -1;     // when the scene ends the program (-1: never)
+    std::string nameAtTeardown;
+    Rect safeArea, visible;
+    double endedAt = -1;
+    int terminations = 0;
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        if (!viewName.empty() && !director->createView(viewName)) return false;
+        safeArea = director->getSafeAreaRect();
+        visible = director->getVisibleRect();
+        Scene* scene = Scene::create();
+        if (endAt >= 0)
+            scene->scheduleOnce([](float) { Director::getInstance()->end(); },
+                                static_cast<float>(endAt), "end");
+        director->runWithScene(scene);
+        return true;
+    }
+    void applicationWillTerminate() override {
+        ++terminations;
+        nameAtTeardown = Director::getInstance()->getViewName();
+        endedAt = Director::getInstance()->getTotalTime();
+    }
+};
+
+TEST_F(AppTest, TheApplicationNamesItsViewOrTheRunnerTitlesItAfterTheApplication) {
+    NamingDelegate naming;
+    naming.viewName = "Ovantis";
+    EXPECT_EQ(run({"--offscreen", "--size", "64x48", "--seconds", "0.1"}, naming), 0);
+    EXPECT_EQ(naming.nameAtTeardown, "Ovantis");
+    EXPECT_EQ(naming.visible, Rect(0, 0, 64, 48)) << "the view is open when the launch reads it";
+
+    ASSERT_TRUE(AppIdentity::set({"Sky-Garden", "Sky Garden"}));
+    NamingDelegate silent;
+    EXPECT_EQ(run({"--offscreen", "--size", "64x48", "--seconds", "0.1"}, silent), 0);
+    EXPECT_EQ(silent.nameAtTeardown, "Sky Garden");
+    AppIdentity::reset();
+}
+
+TEST_F(AppTest, EndingTheProgramEndsTheRunCleanly) {
+    NamingDelegate ending;
+    ending.endAt = 0.5;
+    EXPECT_EQ(run({"--offscreen", "--size", "64x48", "--seconds", "30"}, ending), 0);
+    EXPECT_NEAR(ending.endedAt, 0.5, 1.0 / 60 + 1e-6) << "the run stops at the end, not at 30 s";
+    EXPECT_EQ(ending.terminations, 1);
+    EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
+    EXPECT_FALSE(Director::getInstance()->hasEnded()) << "the runner leaves a fresh director";
+}
+
+TEST_F(AppTest, TheSafeAreaSettingInsetsTheVisibleRectOnADesktop) {
+    struct Case {
+        const char* setting;
+        Rect safe;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"", {0, 0, 320, 200}, false},
+        {"44, 0, 44, 21", {44, 21, 232, 179}, false},
+        {"44,0,44,21", {44, 21, 232, 179}, false},
+        {"44 0 44 21", {0, 0, 320, 200}, true},
+        {"44, 0, 44", {0, 0, 320, 200}, true},
+        {"44, 0, 44, 21, 3", {0, 0, 320, 200}, true},
+        {"-1, 0, 0, 0", {0, 0, 320, 200}, true},
+        {"nan, 0, 0, 0", {0, 0, 320, 200}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Settings::getInstance().set("safe_area_insets", c.setting);
+        std::vector<std::string> warnings;
+        log::setSink([&](std::string_view level, std::string_view message) {
+            if (level == "warning" && message.find("safe_area_insets") != std::string_view::npos)
+                warnings.emplace_back(message);
+        });
+        NamingDelegate app;
+        app.viewName = "Ovantis";
+        EXPECT_EQ(run({"--offscreen", "--size", "320x200", "--seconds", "0.1"}, app), 0);
+        log::setSink(nullptr);
+        EXPECT_EQ(app.safeArea, c.safe);
+        EXPECT_EQ(app.visible, Rect(0, 0, 320, 200));
+        EXPECT_EQ(warnings.size(), c.warns ? 1u : 0u);
+    }
+    Settings::getInstance().set("safe_area_insets", "");
 }
 
 }  // namespace
