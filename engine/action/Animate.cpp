@@ -33,7 +33,7 @@ void Animate::updateTime(double seconds, bool atEnd) {
 }
 
 void Animate::showUpTo(double seconds, bool atEnd) {
-    const auto& frames = animation_->getFrameNames();
+    const auto& frames = animation_->getFrames();
     if (!target_ || frames.empty()) return;
     const long long perLoop = static_cast<long long>(frames.size());
     const long long total = perLoop * std::max(1u, animation_->getLoops());
@@ -44,8 +44,13 @@ void Animate::showUpTo(double seconds, bool atEnd) {
             std::min(total - 1,
                      static_cast<long long>(std::floor((seconds + kActionTimeTolerance) / delay)));
     // Frames a long frame skipped are shown in passing, at most one loop's worth.
-    for (long long k = std::max(shown_ + 1, index - perLoop + 1); k <= index && target_; ++k)
-        target_->setSpriteFrameByName(frames[static_cast<std::size_t>(k % perLoop)]);
+    for (long long k = std::max(shown_ + 1, index - perLoop + 1); k <= index && target_; ++k) {
+        const Animation::Frame& frame = frames[static_cast<std::size_t>(k % perLoop)];
+        if (frame.file)
+            target_->setPictureFile(frame.name);
+        else
+            target_->setSpriteFrameByName(frame.name);
+    }
     shown_ = std::max(shown_, index);
 }
 

@@ -1,6 +1,7 @@
-// Plays an Animation on its target: frame k of the sequence is set (Node::setSpriteFrameByName)
-// once its time comes, each frame once per loop; frames that a long frame skipped over are set
-// in passing (at most one loop's worth), so the last one set is the one due.
+// Plays an Animation on its target: frame k of the sequence is set (Node::setSpriteFrameByName
+// for a sheet frame, Node::setPictureFile for a picture file) once its time comes, each frame once
+// per loop; frames that a long frame skipped over are set in passing (at most one loop's worth), so
+// the last one set is the one due.
 #pragma once
 
 #include "engine/action/Action.h"

@@ -148,6 +148,13 @@ void Sprite::setSpriteFrameByName(const std::string& frameName) {
     setSpriteFrame(frameName);
 }
 
+void Sprite::setPictureFile(const std::string& file) {
+    Texture2D* texture = TextureCache::getInstance()->addImage(file);  // warns once if missing
+    if (!texture) return;
+    setTexture(texture);
+    resourceName_ = file;
+}
+
 Rect Sprite::getPictureRect() const {
     const Size& box = getContentSize();
     return {(box.width - rect_.size.width) / 2 + frameOffset_.x,

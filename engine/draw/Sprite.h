@@ -39,8 +39,10 @@ public:
     void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
     void setSpriteFrame(SpriteFrame* frame);
     void setSpriteFrame(const std::string& frameName);
-    // Frame animations call this; a missing frame leaves the sprite as it was (one warning).
+    // Frame animations call these; a missing frame or file leaves the sprite as it was (one
+    // warning).
     void setSpriteFrameByName(const std::string& frameName) override;
+    void setPictureFile(const std::string& file) override;
 
     void setFlippedX(bool flipped) { flippedX_ = flipped; }
     void setFlippedY(bool flipped) { flippedY_ = flipped; }

@@ -3,6 +3,31 @@
 
 namespace engine {
 
+namespace {
+bool pvrPremultiplied = false;
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+}  // namespace
+
+void Texture2D::setPVRImagesHavePremultipliedAlpha(bool premultiplied) {
+    pvrPremultiplied = premultiplied;
+}
+
+bool Texture2D::getPVRImagesHavePremultipliedAlpha() {
+    return pvrPremultiplied;
+}
+
+bool Texture2D::isCompressedTextureName(const std::string& name) {
+    return endsWith(name, ".pvr") || endsWith(name, ".pvr.ccz") || endsWith(name, ".pvr.gz");
+}
+
+bool Texture2D::namesPremultipliedPicture(const std::string& name) {
+    return pvrPremultiplied && isCompressedTextureName(name);
+}
+
 Texture2D* Texture2D::create(std::string name, std::string fullPath, int pixelsWide,
                              int pixelsHigh) {
     return makeAutoreleased<Texture2D>(std::move(name), std::move(fullPath), pixelsWide,
@@ -15,6 +40,7 @@ bool Texture2D::init(std::string name, std::string fullPath, int pixelsWide, int
     path_ = std::move(fullPath);
     pixelsWide_ = pixelsWide;
     pixelsHigh_ = pixelsHigh;
+    premultipliedAlpha_ = namesPremultipliedPicture(name_);
     return true;
 }
 

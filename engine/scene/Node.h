@@ -227,8 +227,9 @@ public:
     // ---- Hooks that subclasses fill in ----
     // The text a player reads on this node (labels, buttons); tests find nodes by it.
     virtual std::string getString() const { return ""; }
-    // Frame animations set the shown sprite frame through this.
+    // Frame animations set the shown sprite frame through this, or the shown picture file.
     virtual void setSpriteFrameByName(const std::string& frameName) {}
+    virtual void setPictureFile(const std::string& file) {}
     // Progress bars: 0..100.
     virtual void setPercentage(float percentage) {}
     virtual float getPercentage() const { return 0; }

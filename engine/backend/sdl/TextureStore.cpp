@@ -3,6 +3,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/draw/Resources.h"
 #include "engine/draw/TextureCache.h"
@@ -12,6 +14,30 @@ namespace engine::sdl {
 namespace {
 // Frames a picture loaded without an engine texture stays after its last draw.
 constexpr uint64_t kUnownedKeepFrames = 600;
+
+// Pictures hold straight alpha (their pieces are cut, tinted and faded that way): the colours
+// of a premultiplied file are divided by their alpha once, as it loads. Takes `pixels`; null
+// when the conversion fails.
+SDL_Surface* withStraightAlpha(SDL_Surface* pixels) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0);
+    SDL_FreeSurface(pixels);
+    if (!argb) return nullptr;
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        auto* row = static_cast<Uint32*>(
+            static_cast<void*>(static_cast<Uint8*>(argb->pixels) + y * argb->pitch));
+        for (int x = 0; x < argb->w; ++x) {
+            Uint32 v = row[x];
+            Uint32 a = v >> 24;
+            if (a == 0 || a == 255) continue;
+            auto straight = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+            row[x] = (a << 24) | (straight((v >> 16) & 0xff) << 16) |
+                     (straight((v >> 8) & 0xff) << 8) | straight(v & 0xff);
+        }
+    }
+    SDL_UnlockSurface(argb);
+    return argb;
+}
 }  // namespace
 
 TextureStore::TextureStore(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -32,6 +58,15 @@ TextureStore::Entry TextureStore::load(const std::string& name, Texture2D* sourc
     SDL_Surface* pixels = IMG_Load(path.c_str());
     if (!pixels) {
         log::warnOnce("sdl-image:" + name, "cannot load image " + name + ": " + IMG_GetError());
+        entry.failed = true;
+        return entry;
+    }
+    bool premultiplied =
+        source ? source->hasPremultipliedAlpha() : Texture2D::namesPremultipliedPicture(name);
+    if (premultiplied) pixels = withStraightAlpha(pixels);
+    if (!pixels) {
+        log::warnOnce("sdl-texture:" + name,
+                      "cannot convert the pixels of " + name + ": " + SDL_GetError());
         entry.failed = true;
         return entry;
     }

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/action/Actions.h"
 #include "engine/draw/ImageDraw.h"
 #include "engine/draw/Label.h"
 #include "engine/draw/ParticleSystem.h"
 #include "engine/draw/ProgressTimer.h"
+#include "engine/draw/Resources.h"
 #include "engine/draw/Scale9Sprite.h"
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
@@ -84,6 +86,64 @@ TEST_F(DrawNodes, SpriteTakesItsSizeFromTheFileTheRectangleOrTheFrame) {
     file->setTexture("images/absent.png");
     EXPECT_EQ(file->getContentSize(), Size::ZERO);
     EXPECT_EQ(file->getTexture(), nullptr);
+}
+
+TEST_F(DrawNodes, FrameAnimationsShowLoosePictureFilesInTurn) {
+    // As the level-up burst names them: "p_ray_01.png", then "p_ray_0%d.png" for 2 and 3.
+    std::string png;
+    ASSERT_TRUE(resources::read("sheet.png", png));
+    for (int i = 1; i <= 3; ++i)
+        folder.write("images/LevelupImages/p_ray_0" + std::to_string(i) + ".png", png);
+    Sprite* burst = Sprite::create("images/LevelupImages/p_ray_01.png");
+    scene->addChild(burst);
+    Animation* rays = Animation::createWithFiles({"images/LevelupImages/p_ray_01.png"}, 0.12f, 2);
+    for (int i = 2; i <= 3; ++i)
+        rays->addSpriteFrameWithFile("images/LevelupImages/p_ray_0" + std::to_string(i) + ".png");
+    rays->addSpriteFrameWithFile("images/LevelupImages/p_ray_09.png");  // missing: kept as it was
+    burst->runAction(Animate::create(rays));
+
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < 70; ++frame) {
+        frames(1);
+        if (shown.empty() || shown.back() != burst->getResourceName())
+            shown.push_back(burst->getResourceName());
+    }
+    const std::vector<std::string> expected = {
+        "images/LevelupImages/p_ray_01.png", "images/LevelupImages/p_ray_02.png",
+        "images/LevelupImages/p_ray_03.png", "images/LevelupImages/p_ray_01.png",
+        "images/LevelupImages/p_ray_02.png", "images/LevelupImages/p_ray_03.png"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(burst->getContentSize(), Size(64, 32));
+    EXPECT_EQ(burst->getTextureName(), "images/LevelupImages/p_ray_03.png");
+    EXPECT_EQ(warnings.count("p_ray_09.png"), 1) << "named once, though shown twice";
+
+    // Sheet frames and files in one animation.
+    ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("sheet.plist"));
+    Animation* mixed = Animation::create({"ball_1.png"}, 0.1f);
+    mixed->addSpriteFrameWithFile("images/LevelupImages/p_ray_02.png");
+    burst->runAction(Animate::create(mixed));
+    frames(3);
+    EXPECT_EQ(burst->getContentSize(), Size(24, 34)) << "the sheet frame";
+    frames(6);
+    EXPECT_EQ(burst->getResourceName(), "images/LevelupImages/p_ray_02.png");
+}
+
+TEST_F(DrawNodes, CompressedTexturesRecordThePremultipliedSwitchAsItWasWhenMade) {
+    std::string png;
+    ASSERT_TRUE(resources::read("sheet.png", png));
+    for (const char* name : {"Pack/a.pvr.ccz", "Pack/b.pvr.ccz", "Pack/c.pvr", "Pack/d.png"})
+        folder.write(name, png);
+    Texture2D* before = TextureCache::getInstance()->addImage("Pack/a.pvr.ccz");
+    Texture2D::setPVRImagesHavePremultipliedAlpha(true);
+    Texture2D* after = TextureCache::getInstance()->addImage("Pack/b.pvr.ccz");
+    Texture2D* raw = TextureCache::getInstance()->addImage("Pack/c.pvr");
+    Texture2D* plain = TextureCache::getInstance()->addImage("Pack/d.png");
+    Texture2D::setPVRImagesHavePremultipliedAlpha(false);
+    ASSERT_TRUE(before && after && raw && plain);
+    EXPECT_FALSE(before->hasPremultipliedAlpha());
+    EXPECT_TRUE(after->hasPremultipliedAlpha());
+    EXPECT_TRUE(raw->hasPremultipliedAlpha());
+    EXPECT_FALSE(plain->hasPremultipliedAlpha()) << "only compressed textures";
 }
 
 TEST_F(DrawNodes, MissingPicturesGiveEmptySpritesAndOneWarningPerName) {

@@ -136,6 +136,39 @@ TEST_F(RendererTest, TintAndOpacityModulateThePicture) {
     EXPECT_TRUE(near(pixel(80, 50), Color4B(0, 0, 128, 255))) << describe(pixel(80, 50));
 }
 
+TEST_F(RendererTest, CompressedTexturesDrawPremultipliedWhenTheSwitchSaysSo) {
+    open(100, 40);
+    // Red at half alpha, premultiplied: (128, 0, 0, 128). Over black it shows as 128 red when
+    // read as premultiplied, 64 when read as straight alpha.
+    const Color4B half(128, 0, 0, 128);
+    struct Case {
+        const char* file;
+        bool premultipliedSwitch;
+        int red;
+    };
+    const Case cases[] = {
+        {"Pack/sheet.pvr.ccz", true, 128},
+        {"Pack/other.pvr.ccz", false, 64},
+        {"Pack/plain.png", true, 64},  // only compressed textures follow the switch
+        {"Pack/raw.pvr", true, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Texture2D::setPVRImagesHavePremultipliedAlpha(c.premultipliedSwitch);
+        writeSolid(c.file, 20, 20, half);
+        Scene* scene = Scene::create();
+        Sprite* sprite = Sprite::create(c.file);
+        sprite->setPosition(50, 20);
+        scene->addChild(sprite);
+        EXPECT_EQ(sprite->getTexture()->hasPremultipliedAlpha(), c.red == 128);
+        Director::getInstance()->replaceScene(scene);
+        frame();
+        EXPECT_TRUE(near(pixel(50, 20), Color4B(static_cast<uint8_t>(c.red), 0, 0, 255)))
+            << describe(pixel(50, 20));
+    }
+    Texture2D::setPVRImagesHavePremultipliedAlpha(false);
+}
+
 TEST_F(RendererTest, ZOrderDecidesOverlap) {
     open(100, 100);
     Scene* scene = Scene::create();
