@@ -29,8 +29,8 @@ void checkCount(const char* call, unsigned count) {
         log::fatal(std::string("Ref::") + call +
                    ": the object has no reference left (it is being destroyed or is gone)");
     if (count > kMostReferences)
-        log::fatal(std::string("Ref::") + call + ": a reference count of " +
-                   std::to_string(count) + " is no live object's");
+        log::fatal(std::string("Ref::") + call + ": a reference count of " + std::to_string(count) +
+                   " is no live object's");
 }
 }  // namespace
 
