@@ -106,8 +106,7 @@ bool Common::init() {
     if (!LayerColor::initWithColor(Color4B(0, 0, 0, 0))) return false;
     auto* director = engine::Director::getInstance();
     windowSize_ = director->getWinSize();
-    // The visible rectangle stands for the safe area until the director reports one.
-    safeArea_ = director->getVisibleRect();
+    safeArea_ = director->getSafeAreaRect();
 
     contentRoot_ = Node::create();
     contentRoot_->setName("content_root");

@@ -63,6 +63,19 @@ TEST_F(CommonTest, ContentRootFillsTheVisibleAreaCentredOnTheLayer) {
     EXPECT_EQ(belowTaps, 1);
 }
 
+TEST_F(CommonTest, ContentRootTakesTheSafeAreasSizeWhenTheScreenHasCutOuts) {
+    tester.director()->setSafeAreaInsets({44, 0, 44, 21});
+    Common* inset = Common::create();
+    EXPECT_EQ(inset->getSafeArea().origin, engine::Vec2(44, 21));
+    EXPECT_EQ(inset->getSafeArea().size.width, 960 - 88);
+    EXPECT_EQ(inset->getSafeArea().size.height, 640 - 21);
+    EXPECT_EQ(inset->getContentRoot()->getContentSize().width, 960 - 88);
+    EXPECT_EQ(inset->getContentRoot()->getContentSize().height, 640 - 21);
+    EXPECT_EQ(inset->getContentRoot()->getPosition(), engine::Vec2(480, 320)) << "centred";
+    EXPECT_EQ(inset->getContentSize().width, 960) << "the layer still covers the screen";
+    EXPECT_EQ(inset->getWindowSize().width, 960);
+}
+
 TEST_F(CommonTest, AlertShowsItsTextsPopsInAndKeepsTouchesFromWhatLiesBelow) {
     int answers = 0;
     layer->showAlert(
