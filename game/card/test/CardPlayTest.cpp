@@ -283,7 +283,9 @@ TEST_F(CardPlayTest, BadBingoCountsDownFiveSeconds) {
     EXPECT_NEAR(cardPoint("badbingo_text").y, 256, 0.01);
     EXPECT_NEAR(cardPoint("badbingo_text").x, 186, 0.01);
     EXPECT_NEAR(cardPoint("badbingo_countdown").y, 188, 0.01);
-    auto* label = dynamic_cast<engine::Label*>(cover->getChildByName("badbingo_countdown"));
+    engine::RefPtr<engine::Label> label =
+        dynamic_cast<engine::Label*>(cover->getChildByName("badbingo_countdown"));
+    ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->getFontSize(), 45);
     EXPECT_EQ(label->getOutlineWidth(), 2);
 
@@ -306,6 +308,7 @@ TEST_F(CardPlayTest, BadBingoCountsDownFiveSeconds) {
         EXPECT_EQ(card->getChangeButton()->isVisible(), !step.frozen) << "at " << step.at;
         EXPECT_EQ(card->getCell(0)->isTouchable(), !step.frozen) << "at " << step.at;
     }
+    EXPECT_EQ(label->getString(), "00:00") << "the last step shows 00:00 as the cover goes";
     // Playable again: a daub is accepted.
     callAndDaub(card, 0);
     EXPECT_EQ(card->getCell(0)->getStatus(), CellStatusType::Daubed);
