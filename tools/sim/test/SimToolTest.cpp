@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,8 +34,9 @@ Result runSim(const std::vector<std::string>& args) {
     const char* tool = std::getenv("OVANTIS_SIM");
     EXPECT_NE(tool, nullptr) << "OVANTIS_SIM names the program under test";
     if (!tool) return {};
-    const std::string dir = ::testing::TempDir();
-    const std::string outPath = dir + "sim_out", errPath = dir + "sim_err";
+    // Names of this process alone: other checkouts may run this test at the same time.
+    const std::string base = ::testing::TempDir() + "ovantis-sim-test-" + std::to_string(getpid());
+    const std::string outPath = base + ".out", errPath = base + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -54,6 +56,8 @@ Result runSim(const std::vector<std::string>& args) {
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = slurp(outPath);
     result.err = slurp(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
     return result;
 }
 
