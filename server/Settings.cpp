@@ -264,6 +264,10 @@ std::string Settings::validate() const {
         url.rfind("postgres://", 0) != 0)
         return "database.url must start with sqlite: or postgresql://";
     if (listenHost.empty()) return "server.listen must not be empty";
+    // No secret would turn social sign-in off without a word (no token verifies).
+    if (socialSecret.empty())
+        return "sandbox.social_secret must not be empty (notices.auth_exception = FB turns social "
+               "sign-in off)";
     return "";
 }
 

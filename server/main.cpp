@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         std::cerr << "ovantis-server: " << router.problem() << "\n";
         return 1;
     }
+    for (const auto& w : router.warnings()) std::cerr << "ovantis-server: warning: " << w << "\n";
     server::HttpServer http(settings, router);
     int port = http.bind();
     if (port < 0) {

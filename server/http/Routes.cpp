@@ -42,6 +42,20 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
         problem_ =
             "sandbox.store_public_key_file is not a readable RSA public key (PEM) of at "
             "least 2048 bits";
+    // The sandbox's secret and key pair are published with the server: fine for development,
+    // but anyone can sign sign-in tokens or purchases with them.
+    if (settings_.socialSecret == Settings().socialSecret)
+        warnings_.push_back(
+            "sandbox.social_secret is the documented sandbox default: anyone can sign social "
+            "sign-in tokens; set a secret of your own outside development");
+    if (receipts_->sameKey(ReceiptVerifier(kSandboxStorePublicKeyPem))) {
+        std::string which = settings_.storePublicKeyFile.empty()
+                                ? "is not set: purchases are checked with"
+                                : "holds";
+        warnings_.push_back("sandbox.store_public_key_file " + which +
+                            " the documented sandbox store key, whose private half is published: "
+                            "anyone can sign purchases; name your store's key outside development");
+    }
     if (!settings_.catalogueFile.empty()) {
         std::ifstream in(settings_.catalogueFile, std::ios::binary);
         std::stringstream ss;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/Settings.h"
 #include "server/http/Events.h"
@@ -51,6 +52,9 @@ public:
     // What keeps the server from serving (an unreadable store key or catalogue file); empty
     // when it can serve.
     const std::string& problem() const { return problem_; }
+    // Settings that work but must not reach production (the published sandbox secret and key);
+    // the server prints them at start-up.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // Where players fetch pictures (origin + "/Ovantis"); set once the port is bound, before
     // the first request.
@@ -120,6 +124,7 @@ private:
     Catalogue catalogue_;
     std::unique_ptr<ReceiptVerifier> receipts_;
     std::string problem_;
+    std::vector<std::string> warnings_;
     std::atomic<int64_t> settledThrough_{std::numeric_limits<int64_t>::min()};
     std::atomic<uint64_t> requestCounter_{0};
     std::string requestPrefix_;

@@ -46,6 +46,10 @@ ReceiptVerifier::ReceiptVerifier(const std::string& publicKeyPem) {
 
 ReceiptVerifier::~ReceiptVerifier() = default;
 
+bool ReceiptVerifier::sameKey(const ReceiptVerifier& other) const {
+    return key_ && other.key_ && EVP_PKEY_eq(key_->pkey, other.key_->pkey) == 1;
+}
+
 namespace {
 
 bool signatureVerifies(EVP_PKEY* pkey, const std::string& data, const std::string& signature) {

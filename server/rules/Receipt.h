@@ -32,6 +32,8 @@ public:
     ReceiptVerifier& operator=(const ReceiptVerifier&) = delete;
 
     bool ok() const { return key_ != nullptr; }
+    // Whether both hold the same key (however their PEM texts are laid out).
+    bool sameKey(const ReceiptVerifier& other) const;
 
     // The purchase when the signature verifies over the data and the data is a purchase record
     // with every field of the right type (texts of 1 to 256 characters, an integer time);

@@ -57,6 +57,11 @@ TEST(SettingsTest, MistakesNameTheLine) {
     s.tournamentTimeZone = "Europe/Paris";
     EXPECT_NE(s.validate(), "");
     s.tournamentTimeZone = "UTC-05:30";
+    EXPECT_EQ(s.validate(), "");
+    s.socialSecret = "";
+    EXPECT_NE(s.validate().find("sandbox.social_secret must not be empty"), std::string::npos);
+    s = Settings();
+    s.tournamentTimeZone = "UTC-05:30";
     EXPECT_EQ(s.tournamentOffsetSeconds(), -(5 * 3600 + 30 * 60));
 }
 

@@ -114,6 +114,32 @@ TEST_F(ServerOperationsTest, APortFileThatCannotBeWrittenStopsTheStart) {
     EXPECT_EQ(e.out.find("listening"), std::string::npos) << e.out;
 }
 
+// An empty social secret would turn social sign-in off without a word; the published sandbox
+// secret and store key are fine for development only, and the server says so when it starts.
+TEST_F(ServerOperationsTest, AnEmptySocialSecretStopsTheStartAndSandboxDefaultsAreWarnedAbout) {
+    writeSettings("[sandbox]\nsocial_secret = \"\"\n");
+    Ended e = run();
+    EXPECT_EQ(e.code, 2) << e.out << e.err;
+    EXPECT_NE(e.err.find("sandbox.social_secret must not be empty"), std::string::npos) << e.err;
+
+    writeSettings();
+    pid_t pid = spawn(args(), dir_ / "server.out", dir_ / "server.err");
+    ASSERT_GT(pid, 0);
+    Stopper stopper{pid};
+    ASSERT_GT(waitForPort(pid), 0) << readFile(dir_ / "server.err");
+    stopper.pid = -1;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(reap(pid, 10), 0);
+    std::string err = readFile(dir_ / "server.err");
+    EXPECT_NE(err.find("ovantis-server: warning: sandbox.social_secret is the documented sandbox "
+                       "default"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("ovantis-server: warning: sandbox.store_public_key_file is not set"),
+              std::string::npos)
+        << err;
+}
+
 // A damaged file would start, answer /health as up and fail every write: the start-up's quick
 // check refuses it.
 TEST_F(ServerOperationsTest, ADamagedSqliteFileIsRefusedAtStart) {

@@ -2,6 +2,8 @@
 // ROUTES_TEST_POSTGRES): sign-in, rounds, results, the bonus, deletion, refusals and the JSON
 // types of every answer. The clock is the test's.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <rapidjson/document.h>
 
 #include <fstream>
@@ -512,6 +514,59 @@ TEST_F(RoutesTest, SymbolicLinksServeOnlyWhatStaysInsideTheirFolder) {
                              "/Ovantis/images/all/settings.ini", "/Ovantis/images/all/ovantis.db"})
         EXPECT_EQ(req(path).status, 404) << path;
     EXPECT_EQ(req("/Ovantis/privacy", "leak").status, 404);
+}
+
+// The sandbox's social secret and store key pair are published: a server still using them says
+// so at start-up (however the key file lays the key out).
+TEST_F(RoutesTest, TheSandboxSecretAndStoreKeyAreWarnedAbout) {
+    auto publicPem = [](EVP_PKEY* key) {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(bio, key);
+        char* data = nullptr;
+        long n = BIO_get_mem_data(bio, &data);
+        std::string pem(data, size_t(n));
+        BIO_free(bio);
+        return pem;
+    };
+    EVP_PKEY* own = EVP_RSA_gen(2048);
+    ASSERT_TRUE(own);
+    std::ofstream(db_->dir() / "own.pem") << publicPem(own);
+    EVP_PKEY_free(own);
+    // The sandbox key with its lines joined differently still is the sandbox key.
+    std::string sandbox = kSandboxStorePublicKeyPem;
+    std::string body = sandbox.substr(sandbox.find('\n') + 1);
+    body = body.substr(0, body.find("-----END"));
+    std::erase(body, '\n');
+    std::ofstream(db_->dir() / "sandbox.pem") << "-----BEGIN PUBLIC KEY-----\n"
+                                              << body.substr(0, 100) << "\n"
+                                              << body.substr(100) << "\n-----END PUBLIC KEY-----\n";
+
+    struct Case {
+        std::string secret, keyFile;
+        std::vector<std::string> warned;  // the start of each warning
+    };
+    const std::string secret = Settings().socialSecret;
+    const Case cases[] = {
+        {secret,
+         "",
+         {"sandbox.social_secret is the documented", "sandbox.store_public_key_file is not set"}},
+        {"my-own-secret", "", {"sandbox.store_public_key_file is not set"}},
+        {"my-own-secret",
+         (db_->dir() / "sandbox.pem").string(),
+         {"sandbox.store_public_key_file holds"}},
+        {"my-own-secret", (db_->dir() / "own.pem").string(), {}},
+        {secret, (db_->dir() / "own.pem").string(), {"sandbox.social_secret is the documented"}},
+    };
+    for (const auto& c : cases) {
+        settings_.socialSecret = c.secret;
+        settings_.storePublicKeyFile = c.keyFile;
+        start();
+        EXPECT_EQ(router_->problem(), "");
+        const auto& warnings = router_->warnings();
+        ASSERT_EQ(warnings.size(), c.warned.size()) << c.secret << " " << c.keyFile;
+        for (size_t i = 0; i < warnings.size(); ++i)
+            EXPECT_EQ(warnings[i].rfind(c.warned[i], 0), 0u) << warnings[i];
+    }
 }
 
 TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
