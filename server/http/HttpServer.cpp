@@ -327,7 +327,7 @@ private:
             answer_.content_length(size);
         }
         if (settings_.logRequests)
-            logLine(in.method, loggedPath(in.path), out.status, out.resultCode, elapsedMs(),
+            logLine(in.method, loggedPath(out.logPath), out.status, out.resultCode, elapsedMs(),
                     out.userId);
         write(keepAlive);
     }

@@ -86,6 +86,9 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
         {"/health", {"GET", &Router::health}},
         {"/privacy", {"GET", &Router::privacy}},
     };
+    knownPrefixes_ = {kPrefix, std::string(kPrefix) + "/images/"};
+    for (const auto& [path, route] : routes_)
+        knownPrefixes_.push_back(kPrefix + path.substr(0, path.rfind('/') + 1));
 }
 
 std::string Router::nextRequestId() {
@@ -109,6 +112,20 @@ std::string Router::effective(Tx& tx, const std::string& key, const std::string&
 }
 
 HttpResponse Router::handle(const HttpRequest& request) {
+    HttpResponse r = dispatch(request);
+    if (r.logPath.empty()) r.logPath = cutPath(request.path);
+    return r;
+}
+
+std::string Router::cutPath(const std::string& path) const {
+    std::string known = "/";
+    for (const auto& p : knownPrefixes_) {
+        if (p.size() > known.size() && path.compare(0, p.size(), p) == 0) known = p;
+    }
+    return known + "...";
+}
+
+HttpResponse Router::dispatch(const HttpRequest& request) {
     std::string prefix = kPrefix;
     if (request.path.compare(0, prefix.size(), prefix) != 0) return plain(404, "Not Found");
     std::string rest = request.path.substr(prefix.size());
@@ -124,17 +141,23 @@ HttpResponse Router::handle(const HttpRequest& request) {
         handler = it->second.handler;
         method = it->second.method;
     }
+    bool picture = handler == &Router::picture;
+    HttpResponse r;
     if (request.method != method) {
-        HttpResponse r = plain(405, "Method Not Allowed");
-        return r;
+        r = plain(405, "Method Not Allowed");
+    } else {
+        try {
+            r = (this->*handler)(call);
+        } catch (const std::exception& e) {
+            std::cerr << "request " << call.requestId << " " << rest << " failed: " << e.what()
+                      << "\n";
+            r = refusal(ResultCode::Internal,
+                        "Something went wrong on our side (request " + call.requestId + ").");
+        }
     }
-    try {
-        return (this->*handler)(call);
-    } catch (const std::exception& e) {
-        std::cerr << "request " << call.requestId << " " << rest << " failed: " << e.what() << "\n";
-        return refusal(ResultCode::Internal,
-                       "Something went wrong on our side (request " + call.requestId + ").");
-    }
+    // A route's path is logged whole; a picture's only when it was there.
+    if (!picture || r.status == 200) r.logPath = request.path;
+    return r;
 }
 
 }  // namespace server

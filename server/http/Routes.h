@@ -35,7 +35,11 @@ struct HttpResponse {
     std::string contentType = "application/json";
     std::string body;
     std::string filePath;  // not empty: answer with this file's bytes instead of body
-    // For the request log: the answer's result code (-1 when it is no game answer) and the user.
+    // For the request log: the path as it may show it, the answer's result code (-1 when it is
+    // no game answer) and the user. A path that names no route or served picture is cut to the
+    // known part it starts with ("/Ovantis/user_new/..."), so nothing a client puts in a path
+    // reaches the log.
+    std::string logPath;
     int resultCode = -1;
     int64_t userId = 0;
 };
@@ -113,6 +117,9 @@ private:
     // A server state row (set by the admin commands) or the setting it overrides.
     std::string effective(Tx& tx, const std::string& key, const std::string& fallback);
     std::string nextRequestId();
+    HttpResponse dispatch(const HttpRequest& request);
+    // The longest known start of the path ("/Ovantis/user_new/"), followed by "...".
+    std::string cutPath(const std::string& path) const;
 
     Settings settings_;
     Store& store_;
@@ -121,6 +128,7 @@ private:
     EventsFile events_;
     std::string configJson_;
     std::map<std::string, Route> routes_;
+    std::vector<std::string> knownPrefixes_;
     Catalogue catalogue_;
     std::unique_ptr<ReceiptVerifier> receipts_;
     std::string problem_;

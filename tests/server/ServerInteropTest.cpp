@@ -443,7 +443,7 @@ TEST_F(ServerInteropTest, AdminMaintenanceVersionGrantAndTheFilesAndLog) {
     auto missing = client_->Get("/Ovantis/images/../settings.ini");
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
-    EXPECT_EQ(client_->Get("/Ovantis/user_new/nothing")->status, 404);
+    EXPECT_EQ(client_->Get("/Ovantis/user_new/nothing-PAYLOAD")->status, 404);
 
     // One line per request, never a payload, a token or a query value.
     std::string token = server::makeSocialToken({"fb-log", "Log"}, kSocialSecret);
@@ -458,6 +458,8 @@ TEST_F(ServerInteropTest, AdminMaintenanceVersionGrantAndTheFilesAndLog) {
     EXPECT_EQ(log.find(token), std::string::npos);
     EXPECT_EQ(log.find("logged-device"), std::string::npos);
     EXPECT_EQ(log.find("lang=en"), std::string::npos);
+    EXPECT_NE(log.find("GET /Ovantis/user_new/... 404 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("PAYLOAD"), std::string::npos);
 }
 
 // A broken database answers status 9 with a request id, which the log repeats.

@@ -482,6 +482,39 @@ TEST_F(RoutesTest, PathsFilesAndHealth) {
     EXPECT_EQ(router_->handle(privacy).status, 404);
 }
 
+// What a client puts in a path never reaches the log: a path that names no route or served
+// picture is logged cut to the known part it starts with.
+TEST_F(RoutesTest, UnknownPathsAreLoggedCutToTheirKnownStart) {
+    std::filesystem::create_directories(db_->dir() / "images" / "event");
+    std::ofstream(db_->dir() / "images" / "event" / "e1.png") << "PNG";
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"GET", "/Ovantis/health", "/Ovantis/health"},
+        {"POST", "/Ovantis/health", "/Ovantis/health"},
+        {"GET", "/Ovantis/user_new/loginUser", "/Ovantis/user_new/loginUser"},
+        {"GET", "/Ovantis/images/event/e1.png", "/Ovantis/images/event/e1.png"},
+        {"GET", "/Ovantis/user_new/PAYLOAD", "/Ovantis/user_new/..."},
+        {"GET", "/Ovantis/tournament/PAYLOAD/x", "/Ovantis/tournament/..."},
+        {"GET", "/Ovantis/images/PAYLOAD.png", "/Ovantis/images/..."},
+        {"GET", "/Ovantis/images/../PAYLOAD", "/Ovantis/images/..."},
+        {"POST", "/Ovantis/images/event/e1.png", "/Ovantis/images/..."},
+        {"GET", "/Ovantis/PAYLOAD", "/Ovantis/..."},
+        {"GET", "/OvantisPAYLOAD", "/Ovantis..."},
+        {"GET", "/PAYLOAD", "/..."},
+        {"GET", "", "/..."},
+    };
+    for (const auto& c : cases) {
+        HttpRequest r;
+        r.method = c.method;
+        r.path = c.path;
+        EXPECT_EQ(router_->handle(r).logPath, c.logged) << c.method << " " << c.path;
+    }
+}
+
 // A symbolic link in the pictures or privacy folder must not serve what lies outside it (the
 // settings file, the database); links that stay inside, and a folder that is itself a link, do.
 TEST_F(RoutesTest, SymbolicLinksServeOnlyWhatStaysInsideTheirFolder) {
