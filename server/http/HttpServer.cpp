@@ -1,9 +1,11 @@
 // Boost.Beast over Asio, through their public interfaces only.
 //
-// One io_context runs on `threads` workers. Every connection is a chain of asynchronous steps on
-// a strand of its own, so a connection holds a worker only while a request of it is parsed or
-// served: a few workers serve any number of kept-alive connections, and a slow or silent
-// connection keeps nobody else waiting. The steps of one request:
+// Each of the `threads` workers runs an event loop of its own (an io_context with one thread,
+// as nginx runs its worker processes): a new connection goes to the next worker in turn and stays
+// with it, and nothing is handed between workers, so they share no queue and take no lock for
+// the connections. Every connection is a chain of asynchronous steps, so it occupies its worker
+// only while a request of it is parsed or served: a few workers serve any number of kept-alive
+// connections, and a slow or silent connection keeps nobody waiting. The steps of one request:
 // - wait for its first byte, at most the keep-alive time-out (a new connection waits the same);
 // - read the request line and headers within the header deadline, at most header_max_bytes of
 //   them and header_max_count lines (431 past either);
@@ -21,10 +23,10 @@
 #include "server/http/HttpServer.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -49,6 +51,9 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Stream = beast::basic_stream<tcp, Executor>;
 
 // How long a connection that is being closed after an answer still reads what the client sends.
 constexpr auto kLinger = std::chrono::seconds(1);
@@ -136,9 +141,9 @@ public:
     Engine(const Settings& settings, Router& router)
         : settings_(settings),
           router_(router),
-          ioc_(std::max(1, settings.threads)),
-          acceptor_(net::make_strand(ioc_)),
-          acceptPause_(acceptor_.get_executor()) {}
+          loops_(makeLoops(std::max(1, settings.threads))),
+          acceptor_(loops_[0]->get_executor()),
+          acceptPause_(loops_[0]->get_executor()) {}
 
     int bind();
     bool run();
@@ -147,6 +152,11 @@ public:
 private:
     class Session;
 
+    static std::vector<std::unique_ptr<net::io_context>> makeLoops(int n) {
+        std::vector<std::unique_ptr<net::io_context>> loops;
+        for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+        return loops;
+    }
     void accept();
     void forget(Session* session) {
         std::lock_guard<std::mutex> lock(sessionsMutex_);
@@ -157,18 +167,21 @@ private:
     const Settings& settings_;
     Router& router_;
     std::atomic<bool> stopping_{false};
-    // Declared before the io_context: sessions that it still holds leave this map when it goes.
+    // Declared before the loops: sessions that they still hold leave this map when they go.
     std::mutex sessionsMutex_;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
-    net::io_context ioc_;
+    // One loop per worker; the first also accepts. The guards keep them running until stop().
+    std::vector<std::unique_ptr<net::io_context>> loops_;
+    std::vector<net::executor_work_guard<Executor>> busy_;
+    size_t nextLoop_ = 0;
     tcp::acceptor acceptor_;
     net::steady_timer acceptPause_;
 };
 
-// One connection. Every step runs on the connection's strand.
+// One connection. Every step runs on the connection's worker.
 class HttpServer::Engine::Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(Engine& engine, tcp::socket&& socket)
+    Session(Engine& engine, Socket&& socket)
         : engine_(engine),
           settings_(engine.settings_),
           stream_(std::move(socket)),
@@ -377,7 +390,7 @@ private:
 
     Engine& engine_;
     const Settings& settings_;
-    beast::tcp_stream stream_;
+    Stream stream_;
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     http::response<http::string_body> answer_;
@@ -388,7 +401,7 @@ private:
 
 int HttpServer::Engine::bind() {
     beast::error_code ec;
-    tcp::resolver resolver(ioc_);
+    tcp::resolver resolver(*loops_[0]);
     auto found = resolver.resolve(settings_.listenHost, std::to_string(settings_.port),
                                   tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec) return -1;
@@ -410,8 +423,8 @@ int HttpServer::Engine::bind() {
 }
 
 void HttpServer::Engine::accept() {
-    acceptor_.async_accept(net::make_strand(ioc_),
-                           [this](beast::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept(loops_[nextLoop_++ % loops_.size()]->get_executor(),
+                           [this](beast::error_code ec, Socket socket) {
                                if (stopping()) return;
                                if (ec == net::error::operation_aborted) return;
                                if (ec) {
@@ -441,10 +454,11 @@ bool HttpServer::Engine::run() {
     net::post(acceptor_.get_executor(), [this] {
         if (!stopping()) accept();
     });
-    auto work = [this] {
+    for (auto& loop : loops_) busy_.push_back(net::make_work_guard(*loop));
+    auto work = [this](net::io_context& loop) {
         for (;;) {
             try {
-                ioc_.run();
+                loop.run();
                 return;
             } catch (const std::exception& e) {
                 logError(std::string("a connection failed: ") + e.what());
@@ -452,8 +466,8 @@ bool HttpServer::Engine::run() {
         }
     };
     std::vector<std::thread> workers;
-    for (int i = 1; i < settings_.threads; ++i) workers.emplace_back(work);
-    work();
+    for (size_t i = 1; i < loops_.size(); ++i) workers.emplace_back(work, std::ref(*loops_[i]));
+    work(*loops_[0]);
     for (auto& t : workers) t.join();
     return true;
 }
@@ -471,6 +485,7 @@ void HttpServer::Engine::stop() {
                 if (auto s = weak.lock()) live.push_back(std::move(s));
         }
         for (auto& s : live) s->stopWaiting();
+        busy_.clear();
     });
 }
 
