@@ -10,13 +10,16 @@
 # The CPU use of the server and of the clients is printed with each phase, so a run shows whether
 # the server was the bottleneck. Environment: OVANTIS_BENCH_SERVER_CPUS (0,1),
 # OVANTIS_BENCH_CLIENT_CPUS (2-5), OVANTIS_BENCH_SERVER_THREADS (2), OVANTIS_BENCH_KEEPALIVE
-# (requests per connection, 100000: connections stay open; the server serves every kept-alive
-# connection with its two workers), OVANTIS_BENCH_SECONDS (10), OVANTIS_BENCH_CYCLE_THREADS (16),
+# (requests per connection, 100000: connections stay open; each of the server's two workers runs
+# the event loop of the connections it accepted), OVANTIS_BENCH_SECONDS (10), OVANTIS_BENCH_CYCLE_THREADS (16),
 # OVANTIS_BENCH_SIGNIN_ONLY.
-# usage: bench/server/run.sh [BUILD_DIR]   (a release build: cmake --preset release -B build/h4/release)
+# The goals of the first phase are printed with the figures: sign-in at least 0.25 of nginx's
+# requests/s, p99 under 10 ms, no socket error and no non-2xx answer.
+# usage: bench/server/run.sh [BUILD_DIR]   (a release build, by default build/release:
+#        cmake --preset release && cmake --build --preset release --target ovantis-server ovantis_server_load)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:-$root/build/h4/release}"
+build="${1:-$root/build/release}"
 server="$build/server/ovantis-server"
 load="$build/bench/server/ovantis_server_load"
 cpus="${OVANTIS_BENCH_SERVER_CPUS:-0,1}"      # the server's (and nginx's) two cores
@@ -134,6 +137,14 @@ echo "sign-in: $s_rate req/s, p99 $(p99 "$work/wrk-signin.txt") $(errors "$work/
 grep '^cpu:' "$work/wrk-signin.txt"
 echo "nginx:   $n_rate req/s, p99 $(p99 "$work/wrk-nginx.txt") $(errors "$work/wrk-nginx.txt")"
 echo "ratio sign-in / nginx static: $(python3 -c "print(f'{$s_rate/$n_rate:.3f}')")"
+python3 - "$s_rate" "$n_rate" "$(p99 "$work/wrk-signin.txt")" "$(errors "$work/wrk-signin.txt")" <<'PY'
+import sys
+rate, nginx, p99, errors = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4]
+unit = next(u for u in ("us", "ms", "s") if p99.endswith(u))
+ms = float(p99[: -len(unit)]) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
+ok = rate / nginx >= 0.25 and ms < 10 and not errors
+print(f"goals (ratio >= 0.25, p99 < 10 ms, no errors): {'met' if ok else 'NOT met'}")
+PY
 
 echo "== every connection served (64 kept-alive connections, 5 s)"
 taskset -c "$client_cpus" "$load" connections "$port" 64 5
