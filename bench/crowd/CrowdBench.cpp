@@ -1,6 +1,7 @@
 // The crowd's step (AutoPlayManager::updateAuto) with 1,000 opponents of four cards each (goal:
 // 0.5 ms): once with the number of the last call held, as in nine of every ten steps, and once
-// with a new number in every step, as in the step right after a call.
+// with a new number in every step, as in the step right after a call; beside them the cost of
+// looking into every card in a step, for reference.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -103,6 +104,31 @@ void BM_CrowdStepNewNumber(benchmark::State& state) {
     engine::Random::set(nullptr);
 }
 BENCHMARK(BM_CrowdStepNewNumber)->Unit(benchmark::kMicrosecond);
+
+// The reference, in the same run: the cell work of a step that looks into every card (a daub
+// by the held number and the bingo count on each card still playing), as the step did before
+// it skipped the cards that cannot have changed.
+void BM_EveryCardLookedInto(benchmark::State& state) {
+    BenchRound round;
+    engine::Scene* scene = startScene();
+    AutoPlayManager* crowd = buildCrowd(round, scene, 10);
+    const int number = crowd->getLastCalledNumber();
+    int bingos = 0;
+    for (auto _ : state) {
+        for (const auto& opponent : crowd->getOpponents()) {
+            if (opponent->isDone()) continue;
+            for (const auto& card : opponent->getCards()) {
+                if (card->isDone()) continue;
+                card->daubNumber(number);
+                bingos += card->getBingoCount();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(bingos);
+    engine::Director::getInstance()->reset();
+    engine::Random::set(nullptr);
+}
+BENCHMARK(BM_EveryCardLookedInto)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
