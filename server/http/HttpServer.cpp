@@ -284,10 +284,13 @@ private:
         answer_.prepare_payload();
         if (settings_.logRequests) {
             bool parsed = parser_ && parser_->is_header_done();
-            logLine(parsed ? std::string(parser_->get().method_string()) : "-",
-                    parsed ? loggedPath(std::string(parser_->get().target().substr(
-                                 0, parser_->get().target().find('?'))))
-                           : "-",
+            std::string path = "-";
+            if (parsed) {
+                std::string_view target = parser_->get().target();
+                path = loggedPath(
+                    engine_.router_.logPath(std::string(target.substr(0, target.find('?')))));
+            }
+            logLine(parsed ? std::string(parser_->get().method_string()) : "-", path,
                     static_cast<int>(status), -1, elapsedMs(), 0);
         }
         write(false);

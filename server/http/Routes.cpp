@@ -117,6 +117,12 @@ HttpResponse Router::handle(const HttpRequest& request) {
     return r;
 }
 
+std::string Router::logPath(const std::string& path) const {
+    size_t prefix = std::string(kPrefix).size();
+    if (path.compare(0, prefix, kPrefix) == 0 && routes_.count(path.substr(prefix))) return path;
+    return cutPath(path);
+}
+
 std::string Router::cutPath(const std::string& path) const {
     std::string known = "/";
     for (const auto& p : knownPrefixes_) {

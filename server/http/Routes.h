@@ -53,6 +53,10 @@ public:
 
     HttpResponse handle(const HttpRequest& request);
 
+    // The path as the request log may show it for a request refused before it reached a route
+    // (too large, malformed): a route's path whole, anything else cut to its known start.
+    std::string logPath(const std::string& path) const;
+
     // What keeps the server from serving (an unreadable store key or catalogue file); empty
     // when it can serve.
     const std::string& problem() const { return problem_; }

@@ -2,9 +2,13 @@
 // game speaks: requests built with the game's own EncryptUtil, answers read with the game's own
 // ResponsePacket. The server deciphers with its own OpenSSL code, so the two cipher
 // implementations check each other here. Built twice: on SQLite and on PostgreSQL.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <rapidjson/document.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -444,6 +448,23 @@ TEST_F(ServerInteropTest, AdminMaintenanceVersionGrantAndTheFilesAndLog) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
     EXPECT_EQ(client_->Get("/Ovantis/user_new/nothing-PAYLOAD")->status, 404);
+    {
+        // Refused once its head was read (a GET that declares a body): its path is cut too.
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port_));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        std::string request =
+            "GET /Ovantis/user_new/framing-PAYLOAD HTTP/1.1\r\nHost: x\r\nContent-Length: "
+            "3\r\n\r\nabc";
+        ASSERT_EQ(send(fd, request.data(), request.size(), 0), ssize_t(request.size()));
+        char answer[64] = {};
+        ASSERT_GT(recv(fd, answer, sizeof answer - 1, 0), 0);
+        EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 400", 0), 0u) << answer;
+        close(fd);
+    }
 
     // One line per request, never a payload, a token or a query value.
     std::string token = server::makeSocialToken({"fb-log", "Log"}, kSocialSecret);

@@ -513,6 +513,9 @@ TEST_F(RoutesTest, UnknownPathsAreLoggedCutToTheirKnownStart) {
         r.path = c.path;
         EXPECT_EQ(router_->handle(r).logPath, c.logged) << c.method << " " << c.path;
     }
+    // A request refused before it reached a route (too large, say) is logged the same way.
+    EXPECT_EQ(router_->logPath("/Ovantis/user_new/loginUser"), "/Ovantis/user_new/loginUser");
+    EXPECT_EQ(router_->logPath("/Ovantis/user_new/PAYLOAD"), "/Ovantis/user_new/...");
 }
 
 // A symbolic link in the pictures or privacy folder must not serve what lies outside it (the
