@@ -1,0 +1,833 @@
+// The round: set-up, the number caller, the bingos, the power gauge and the end of the round.
+#include "game/round/GameScene.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/action/Actions.h"
+#include "engine/base/Random.h"
+#include "engine/draw/SpriteFrameCache.h"
+#include "engine/draw/TextureCache.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/service/Application.h"
+#include "engine/service/AudioEngine.h"
+#include "engine/service/UserDefault.h"
+#include "game/account/StaticVars.h"
+#include "game/account/UserData.h"
+#include "game/app/Navigation.h"
+#include "game/card/CardShuffle.h"
+#include "game/net/NativeHelper.h"
+#include "game/net/PacketRecords.h"
+#include "game/round/AutoPlayManager.h"
+#include "game/round/NumberStatusLayer.h"
+#include "game/round/PlayerStatusLayer.h"
+#include "game/round/PowerItems.h"
+#include "game/round/RoundRules.h"
+#include "game/round/SidePanel.h"
+
+using engine::Vec2;
+
+namespace {
+
+// ---- Resources ----
+constexpr const char* kGameSheet = "images/Pack/Game.plist";
+constexpr const char* kGameTexture = "images/Pack/Game.pvr.ccz";
+constexpr const char* kGameBackground = "images/BackgroundImages/game_bg.jpg";
+constexpr const char* kTournamentBackground = "images/BackgroundImages/tournament_bg.jpg";
+constexpr const char* kBallTrayImage = "images/CommonImages/nball_bg.png";
+constexpr const char* kLobbyButtonImage = "images/CommonImages/btn_lobby.png";
+constexpr const char* kShopButtonImage = "images/CommonImages/btn_shop.png";
+constexpr const char* kArrowDown = "btn_arrow_down.png";
+constexpr const char* kArrowUp = "btn_arrow_up.png";
+constexpr const char* kReadyText = "images/GameImages/text_ready.png";
+constexpr const char* kGoText = "images/GameImages/text_go.png";
+constexpr const char* kBannerBackground = "images/CommonImages/black_bg.png";
+constexpr const char* kRoundOverText = "images/GameImages/text_roundover.png";
+constexpr const char* kBallFrame = "ball_%d.png";
+constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
+constexpr const char* kPowerButtonIdle = "btn_poweritem_game.png";
+constexpr const char* kPowerButtonReady = "btn_poweritem_on.png";
+constexpr const char* kPowerGaugeBackground = "poweritem_bg.png";
+constexpr const char* kPowerBarBlue = "poweritem_bar_b.png";
+constexpr const char* kPowerBarRed = "poweritem_bar_r.png";
+constexpr const char* kPowerRay1 = "poweritem_ray1.png";
+constexpr const char* kPowerRay2 = "poweritem_ray2.png";
+constexpr const char* kPowerArrowHint = "images/TutorialImages/tutorial_arrow.png";
+
+// ---- Sounds ----
+constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kSwitchCardSound = "sounds/switch_card.mp3";
+constexpr const char* kReadyGoSound = "sounds/m_ready_go.mp3";
+constexpr const char* kNumberSound = "sounds/m_%d.mp3";
+constexpr const char* kOpponentBingoSound = "sounds/last_bingo_countdown.mp3";
+constexpr const char* kRoundOverSound = "sounds/m_round_over.mp3";
+constexpr const char* kPowerReadySound = "sounds/poweritem.mp3";
+constexpr const char* kPowerUseSound = "sounds/poweritem_use.mp3";
+
+// ---- Texts ----
+constexpr const char* kLeaveTitle = "Return to Lobby?";
+constexpr const char* kLeaveMessage = "You will loss all your current rewards if you leave now.";
+constexpr const char* kLeaveOk = "Lobby";
+constexpr const char* kLeaveCancel = "Cancel";
+
+// ---- Layout (the content root's space; W is its width, H its height) ----
+constexpr float kTopBarFromTop = 50;  // the top bar's buttons' centre below the top edge
+constexpr float kLobbyButtonX = 55;
+constexpr float kShopButtonX = 160;
+constexpr float kSidePanelButtonFromRight = 50;
+constexpr float kPowerButtonFromRight = 222;
+constexpr float kTrayFromTop = 64;  // low enough for the newest ball, 80 high, to show whole
+constexpr float kTrayLeft = 215;    // right of the shop button
+constexpr float kTrayGap = 120;     // between the tray and the power button's left edge
+constexpr engine::Size kTraySize{560, 90};
+constexpr Vec2 kNewBallPosition{65, 28};
+constexpr float kBallSpacing = 84;
+constexpr int kTrayCapacity = 5;
+constexpr Vec2 kBallNumberPosition{40, 28};
+constexpr float kBallNumberSize = 30;
+constexpr float kPageHeight = 525;
+constexpr float kSidePanelColumn = 196;  // the side panel's column, right of the pages
+constexpr engine::Size kSidePanelSize{176, 420};
+constexpr float kSidePanelY = 310;
+constexpr float kPageArrowY = 50;
+constexpr Vec2 kPowerIconPosition{42, 54};
+constexpr Vec2 kPowerTitlePosition{142, 64};
+constexpr float kPowerTitleSize = 22;
+constexpr Vec2 kPowerGaugePosition{132, 24};
+constexpr Vec2 kPowerCountPosition{214, 86};
+constexpr float kPowerCountSize = 18;
+constexpr Vec2 kArrowHintNear{0, 50};
+constexpr float kArrowHintSwing = 25;
+constexpr float kBannerStartX = -374;
+constexpr float kBannerOvershoot = 45;
+
+// ---- Timing ----
+constexpr float kFirstCallDelay = 3.0f;
+constexpr float kStartOpponentsDelay = 3.0f;
+constexpr float kCatchUpSpacing = 0.3f;
+constexpr int kCatchUpSecondsPerCall = 5;
+constexpr int kCatchUpActionTag = 7001;
+constexpr float kRoundMusicVolume = 0.5f;
+constexpr int kGaugeStep = 34;
+constexpr int kGaugeFull = 100;
+constexpr int kShopZOrder = 1000;
+constexpr int kStatusPanelZOrder = 1001;
+constexpr int kBannerZOrder = 900;
+constexpr int kResultZOrder = 2000;
+
+const ConfigData& config() {
+    static const ConfigData defaults;
+    const auto& current = UserData::getInstance()->getConfigData();
+    return current ? *current : defaults;
+}
+
+UserPacket* userRecord() {
+    return UserData::getInstance()->getUserPacket().get();
+}
+
+int powerCount() {
+    return UserData::getInstance()->getPowerCount();
+}
+
+engine::Button* makeButton(const std::string& image, engine::TextureResType type,
+                           const std::string& name) {
+    engine::Button* button = engine::Button::create(image, "", "", type);
+    button->setZoomScale(-0.1f);
+    button->setName(name);
+    return button;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+engine::Scene* GameScene::scene(int roomCode, int cardCount) {
+    engine::Scene* scene = engine::Scene::create();
+    if (GameScene* layer = create(roomCode, cardCount)) scene->addChild(layer);
+    return scene;
+}
+
+GameScene* GameScene::create(int roomCode, int cardCount) {
+    auto* layer = new GameScene();
+    if (layer->init(roomCode, cardCount)) {
+        layer->autorelease();
+        return layer;
+    }
+    layer->release();
+    return nullptr;
+}
+
+GameScene::GameScene() {
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kGameSheet);
+}
+
+GameScene::~GameScene() = default;
+
+bool GameScene::init(int roomCode, int cardCount) {
+    if (!Common::init()) return false;
+    setTag(kTag);
+    setName("game_scene");
+
+    mode_ = StaticVars::s_gameMode;
+    themeIndex_ = roomCode % 10000;
+    cardCount_ = std::clamp(cardCount, 1, 4);
+    roomCode_ = roomCode;
+    cardsCost_ = roundCardsCost(mode_, roomCode_, cardCount_);
+
+    UserData* user = UserData::getInstance();
+    user->initRewardData();
+    user->setRewardChange(RewardDataType::CardChips, -cardsCost_);
+
+    const int poolSize = roundPoolSize(mode_);
+    numberPool_.clear();
+    for (int number = 1; number <= poolSize; ++number) numberPool_.push_back(number);
+    powerGauge_ = 0;
+    selectedItem_ = ItemType::None;
+    coolingDown_ = false;
+
+    // The background covers the visible area.
+    engine::Sprite* background =
+        engine::Sprite::create(mode_ == kModeTournament ? kTournamentBackground : kGameBackground);
+    background->setName("background");
+    const engine::Rect visible = engine::Director::getInstance()->getVisibleRect();
+    background->setPosition(visible.origin.x + visible.size.width / 2,
+                            visible.origin.y + visible.size.height / 2);
+    const engine::Size& picture = background->getContentSize();
+    if (picture.width > 0 && picture.height > 0)
+        background->setScale(
+            std::max(visible.size.width / picture.width, visible.size.height / picture.height));
+    addChild(background, -1);
+
+    buildTopBar();
+    buildPowerButton();
+    buildSidePanel();
+    buildCards();
+    return true;
+}
+
+void GameScene::buildTopBar() {
+    engine::Node* root = getContentRoot();
+    const engine::Size area = root->getContentSize();
+    const float barY = area.height - kTopBarFromTop;
+
+    // The tray fills what the buttons leave between them, shrinking on narrow screens.
+    ballTray_ = engine::Sprite::create(kBallTrayImage);
+    ballTray_->setName("ball_tray");
+    const float trayRoom = area.width - kPowerButtonFromRight - kTrayGap - kTrayLeft;
+    const float trayScale = std::min(1.0f, trayRoom / kTraySize.width);
+    ballTray_->setScale(trayScale);
+    ballTray_->setPosition(kTrayLeft + kTraySize.width * trayScale / 2, area.height - kTrayFromTop);
+    root->addChild(ballTray_.get(), 2);
+
+    engine::Button* lobby =
+        makeButton(kLobbyButtonImage, engine::TextureResType::LOCAL, "lobby_button");
+    lobby->setPosition(kLobbyButtonX, barY);
+    lobby->addClickEventListener([this](engine::Ref*) {
+        playEffectSound(kClickSound);
+        menuActionLobby();
+    });
+    root->addChild(lobby, 3);
+
+    engine::Button* shop =
+        makeButton(kShopButtonImage, engine::TextureResType::LOCAL, "shop_button");
+    shop->setPosition(kShopButtonX, barY);
+    shop->addClickEventListener([this](engine::Ref*) {
+        playEffectSound(kClickSound);
+        showShop(ShopTab::PowerItems);
+    });
+    root->addChild(shop, 3);
+
+    sidePanelButton_ = makeButton(SidePanel::kPlayersFaceButton, engine::TextureResType::PLIST,
+                                  "side_panel_button");
+    sidePanelButton_->setPosition(area.width - kSidePanelButtonFromRight, barY);
+    sidePanelButton_->addClickEventListener([this](engine::Ref* sender) {
+        playEffectSound(kClickSound);
+        changeSidePanel(sender);
+    });
+    root->addChild(sidePanelButton_.get(), 3);
+}
+
+void GameScene::buildPowerButton() {
+    engine::Node* root = getContentRoot();
+    const engine::Size area = root->getContentSize();
+    const Vec2 at(area.width - kPowerButtonFromRight, area.height - kTopBarFromTop);
+
+    powerRay_ = engine::Sprite::createWithSpriteFrameName(kPowerRay1);
+    powerRay_->setName("power_ray");
+    powerRay_->setPosition(at);
+    powerRay_->setVisible(false);
+    root->addChild(powerRay_.get(), 3);
+
+    powerButton_ = makeButton(kPowerButtonIdle, engine::TextureResType::PLIST, "power_button");
+    powerButton_->setPosition(at);
+    powerButton_->setTouchEnabled(false);
+    powerButton_->addClickEventListener([this](engine::Ref*) {
+        playEffectSound(kClickSound);
+        menuActionItem();
+    });
+    root->addChild(powerButton_.get(), 4);
+
+    engine::Label* title =
+        engine::Label::createWithTTF(kIdlePowerTitle, kNumberFont, kPowerTitleSize);
+    title->setName("power_title");
+    title->setPosition(kPowerTitlePosition);
+    title->enableOutline(engine::Color4B(64, 64, 64, 128), 2);
+    powerButton_->addChild(title, 3);
+
+    powerIcon_ = engine::Sprite::createWithSpriteFrameName(kNoPowerItemIcon);
+    powerIcon_->setName("power_icon");
+    powerIcon_->setPosition(kPowerIconPosition);
+    powerIcon_->setVisible(false);
+    powerButton_->addChild(powerIcon_.get(), 2);
+
+    powerGaugeBackground_ = engine::Sprite::createWithSpriteFrameName(kPowerGaugeBackground);
+    powerGaugeBackground_->setName("power_gauge_bg");
+    powerGaugeBackground_->setPosition(kPowerGaugePosition);
+    powerButton_->addChild(powerGaugeBackground_.get(), 1);
+
+    powerGaugeBar_ =
+        engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName(kPowerBarBlue));
+    powerGaugeBar_->setName("power_gauge");
+    powerGaugeBar_->setType(engine::ProgressTimer::Type::BAR);
+    powerGaugeBar_->setMidpoint(Vec2(0, 0.5f));
+    powerGaugeBar_->setBarChangeRate(Vec2(1, 0));
+    powerGaugeBar_->setPercentage(0);
+    powerGaugeBar_->setPosition(kPowerGaugePosition);
+    powerButton_->addChild(powerGaugeBar_.get(), 2);
+
+    powerCountLabel_ =
+        engine::Label::createWithTTF(std::to_string(powerCount()), kNumberFont, kPowerCountSize);
+    powerCountLabel_->setName("power_count");
+    powerCountLabel_->setPosition(kPowerCountPosition);
+    powerCountLabel_->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
+    powerButton_->addChild(powerCountLabel_.get(), 4);
+
+    powerArrow_ = engine::Sprite::create(kPowerArrowHint);
+    powerArrow_->setName("power_arrow");
+    powerArrow_->setAnchorPoint(Vec2(1, 0.5f));
+    powerArrow_->setPosition(kArrowHintNear);
+    powerArrow_->setVisible(false);
+    powerButton_->addChild(powerArrow_.get(), 5);
+}
+
+void GameScene::buildSidePanel() {
+    engine::Node* root = getContentRoot();
+    // Both faces are placed by their centre.
+    numberStatusLayer_ = NumberStatusLayer::create(kSidePanelSize);
+    numberStatusLayer_->setName("number_board");
+    playerStatusLayer_ = PlayerStatusLayer::create(kSidePanelSize);
+    playerStatusLayer_->setName("players_panel");
+    for (engine::Node* face : {static_cast<engine::Node*>(numberStatusLayer_.get()),
+                               static_cast<engine::Node*>(playerStatusLayer_.get())}) {
+        face->setIgnoreAnchorPointForPosition(false);
+        face->setAnchorPoint(Vec2(0.5f, 0.5f));
+        root->addChild(face, 2);
+    }
+    SidePanel::place(playerStatusLayer_.get(), numberStatusLayer_.get(), sidePanelButton_.get(),
+                     root->getContentSize().width, kSidePanelY);
+    boardShown_ = false;
+}
+
+void GameScene::buildCards() {
+    engine::Node* root = getContentRoot();
+    const engine::Size area = root->getContentSize();
+    const float pageWidth = area.width - kSidePanelColumn;
+    const engine::Size cardSize = CardObject::getCardSize();
+
+    for (int i = 0; i < cardCount_; ++i) {
+        const engine::Rect frame(CardObject::getPagePosition(i, pageWidth), cardSize);
+        CardObject* card = CardObject::create(frame, this);
+        if (!card) continue;
+        card->setName("card_" + std::to_string(i));
+        cards_.emplace_back(card);
+    }
+    // Every page holds two cards: an odd count gets the empty card on the right.
+    if (cardCount_ % 2 == 1) {
+        const engine::Rect frame(CardObject::getPagePosition(cardCount_, pageWidth), cardSize);
+        if (CardObject* empty = CardObject::createEmptyCard(frame)) {
+            empty->setName("empty_card");
+            cards_.emplace_back(empty);
+        }
+    }
+
+    pageView_ = engine::PageView::create();
+    pageView_->setName("card_pages");
+    pageView_->setDirection(engine::ScrollView::Direction::HORIZONTAL);
+    pageView_->setBounceEnabled(false);
+    pageView_->setContentSize(engine::Size(pageWidth, kPageHeight));
+    pageView_->setPosition(Vec2(0, 0));
+    engine::Node* page = nullptr;
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        if (i % 2 == 0) {
+            page = engine::Node::create();
+            page->setName("page_" + std::to_string(i / 2));
+            page->setContentSize(engine::Size(pageWidth, kPageHeight));
+            pageView_->addPage(page);
+        }
+        page->addChild(cards_[i].get());
+    }
+    pageView_->setCurrentPageIndex(0);
+    pageView_->addEventListener(
+        [this](engine::Ref*, engine::PageView::EventType) { updatePageArrow(); });
+    root->addChild(pageView_.get(), 1);
+
+    pageArrow_ = makeButton(kArrowDown, engine::TextureResType::PLIST, "page_arrow");
+    pageArrow_->setPosition(area.width - SidePanel::kInset, kPageArrowY);
+    pageArrow_->setVisible(pageView_->getPageCount() == 2);
+    pageArrow_->addClickEventListener([this](engine::Ref*) { menuActionPageArrow(); });
+    root->addChild(pageArrow_.get(), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entering and leaving
+
+void GameScene::onEnter() {
+    Common::onEnter();
+    // A round that replaces another has seen the sheet go with the old round's exit.
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    if (!frames->isSpriteFramesWithFileLoaded(kGameSheet))
+        frames->addSpriteFramesWithFile(kGameSheet);
+    if (engine::UserDefault::getInstance()->getBoolForKey("isMusicOn", true)) {
+        engine::AudioEngine::getInstance()->setBackgroundMusicVolume(kRoundMusicVolume);
+        StaticVars::s_bgmVolume = kRoundMusicVolume;
+    }
+    if (autoPlayManager_) return;  // entered once already
+
+    autoPlayManager_ = AutoPlayManager::create(this, config().player_count);
+    autoPlayManager_->setName("auto_play_manager");
+    addChild(autoPlayManager_.get());
+
+    bingosLeft_ = bingosLeftAtStart(config().percent, autoPlayManager_->getTotalCards());
+    playerCount_ = config().player_count + 1;
+    playerStatusLayer_->setBingoLeftCount(bingosLeft_);
+    playerStatusLayer_->setPlayerCount(playerCount_);
+
+    showReadyGo();
+    scheduleOnce(
+        [this](float) {
+            if (!roundOver_ && !offlineAlert_) autoPlayManager_->startAuto();
+        },
+        kStartOpponentsDelay, "startGame");
+    schedule(&GameScene::callNumber, roundCallInterval(mode_),
+             static_cast<unsigned>(numberPool_.size()), kFirstCallDelay);
+    engine::Application::getInstance()->setKeepScreenOn(true);
+}
+
+void GameScene::showReadyGo() {
+    engine::Node* root = getContentRoot();
+    const engine::Size area = root->getContentSize();
+    playEffectSound(kReadyGoSound);
+    const std::pair<const char*, float> texts[] = {{kReadyText, 0.3f}, {kGoText, 1.3f}};
+    for (const auto& [image, delay] : texts) {
+        engine::Sprite* text = engine::Sprite::create(image);
+        text->setName(image == kReadyText ? "ready_text" : "go_text");
+        text->setPosition(area.width / 2, area.height / 2);
+        text->setVisible(false);
+        text->setOpacity(0);
+        text->setScale(0);
+        root->addChild(text, 100);
+        text->runAction(engine::Sequence::create(
+            engine::DelayTime::create(delay), engine::Show::create(),
+            engine::Spawn::create(engine::ScaleTo::create(0.6f, 2.0f),
+                                  engine::Sequence::create(engine::FadeIn::create(0.3f),
+                                                           engine::FadeOut::create(0.3f))),
+            engine::Hide::create()));
+    }
+}
+
+void GameScene::onExit() {
+    engine::Application::getInstance()->setKeepScreenOn(false);
+    trayBalls_.clear();
+    cards_.clear();
+    engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kGameSheet);
+    engine::TextureCache::getInstance()->removeTextureForKey(kGameTexture);
+    Common::onExit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void GameScene::menuActionLobby() {
+    showConfirm(
+        kLeaveTitle, kLeaveMessage, kLeaveOk, kLeaveCancel,
+        [this](bool leave) {
+            if (!leave || roundOver_) return;
+            // Leaving gives the round up: nothing more is called, daubed or booked. The report
+            // of the abandoned round and the choice of the next screen by its answer belong to
+            // the result flow; until it lands the player goes back to the lobby.
+            roundOver_ = true;
+            unschedule(&GameScene::callNumber);
+            stopOpponents();
+            for (const auto& card : cards_) card->setEnable(false);
+            Navigation::goToLobby();
+        },
+        true);
+}
+
+void GameScene::menuActionPageArrow() {
+    playEffectSound(kSwitchCardSound);
+    const std::size_t next = pageView_->getCurrentPageIndex() == 0 ? 1 : 0;
+    pageView_->scrollToPage(next, 0.3f);
+    pageArrow_->loadTextureNormal(next == 1 ? kArrowUp : kArrowDown, engine::TextureResType::PLIST);
+}
+
+void GameScene::updatePageArrow() {
+    pageArrow_->loadTextureNormal(pageView_->getCurrentPageIndex() == 1 ? kArrowUp : kArrowDown,
+                                  engine::TextureResType::PLIST);
+}
+
+void GameScene::changeSidePanel(engine::Ref*) {
+    boardShown_ =
+        SidePanel::flip(playerStatusLayer_.get(), numberStatusLayer_.get(), sidePanelButton_.get(),
+                        boardShown_, getContentRoot()->getContentSize().width);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The caller
+
+bool GameScene::checkConnection() {
+    if (NativeHelper::isConnected()) return true;
+    // One alert: the round cannot go on, so the caller and the crowd stop under it instead of
+    // stacking an alert on every call while the opponents take the remaining bingos.
+    if (!offlineAlert_) {
+        offlineAlert_ = showConnectionError([this] {
+            stopOpponents();
+            UserData::getInstance()->initRewardData();
+        });
+        stopForOfflineAlert();
+    }
+    return false;
+}
+
+void GameScene::stopForOfflineAlert() {
+    unschedule(&GameScene::callNumber);
+    stopAllActionsByTag(kCatchUpActionTag);
+    stopOpponents();
+    // The opponents' bingos already waiting in their delay wait for ever too.
+    if (autoPlayManager_) autoPlayManager_->pause();
+}
+
+void GameScene::stopOpponents() {
+    if (autoPlayManager_) autoPlayManager_->unschedule(AutoPlayManager::kUpdateKey);
+}
+
+void GameScene::callNumber(float) {
+    if (roundOver_) return;
+    if (!checkConnection()) return;
+    if (numberPool_.empty()) {
+        unschedule(&GameScene::callNumber);
+        return;
+    }
+    // The whole pool is reshuffled before every draw with a fresh generator, as the game always
+    // has; the number called is the one that ends up last.
+    shuffleFromDevice(numberPool_);
+
+    const float count = static_cast<float>(trayBalls_.size());
+    for (std::size_t i = 0; i < trayBalls_.size(); ++i) {
+        engine::Sprite* ball = trayBalls_[i].get();
+        ball->stopAllActions();
+        ball->runAction(engine::Spawn::create(
+            engine::MoveTo::create(
+                0.2f, Vec2((count - static_cast<float>(i)) * kBallSpacing + kNewBallPosition.x,
+                           kNewBallPosition.y)),
+            engine::ScaleTo::create(0.2f, 0.8f)));
+    }
+
+    const int number = numberPool_.back();
+    numberPool_.pop_back();
+    calledNumbers_.push_back(number);
+    addBall(number);
+
+    char sound[32];
+    std::snprintf(sound, sizeof sound, kNumberSound, number);
+    playEffectSound(sound);
+
+    if (static_cast<int>(trayBalls_.size()) > kTrayCapacity) {
+        trayBalls_.front()->removeFromParent();
+        trayBalls_.erase(trayBalls_.begin());
+    }
+
+    numberStatusLayer_->markCalledNumber(number - 1);
+    if (autoPlayManager_) autoPlayManager_->setLastCalledNumber(number);
+}
+
+void GameScene::addBall(int number) {
+    char frame[32];
+    std::snprintf(frame, sizeof frame, kBallFrame, (number - 1) / 15 + 1);
+    engine::Sprite* ball = engine::Sprite::createWithSpriteFrameName(frame);
+    ball->setName("ball");
+    ball->setTag(number);
+    ball->setAnchorPoint(Vec2(0.5f, 0));
+    ball->setPosition(kNewBallPosition);
+    ball->setOpacity(0);
+    ball->setScale(0.5f);
+    ballTray_->addChild(ball);
+
+    engine::Label* label =
+        engine::Label::createWithTTF(std::to_string(number), kNumberFont, kBallNumberSize);
+    label->setName("ball_number");
+    label->setTextColor(engine::Color4B(0, 0, 0, 255));
+    label->setPosition(kBallNumberPosition);
+    label->setOpacity(0);
+    ball->addChild(label);
+
+    ball->runAction(
+        engine::Spawn::create(engine::FadeIn::create(0.3f), engine::ScaleTo::create(0.3f, 1.0f)));
+    label->runAction(engine::FadeIn::create(0.3f));
+    trayBalls_.emplace_back(ball);
+}
+
+bool GameScene::isNumberCalled(int number) const {
+    return std::find(calledNumbers_.begin(), calledNumbers_.end(), number) != calledNumbers_.end();
+}
+
+void GameScene::catchUp(int secondsAway) {
+    const int calls = std::max(0, secondsAway / kCatchUpSecondsPerCall);
+    startIndicator();
+    auto* stop = engine::Sequence::create(
+        engine::DelayTime::create(static_cast<float>(calls) * kCatchUpSpacing),
+        engine::CallFunc::create([this] { stopIndicator(); }));
+    runAction(stop);
+    if (secondsAway < kCatchUpSecondsPerCall) return;
+    for (int i = 0; i < calls; ++i) {
+        engine::Action* call = engine::Sequence::create(
+            engine::DelayTime::create(kCatchUpSpacing + static_cast<float>(i) * kCatchUpSpacing),
+            engine::CallFunc::create([this] { callNumber(0); }));
+        call->setTag(kCatchUpActionTag);
+        runAction(call);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bingos
+
+void GameScene::addBingo(CardObject* card) {
+    const ConfigData& tuning = config();
+    const int xp = drawFromRange(tuning.reward_xp);
+    const int chips = drawFromRange(tuning.reward_chip);
+    const int coins = drawFromRange(tuning.reward_coin);
+
+    --bingosLeft_;
+    playerStatusLayer_->setBingoLeftCount(bingosLeft_);
+    card->setPlace(playerStatusLayer_->addPlayer(PlayerStatusLayer::kPlayerRow));
+
+    int bingoCards = 0;
+    for (const auto& each : cards_)
+        if (each->didBingo()) ++bingoCards;
+
+    UserData* user = UserData::getInstance();
+    user->setRewardChange(RewardDataType::Exp, xp);
+    user->setRewardChange(RewardDataType::Chips, chips);
+    user->setRewardChange(RewardDataType::BingoCoins, coins);
+    // Four bingos in one round double what the bingos paid in coins (not in the tournament,
+    // whose score is the coins).
+    if (bingoCards == 4 && mode_ != kModeTournament && !coinsDoubled_) {
+        coinsDoubled_ = true;
+        user->setRewardChange(RewardDataType::BingoCoins,
+                              user->getRewardData(RewardDataType::BingoCoins));
+    }
+    if (!roundOver_ && (bingoCards == cardCount_ || bingosLeft_ <= 0)) finishGame();
+}
+
+void GameScene::autoPlayCallback() {
+    const int before = bingosLeft_--;
+    if (before > 0) {
+        ++crowdBingos_;
+        playerStatusLayer_->setBingoLeftCount(bingosLeft_);
+        playerStatusLayer_->addPlayer(static_cast<int>(engine::Random::get().next32() % 3));
+        playEffectSound(kOpponentBingoSound);
+    }
+    // Below zero too: a pool that started empty ends at the first bingo taken from it.
+    if (bingosLeft_ <= 0 && !roundOver_) finishGame();
+}
+
+void GameScene::finishGame() {
+    if (roundOver_) return;
+    roundOver_ = true;
+    StaticVars::newTheme = 0;
+    playEffectSound(kRoundOverSound);
+
+    stopOpponents();
+    for (const auto& card : cards_) card->setEnable(false);
+    unschedule(&GameScene::callNumber);
+
+    const engine::Size window = getWindowSize();
+    engine::Sprite* banner = engine::Sprite::create(kBannerBackground);
+    banner->setName("roundover_banner");
+    engine::Sprite* text = engine::Sprite::create(kRoundOverText);
+    text->setName("roundover_text");
+    const engine::Size& band = banner->getContentSize();
+    text->setPosition(band.width / 2, band.height / 2);
+    banner->addChild(text);
+    banner->setPosition(kBannerStartX, window.height / 2);
+    addChild(banner, kBannerZOrder);
+    modalLayer(banner);
+    banner->runAction(engine::Sequence::create(
+        engine::MoveTo::create(0.3f, Vec2(window.width / 2 + kBannerOvershoot, window.height / 2)),
+        engine::MoveTo::create(0.1f, Vec2(window.width / 2, window.height / 2)),
+        engine::DelayTime::create(2.0f), engine::CallFunc::create([this] { showResult(); }),
+        engine::DelayTime::create(1.0f), engine::RemoveSelf::create()));
+}
+
+void GameScene::showResult() {
+    // The chests come first; the report of the round follows them (the result flow owns both).
+    Navigation::showReward(this, kResultZOrder, roomCode_, {});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The power gauge and its items
+
+void GameScene::fillPowerGauge() {
+    if (coolingDown_ || powerGauge_ >= kGaugeFull) return;
+    powerGauge_ += kGaugeStep;
+    setPowerButtonAnimation(false);
+    powerButton_->setTouchEnabled(false);
+    if (powerGauge_ > kGaugeFull) {
+        powerGauge_ = kGaugeFull;
+        if (powerCount() <= 0) {
+            powerIcon_->setSpriteFrame(kNoPowerItemIcon);
+            selectedItem_ = ItemType::None;
+        } else {
+            drawOwnedKind();
+        }
+        powerIcon_->setVisible(true);
+        setPowerButtonAnimation(true);
+        powerButton_->setTouchEnabled(true);
+    }
+    powerGaugeBar_->stopAllActions();
+    powerGaugeBar_->runAction(engine::ProgressTo::create(0.3f, static_cast<float>(powerGauge_)));
+}
+
+void GameScene::drawOwnedKind() {
+    const UserPacket* user = userRecord();
+    selectedItem_ =
+        user ? drawOwnedPowerItem(config().item_p, powerItemStocks(*user)) : ItemType::None;
+    const PowerItemKind* kind = findPowerItemKind(selectedItem_);
+    powerIcon_->setSpriteFrame(kind ? kind->icon : kNoPowerItemIcon);
+}
+
+void GameScene::setPowerButtonAnimation(bool ready) {
+    auto* title = powerButton_->getChildByName<engine::Label>("power_title");
+    powerIcon_->stopAllActions();
+    powerIcon_->setScale(1.0f);
+    if (ready) {
+        playEffectSound(kPowerReadySound);
+        powerGaugeBar_->setVisible(false);
+        powerGaugeBackground_->setVisible(false);
+        powerButton_->loadTextureNormal(kPowerButtonReady, engine::TextureResType::PLIST);
+
+        powerRay_->stopAllActions();
+        powerRay_->setVisible(true);
+        powerRay_->runAction(engine::Animate::create(
+            engine::Animation::create({kPowerRay1, kPowerRay2}, 0.2f, 30000)));
+
+        const float pulse = selectedItem_ == ItemType::TreasureChest ? 1.4f : 1.2f;
+        powerIcon_->runAction(
+            engine::Repeat::create(engine::Sequence::create(engine::ScaleTo::create(0.3f, pulse),
+                                                            engine::ScaleTo::create(0.3f, 1.0f)),
+                                   100000));
+        const PowerItemKind* kind = findPowerItemKind(selectedItem_);
+        if (title) title->setString(kind ? kind->title : kNoPowerItemTitle);
+
+        powerArrow_->stopAllActions();
+        powerArrow_->setPosition(kArrowHintNear);
+        powerArrow_->setVisible(true);
+        powerArrow_->runAction(engine::Repeat::create(
+            engine::Sequence::create(
+                engine::MoveTo::create(0.5f,
+                                       Vec2(kArrowHintNear.x + kArrowHintSwing, kArrowHintNear.y)),
+                engine::MoveTo::create(0.5f, kArrowHintNear)),
+            30000));
+    } else {
+        powerGaugeBar_->setVisible(true);
+        powerGaugeBackground_->setVisible(true);
+        powerButton_->loadTextureNormal(kPowerButtonIdle, engine::TextureResType::PLIST);
+        powerRay_->stopAllActions();
+        powerRay_->setVisible(false);
+        powerArrow_->stopAllActions();
+        powerArrow_->setVisible(false);
+        if (title) title->setString(kIdlePowerTitle);
+    }
+}
+
+void GameScene::menuActionItem() {
+    if (selectedItem_ == ItemType::None) {
+        if (powerCount() < 1) showShop(ShopTab::PowerItems);
+        return;
+    }
+    const ItemType item = selectedItem_;
+    if (const PowerItemKind* kind = findPowerItemKind(item)) {
+        UserPacket* user = userRecord();
+        if (user && user->*kind->stock >= 1) {
+            user->*kind->stock -= 1;
+            UserData::getInstance()->setRewardChange(kind->usedCounter, -1);
+        }
+    }
+    for (const auto& card : cards_)
+        if (!card->isFinished() && !card->didBingo()) card->setItem(item);
+    playEffectSound(kPowerUseSound);
+
+    startCoolDown();
+    powerButton_->setTouchEnabled(false);
+    powerCountLabel_->setString(std::to_string(powerCount()));
+    coolingDown_ = true;
+    powerIcon_->setVisible(false);
+    selectedItem_ = ItemType::None;
+    setPowerButtonAnimation(false);
+}
+
+void GameScene::startCoolDown() {
+    powerGauge_ = 0;
+    powerGaugeBar_->stopAllActions();
+    powerGaugeBar_->getSprite()->setSpriteFrame(kPowerBarRed);
+    powerGaugeBar_->setPercentage(100);
+    powerGaugeBar_->runAction(engine::Sequence::create(
+        engine::ProgressFromTo::create(static_cast<float>(std::max(0, config().item_cool)), 100, 0),
+        engine::CallFunc::create([this] {
+            powerGaugeBar_->getSprite()->setSpriteFrame(kPowerBarBlue);
+            if (!roundOver_) powerButton_->setTouchEnabled(true);
+            coolingDown_ = false;
+        })));
+}
+
+void GameScene::refreshPowerItem() {
+    powerCountLabel_->setString(std::to_string(powerCount()));
+    if (roundOver_ || selectedItem_ != ItemType::None ||
+        powerGaugeBar_->getPercentage() < kGaugeFull || powerCount() <= 0)
+        return;
+    setPowerButtonAnimation(false);
+    drawOwnedKind();
+    powerIcon_->setVisible(true);
+    setPowerButtonAnimation(true);
+}
+
+void GameScene::showShop(ShopTab tab) {
+    engine::Node* shop = Navigation::showShop(this, kShopZOrder, tab, [this] {
+        if (Common* panel = UserData::getInstance()->getStatusPan()) {
+            panel->stopAllActions();
+            panel->runAction(engine::MoveTo::create(0.3f, Vec2(-70, 200)));
+        }
+        refreshPowerItem();
+    });
+    if (!shop) return;
+    UserData* user = UserData::getInstance();
+    Common* panel = user->getStatusPan();
+    if (!panel) return;
+    panel->stopAllActions();
+    if (panel->getParent() != this) {
+        panel->retain();
+        panel->removeFromParentAndCleanup(false);
+        addChild(panel, kStatusPanelZOrder);
+        panel->release();
+    } else {
+        reorderChild(panel, kStatusPanelZOrder);
+    }
+    user->setStatusLevelVisible(false);
+    user->setStatusTouchEnabled(false);
+    user->refreshNumber();
+    panel->setPosition(-70, 100);
+    panel->runAction(engine::Sequence::create(engine::MoveTo::create(0.3f, Vec2(-70, 90)),
+                                              engine::MoveTo::create(0.1f, Vec2(-70, 0))));
+}
