@@ -1,0 +1,83 @@
+// The round's robot player.
+#include "game/round/RoundBot.h"
+
+#include <algorithm>
+
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/scene/NodeSearch.h"
+#include "game/card/CardObject.h"
+#include "game/card/CellObject.h"
+#include "game/round/GameScene.h"
+
+RoundBot::RoundBot(GameScene* round, engine::HeadlessBackend* backend)
+    : round_(round), backend_(backend) {}
+
+bool RoundBot::onShownPage(int cardIndex) {
+    engine::PageView* pages = round_->getPageView();
+    const std::size_t page = static_cast<std::size_t>(cardIndex / 2);
+    if (!backend_ || !pages || pages->getCurrentPageIndex() == page) {
+        // Taps land only once the page has settled.
+        return !backend_ || !pages || !pages->isAutoScrolling();
+    }
+    if (!pages->isAutoScrolling())
+        backend_->tap(engine::nodeCentre(engine::findNodeByName(round_, "page_arrow")));
+    return false;
+}
+
+bool RoundBot::touch(CardObject* card, int cardIndex, int cellIndex) {
+    CellObject* cell = card->getCell(cellIndex);
+    if (!backend_) {
+        cell->touch();
+        return true;
+    }
+    if (!onShownPage(cardIndex)) return false;
+    return backend_->tap(engine::nodeCentre(cell));
+}
+
+bool RoundBot::pressBingo(CardObject* card, int cardIndex) {
+    if (!backend_) {
+        card->checkBingo();
+        return true;
+    }
+    if (!onShownPage(cardIndex)) return false;
+    return backend_->tap(engine::nodeCentre(card->getBingoButton()));
+}
+
+void RoundBot::step(double now) {
+    if (round_->isRoundOver()) return;
+    const std::vector<int>& called = round_->getCalledNumbers();
+    for (; seen_ < called.size(); ++seen_) due_.push_back({called[seen_], now + kDaubDelay});
+    while (!due_.empty() && due_.front().at <= now) {
+        ready_.push_back(due_.front().number);
+        due_.erase(due_.begin());
+    }
+
+    const auto& cards = round_->getCards();
+    for (std::size_t i = 0; i < cards.size() && !round_->isRoundOver(); ++i) {
+        CardObject* card = cards[i].get();
+        if (card->isFinished() || card->isFrozen() || card->getCells().empty()) continue;
+        const auto& cells = card->getCells();
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            CellObject* cell = cells[k].get();
+            if (cell->getStatus() != CellStatusType::Open) continue;
+            if (std::find(ready_.begin(), ready_.end(), cell->getNumber()) == ready_.end())
+                continue;
+            if (!touch(card, static_cast<int>(i), static_cast<int>(k))) break;
+            ++daubs_;
+            if (card->isFinished() || round_->isRoundOver()) break;  // an Instant Bingo
+        }
+        if (!card->isFinished() && !card->isFrozen() && !round_->isRoundOver() &&
+            card->hasWinningPattern() && pressBingo(card, static_cast<int>(i)))
+            ++bingoCalls_;
+    }
+
+    if (round_->isRoundOver() || round_->getSelectedItem() == ItemType::None) return;
+    engine::Button* power = round_->getPowerButton();
+    if (!power->isTouchEnabled()) return;
+    if (backend_) {
+        if (!backend_->tap(engine::nodeCentre(power))) return;
+    } else {
+        round_->menuActionItem();
+    }
+    ++itemsUsed_;
+}

@@ -1,0 +1,50 @@
+// A player for whole rounds without a person: it daubs every called number on every card one
+// second after the call, calls BINGO as soon as a card has a winning pattern and uses a power
+// item whenever the gauge offers one. It either taps what a player taps, through the headless
+// backend at the nodes' centres (turning the card pages as a player must), or calls the same
+// handlers directly, which is what the simulator does for speed.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+class HeadlessBackend;
+}
+class CardObject;
+class GameScene;
+
+class RoundBot {
+public:
+    static constexpr double kDaubDelay = 1.0;
+
+    // Taps through `backend` when it is given; otherwise calls the handlers.
+    RoundBot(GameScene* round, engine::HeadlessBackend* backend);
+
+    // One look at the round at time `now` (seconds on the engine's clock): notes the new calls
+    // and plays what is due. Call it after every frame.
+    void step(double now);
+
+    // What it did.
+    int daubs() const { return daubs_; }
+    int bingoCalls() const { return bingoCalls_; }
+    int itemsUsed() const { return itemsUsed_; }
+
+private:
+    struct Due {
+        int number;
+        double at;
+    };
+    bool onShownPage(int cardIndex);
+    bool touch(CardObject* card, int cardIndex, int cellIndex);
+    bool pressBingo(CardObject* card, int cardIndex);
+
+    GameScene* round_;
+    engine::HeadlessBackend* backend_;
+    std::size_t seen_ = 0;
+    std::vector<Due> due_;
+    std::vector<int> ready_;  // numbers whose second has passed
+    int daubs_ = 0;
+    int bingoCalls_ = 0;
+    int itemsUsed_ = 0;
+};

@@ -1,0 +1,106 @@
+// Whole seeded rounds on the headless backend, played by taps from READY/GO to the round-over
+// banner, in every mode: the robot player daubs each called number a second after its call on
+// both pages of cards, calls BINGO when a card wins and uses the items the gauge offers.
+#include <gtest/gtest.h>
+
+#include "game/card/CardObject.h"
+#include "game/card/CellObject.h"
+#include "game/round/AutoPlayManager.h"
+#include "game/round/RoundBot.h"
+#include "game/round/test/RoundTestSupport.h"
+
+namespace {
+
+class WholeRoundTest : public roundtest::RoundTest {};
+
+int daubedCells(const CardObject* card) {
+    int n = 0;
+    for (const auto& cell : card->getCells())
+        if (cell->getStatus() == CellStatusType::Daubed) ++n;
+    return n;
+}
+
+TEST_F(WholeRoundTest, ARoundIsPlayedByTapsFromReadyGoToTheRoundOverBannerInEveryMode) {
+    struct Case {
+        int mode, roomCode;
+    } cases[] = {
+        {kModeNormal, 2}, {kModeTournament, 10000}, {kModeSpecial1, 20000}, {kModeSpecial2, 20001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        roundtest::signIn(roundtest::newPlayer(), roundtest::serverDefaults());
+        navigation.clear();
+        const int readyGoBefore = audio->effectPlayCount("sounds/m_ready_go.mp3");
+        GameScene* round = startRound(c.mode, c.roomCode, 4);
+        ASSERT_NE(round, nullptr);
+        const int bingosAtStart = round->getBingosLeft();
+        EXPECT_GT(bingosAtStart, 0);
+        EXPECT_EQ(audio->effectPlayCount("sounds/m_ready_go.mp3"), readyGoBefore + 1);
+
+        RoundBot bot(round, &tester.backend());
+        auto play = [&](double seconds) {
+            const double until = tester.clock().monotonicSeconds() + seconds;
+            while (tester.clock().monotonicSeconds() < until && !round->isRoundOver()) {
+                tester.frame();
+                bot.step(tester.clock().monotonicSeconds());
+            }
+        };
+        play(0.6);
+        EXPECT_TRUE(tester.isShown(tester.findByName("ready_text")));
+        EXPECT_FALSE(tester.isShown(tester.findByName("go_text")));
+        play(1.0);
+        EXPECT_TRUE(tester.isShown(tester.findByName("go_text")));
+        play(1.0);
+        EXPECT_FALSE(tester.isShown(tester.findByName("go_text")));
+        EXPECT_TRUE(round->getCalledNumbers().empty());
+
+        play(600);
+        ASSERT_TRUE(round->isRoundOver());
+        EXPECT_TRUE(tester.isShown(tester.findByName("roundover_banner")));
+        EXPECT_GT(bot.daubs(), 0);
+        // Both pages were played.
+        EXPECT_GT(daubedCells(round->getCards()[0].get()), 0);
+        EXPECT_GT(daubedCells(round->getCards()[3].get()), 0);
+
+        // What was booked agrees with what happened.
+        int bingos = 0;
+        for (const auto& card : round->getCards())
+            if (card->didBingo()) {
+                ++bingos;
+                EXPECT_GE(card->getPlace(), 1);
+            }
+        EXPECT_EQ(bingos > 0, reward(RewardDataType::BingoCoins) > 0);
+        EXPECT_GE(reward(RewardDataType::Exp), 5 * bot.daubs());
+        EXPECT_EQ(reward(RewardDataType::CardChips), -round->getCardsCost());
+        EXPECT_TRUE(bingos == 4 || round->getBingosLeft() <= 0);
+
+        tester.advance(2.5);
+        EXPECT_EQ(asked(Destination::Reward).size(), 1u);
+        tester.advance(1.0);
+        EXPECT_EQ(tester.findByName("roundover_banner"), nullptr);
+    }
+}
+
+TEST_F(WholeRoundTest, TheSameSeedPlaysTheSameRound) {
+    auto playOnce = [&](uint64_t s) {
+        engine::Random::set(std::make_shared<engine::SeededRandom>(s));
+        roundtest::signIn(roundtest::newPlayer(), roundtest::serverDefaults());
+        GameScene* round = startRound(kModeNormal, 0, 2);
+        RoundBot bot(round, nullptr);
+        for (int i = 0; i < 20 * 600 && !round->isRoundOver(); ++i) {
+            tester.backend().frame(0.05f);
+            bot.step(tester.clock().monotonicSeconds());
+        }
+        std::vector<int> outcome = round->getCalledNumbers();
+        outcome.push_back(-1);
+        for (const auto& card : round->getCards())
+            for (const auto& cell : card->getCells()) outcome.push_back(cell->getNumber());
+        outcome.push_back(round->getAutoPlayManager()->getTotalCards());
+        outcome.push_back(UserData::getInstance()->getRewardData(RewardDataType::Exp));
+        return outcome;
+    };
+    const auto first = playOnce(99);
+    EXPECT_EQ(playOnce(99), first);
+    EXPECT_NE(playOnce(100), first);
+}
+
+}  // namespace
