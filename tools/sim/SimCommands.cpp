@@ -22,6 +22,15 @@ const Command kCommands[] = {
      "      N cards played alone, every called number daubed at once: the mean and median\n"
      "      calls to the first bingo and the chance of one by 10, 20, 30, 40 and 50 calls",
      runCards},
+    {"round",
+     "round --mode M --cards N [--theme T] [--opponents P] [--percent Q] [--rounds R]\n"
+     "      [--seed S] [--json] [--screenshot FILE --at SECONDS]\n"
+     "      whole rounds against the crowd, the player daubing every call 1 s after it,\n"
+     "      calling BINGO at once and using every power item offered: per round the calls,\n"
+     "      the bingos of the player and the crowd, the places and the result payload, and\n"
+     "      with --rounds the means; --json gives one object per round and line;\n"
+     "      --screenshot draws the first round at SECONDS offscreen at 1136 x 640 (PNG)",
+     runRound},
 };
 
 void usage(std::ostream& out) {

@@ -14,3 +14,4 @@ int runSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // The commands, each given the arguments after its name.
 int runDeal(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCards(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

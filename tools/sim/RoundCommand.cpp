@@ -1,0 +1,376 @@
+// ovantis-sim round: whole rounds on the real round scene against the simulated crowd, with a
+// robot player who daubs every called number a second after its call, calls BINGO as soon as a
+// card wins and uses every power item the gauge offers. Per round: the calls, the bingos of the
+// player and of the crowd, the player's places and the result payload; with --rounds the means;
+// with --screenshot one frame of the first round drawn offscreen by the SDL renderer.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/base/Clock.h"
+#include "engine/draw/SpriteFrameCache.h"
+#include "engine/scene/Director.h"
+#include "game/account/StaticVars.h"
+#include "game/account/UserData.h"
+#include "game/card/CardObject.h"
+#include "game/net/ResponsePacket.h"
+#include "game/round/AutoPlayManager.h"
+#include "game/round/GameScene.h"
+#include "game/round/RoundBot.h"
+#include "game/round/RoundRules.h"
+#include "tools/sim/SimCommands.h"
+#include "tools/sim/SimOptions.h"
+#include "tools/sim/SimWorld.h"
+
+#ifdef OVANTIS_SIM_SDL
+#include "engine/backend/sdl/Screen.h"
+#include "engine/backend/sdl/SdlRenderer.h"
+#endif
+
+namespace {
+
+constexpr uint64_t kMaxRounds = 1'000'000;
+constexpr uint64_t kMaxOpponents = 1000;
+constexpr int kMaxThemeIndex = 11;
+// Frames of a tenth of a second: the caller's 5 s, the crowd's 0.5 s and the player's 1 s are
+// whole frames, and a round of 300 virtual seconds takes 3,000 of them.
+constexpr float kFrameSeconds = 0.1f;
+// A round whose pool is empty and whose bingos are not all taken ends there: the caller has
+// nothing left and the crowd's cards are all done or can no longer win.
+constexpr double kMaxRoundSeconds = 3600;
+constexpr int kUserId = 1;
+constexpr int kScreenWidth = 1136, kScreenHeight = 640;
+
+// The server's defaults, as every sign-in answer carries them.
+ConfigData serverConfig() {
+    ConfigData c;
+    c.player_count = 30;
+    c.percent = 30;
+    c.item_cool = 18;
+    c.item_cool_tournament = 18;
+    c.collection_not_duplicate = 50;
+    c.chest_xp = {20, 60};
+    c.chest_chip = {1, 3};
+    c.chest_coin = {50, 150};
+    c.chest_key = {1, 2};
+    c.item_xp = {10, 30};
+    c.item_chip = {1, 2};
+    c.item_coin = {20, 60};
+    c.item_key = {1, 1};
+    c.reward_xp = {50, 100};
+    c.reward_chip = {2, 5};
+    c.reward_coin = {100, 300};
+    c.daub_xp = 5;
+    c.item_p = {20, 15, 25, 15, 10, 15};
+    c.item_a = {20, 15, 25, 15, 10, 15};
+    return c;
+}
+
+// A new account of the server: 50 chips and its starting power items.
+UserPacket newAccount() {
+    UserPacket u;
+    u.user_id = kUserId;
+    u.level = 1;
+    u.coins = 5000;
+    u.chips = 50;
+    u.keys = 5;
+    u.item_coins = 1;
+    u.item_chips = 1;
+    u.item_single = 2;
+    u.item_double = 1;
+    u.item_instant = 1;
+    u.item_chest = 1;
+    return u;
+}
+
+void signIn(const ConfigData& config) {
+    auto* packet = new ResponsePacket();
+    packet->status = 0;
+    packet->user_packet = std::make_shared<UserPacket>(newAccount());
+    packet->config_packet = std::make_shared<ConfigData>(config);
+    UserData::getInstance()->refreshWithResponsePacket(packet);
+    packet->release();
+}
+
+struct RoundResult {
+    int calls = 0;
+    int opponents = 0;
+    int opponentCards = 0;
+    int bingosLeftStart = 0;
+    int playerBingos = 0;
+    int crowdBingos = 0;
+    std::vector<int> places;
+    int cost = 0;
+    std::string payload;
+    int exp = 0, coins = 0, chips = 0;
+};
+
+struct Screenshot {
+    std::string file;
+    double at = 0;
+};
+
+int roomCodeFor(int mode, int theme) {
+    switch (mode) {
+        case kModeTournament:
+            return 10000;
+        case kModeSpecial1:
+            return 20000;
+        case kModeSpecial2:
+            return 20001;
+        default:
+            return theme;
+    }
+}
+
+// Draws the current frame of the running scene offscreen and writes it; false with a message
+// when that cannot be done.
+bool drawScreenshot(const Screenshot& shot, std::ostream& err) {
+#ifdef OVANTIS_SIM_SDL
+    auto screen = engine::sdl::Screen::offscreen(kScreenWidth, kScreenHeight);
+    if (!screen) {
+        err << "ovantis-sim round: no offscreen surface for the screenshot\n";
+        return false;
+    }
+    auto renderer = std::make_unique<engine::sdl::SdlRenderer>(screen->renderer());
+    engine::Director* director = engine::Director::getInstance();
+    engine::Renderer* previous = director->getRenderer();
+    director->setRenderer(renderer.get());
+    director->mainLoop(0);            // the same moment, drawn
+    director->setRenderer(previous);  // back to not drawing
+    const bool saved = screen->savePng(shot.file);
+    if (!saved) err << "ovantis-sim round: cannot write " << shot.file << '\n';
+    return saved;
+#else
+    err << "ovantis-sim round: this build has no SDL renderer for --screenshot\n";
+    return false;
+#endif
+}
+
+RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData& config,
+                      const Screenshot* shot, bool& shotFailed, std::ostream& err) {
+    signIn(config);
+    GameScene* round = GameScene::create(roomCode, cards);
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(round);
+    engine::Director::getInstance()->replaceScene(scene);
+    world.frame(0);  // the round enters
+
+    RoundResult result;
+    result.opponents = config.player_count;
+    result.opponentCards = round->getAutoPlayManager()->getTotalCards();
+    result.bingosLeftStart = round->getBingosLeft();
+    result.cost = round->getCardsCost();
+
+    RoundBot bot(round, nullptr);
+    const double start = engine::Clock::get().monotonicSeconds();
+    bool shotTaken = shot == nullptr;
+    while (!round->isRoundOver()) {
+        const double now = engine::Clock::get().monotonicSeconds();
+        if (now - start >= kMaxRoundSeconds) break;
+        if (!shotTaken && now - start + 1e-9 >= shot->at) {
+            shotTaken = true;
+            if (!drawScreenshot(*shot, err)) shotFailed = true;
+        }
+        world.frame(kFrameSeconds);
+        bot.step(engine::Clock::get().monotonicSeconds());
+    }
+    if (!shotTaken) {
+        // The round ended before the moment asked for: the banner is what there is to see.
+        const double until = start + shot->at;
+        while (engine::Clock::get().monotonicSeconds() + 1e-9 < until &&
+               engine::Clock::get().monotonicSeconds() - start < kMaxRoundSeconds + 5)
+            world.frame(kFrameSeconds);
+        if (!drawScreenshot(*shot, err)) shotFailed = true;
+    }
+
+    result.calls = static_cast<int>(round->getCalledNumbers().size());
+    result.crowdBingos = round->getCrowdBingos();
+    for (const auto& card : round->getCards())
+        if (card->didBingo()) {
+            ++result.playerBingos;
+            if (card->getPlace() > 0) result.places.push_back(card->getPlace());
+        }
+    std::sort(result.places.begin(), result.places.end());
+    const UserData& rewards = *UserData::getInstance();
+    result.payload = finishPayload(kUserId, rewards);
+    result.exp = rewards.getRewardData(RewardDataType::Exp);
+    result.coins = rewards.getRewardData(RewardDataType::ItemCoins) +
+                   rewards.getRewardData(RewardDataType::BingoCoins);
+    result.chips = rewards.getRewardData(RewardDataType::Chips) +
+                   rewards.getRewardData(RewardDataType::ChangeCardChips);
+    return result;
+}
+
+std::string jsonLine(const RoundResult& r) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    w.Key("calls");
+    w.Int(r.calls);
+    w.Key("opponents");
+    w.Int(r.opponents);
+    w.Key("opponent_cards");
+    w.Int(r.opponentCards);
+    w.Key("bingos_left_start");
+    w.Int(r.bingosLeftStart);
+    w.Key("player_bingos");
+    w.Int(r.playerBingos);
+    w.Key("crowd_bingos");
+    w.Int(r.crowdBingos);
+    w.Key("places");
+    w.StartArray();
+    for (int p : r.places) w.Int(p);
+    w.EndArray();
+    w.Key("cost");
+    w.Int(r.cost);
+    w.Key("payload");
+    w.String(r.payload.c_str());
+    w.EndObject();
+    return buffer.GetString();
+}
+
+std::string textLine(int index, const RoundResult& r) {
+    std::string places;
+    for (int p : r.places) places += (places.empty() ? "" : " ") + std::to_string(p);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "round %d: calls %d, bingos left at start %d (%d opponents, %d cards), "
+                  "player bingos %d, crowd bingos %d, places %s, cost %d, payload %s\n",
+                  index, r.calls, r.bingosLeftStart, r.opponents, r.opponentCards, r.playerBingos,
+                  r.crowdBingos, places.empty() ? "-" : places.c_str(), r.cost, r.payload.c_str());
+    return line;
+}
+
+}  // namespace
+
+int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const auto options = parseOptions(args,
+                                      {{"mode", true, true},
+                                       {"cards", true, true},
+                                       {"theme", true, false},
+                                       {"opponents", true, false},
+                                       {"percent", true, false},
+                                       {"rounds", true, false},
+                                       {"seed", true, false},
+                                       {"json", false, false},
+                                       {"screenshot", true, false},
+                                       {"at", true, false}},
+                                      error);
+    if (!options) {
+        err << "ovantis-sim round: " << error << '\n';
+        return 2;
+    }
+    const auto mode = parseMode(options->value("mode"));
+    if (!mode) {
+        err << "ovantis-sim round: --mode is normal, tournament, special1 or special2\n";
+        return 2;
+    }
+    const auto cards = parseNumber(options->value("cards"), 4);
+    if (!cards || *cards < 1) {
+        err << "ovantis-sim round: --cards is 1, 2, 3 or 4\n";
+        return 2;
+    }
+    ConfigData config = serverConfig();
+    int theme = 0;
+    if (options->has("theme")) {
+        const auto value = parseNumber(options->value("theme"), kMaxThemeIndex);
+        if (!value || *mode != kModeNormal) {
+            err << "ovantis-sim round: --theme is a themed room's index 0.." << kMaxThemeIndex
+                << " (normal mode only)\n";
+            return 2;
+        }
+        theme = static_cast<int>(*value);
+    }
+    if (options->has("opponents")) {
+        const auto value = parseNumber(options->value("opponents"), kMaxOpponents);
+        if (!value) {
+            err << "ovantis-sim round: --opponents is a whole number 0.." << kMaxOpponents << '\n';
+            return 2;
+        }
+        config.player_count = static_cast<int>(*value);
+    }
+    if (options->has("percent")) {
+        const auto value = parseNumber(options->value("percent"), 100);
+        if (!value) {
+            err << "ovantis-sim round: --percent is a whole number 0..100\n";
+            return 2;
+        }
+        config.percent = static_cast<int>(*value);
+    }
+    uint64_t rounds = 1;
+    if (options->has("rounds")) {
+        const auto value = parseNumber(options->value("rounds"), kMaxRounds);
+        if (!value || *value == 0) {
+            err << "ovantis-sim round: --rounds is a whole number 1.." << kMaxRounds << '\n';
+            return 2;
+        }
+        rounds = *value;
+    }
+    std::optional<uint64_t> seed;
+    if (options->has("seed")) {
+        seed = parseNumber(options->value("seed"), UINT64_MAX);
+        if (!seed) {
+            err << "ovantis-sim round: --seed is a whole number 0.." << UINT64_MAX << '\n';
+            return 2;
+        }
+    }
+    std::optional<Screenshot> shot;
+    if (options->has("screenshot") != options->has("at")) {
+        err << "ovantis-sim round: --screenshot FILE and --at SECONDS go together\n";
+        return 2;
+    }
+    if (options->has("screenshot")) {
+        char* end = nullptr;
+        const std::string& at = options->value("at");
+        const double seconds = std::strtod(at.c_str(), &end);
+        if (at.empty() || *end != '\0' || !(seconds >= 0) || seconds > kMaxRoundSeconds) {
+            err << "ovantis-sim round: --at is a time in seconds 0.." << kMaxRoundSeconds << '\n';
+            return 2;
+        }
+        shot = Screenshot{options->value("screenshot"), seconds};
+    }
+    const bool json = options->has("json");
+
+    bool shotFailed = false;
+    double exp = 0, coins = 0, chips = 0;
+    {
+        SimWorld world(*mode, seed);
+        // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
+        engine::Director::getInstance()->setRenderer(nullptr);
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
+            "images/Pack/numbers.plist");
+        for (uint64_t i = 0; i < rounds; ++i) {
+            const RoundResult r =
+                playRound(world, roomCodeFor(*mode, theme), static_cast<int>(*cards), config,
+                          i == 0 && shot ? &*shot : nullptr, shotFailed, err);
+            out << (json ? jsonLine(r) + "\n" : textLine(static_cast<int>(i + 1), r));
+            exp += r.exp;
+            coins += r.coins;
+            chips += r.chips;
+        }
+    }
+    if (options->has("rounds")) {
+        const double n = static_cast<double>(rounds);
+        char line[256];
+        if (json)
+            std::snprintf(line, sizeof line,
+                          "{\"rounds\":%llu,\"mean_coins\":%.2f,\"mean_exp\":%.2f,"
+                          "\"mean_chips\":%.2f}\n",
+                          static_cast<unsigned long long>(rounds), coins / n, exp / n, chips / n);
+        else
+            std::snprintf(line, sizeof line,
+                          "means over %llu rounds: coins %.2f, experience %.2f, chips %.2f\n",
+                          static_cast<unsigned long long>(rounds), coins / n, exp / n, chips / n);
+        out << line;
+    }
+    return shotFailed ? 1 : 0;
+}

@@ -1,0 +1,215 @@
+// Runs the built ovantis-sim round as an operator would: whole rounds in every mode, their JSON
+// lines, the means, a seed that repeats a run, the screenshot, and the options it refuses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Result runSim(const std::vector<std::string>& args) {
+    const char* tool = std::getenv("OVANTIS_SIM");
+    EXPECT_NE(tool, nullptr) << "OVANTIS_SIM names the program under test";
+    if (!tool) return {};
+    const std::string dir = ::testing::TempDir();
+    // Named for this process: two checkouts may run the test at once.
+    const std::string tag = std::to_string(::getpid());
+    const std::string outPath = dir + "sim_round_out_" + tag,
+                      errPath = dir + "sim_round_err_" + tag;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv{const_cast<char*>(tool)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    Result result;
+    pid_t pid;
+    EXPECT_EQ(posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = slurp(outPath);
+    result.err = slurp(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return result;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) found.push_back(line);
+    return found;
+}
+
+std::vector<long> fields(const std::string& payload) {
+    std::vector<long> values;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t to = payload.find("::", from);
+        values.push_back(std::strtol(payload.substr(from, to - from).c_str(), nullptr, 10));
+        if (to == std::string::npos) break;
+        from = to + 2;
+    }
+    return values;
+}
+
+TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
+    struct Case {
+        const char* mode;
+        const char* cards;
+        int pool, costPerCard;
+    } cases[] = {{"normal", "4", 75, 1},
+                 {"tournament", "3", 75, 1},
+                 {"special1", "2", 60, 3},
+                 {"special2", "1", 75, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Result run = runSim({"round", "--mode", c.mode, "--cards", c.cards, "--rounds", "3",
+                                   "--seed", "8", "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto rows = lines(run.out);
+        ASSERT_EQ(rows.size(), 4u) << run.out;  // three rounds and the means
+        for (int i = 0; i < 3; ++i) {
+            rapidjson::Document round;
+            round.Parse(rows[i].c_str());
+            ASSERT_TRUE(round.IsObject()) << rows[i];
+            const int calls = round["calls"].GetInt();
+            EXPECT_GE(calls, 1);
+            EXPECT_LE(calls, c.pool);
+            EXPECT_EQ(round["opponents"].GetInt(), 30);
+            const int cards = round["opponent_cards"].GetInt();
+            EXPECT_GE(cards, 30);
+            EXPECT_LE(cards, 120);
+            EXPECT_EQ(round["bingos_left_start"].GetInt(),
+                      static_cast<int>(30 * 0.01 * static_cast<double>(cards)));
+            const int player = round["player_bingos"].GetInt();
+            const int crowd = round["crowd_bingos"].GetInt();
+            EXPECT_LE(player, std::atoi(c.cards));
+            // The round ends when the pool is empty or every card has called.
+            EXPECT_TRUE(player + crowd == round["bingos_left_start"].GetInt() ||
+                        player == std::atoi(c.cards))
+                << rows[i];
+            ASSERT_TRUE(round["places"].IsArray());
+            EXPECT_EQ(static_cast<int>(round["places"].Size()), player);
+            int previous = 0;
+            for (const auto& place : round["places"].GetArray()) {
+                EXPECT_GT(place.GetInt(), previous);
+                EXPECT_LE(place.GetInt(), player + crowd);
+                previous = place.GetInt();
+            }
+            const int cost = std::atoi(c.cards) * c.costPerCard;
+            EXPECT_EQ(round["cost"].GetInt(), cost);
+            const auto payload = fields(round["payload"].GetString());
+            ASSERT_EQ(payload.size(), 12u) << round["payload"].GetString();
+            EXPECT_EQ(payload[0], 1);  // the user id
+            EXPECT_GT(payload[1], 0);  // experience: daubs at least
+            EXPECT_EQ(payload[11], -cost);
+            for (int k = 5; k <= 10; ++k) EXPECT_LE(payload[k], 0);
+            if (player > 0) {
+                EXPECT_GT(payload[2], 0);  // coins from the bingos
+            }
+        }
+        rapidjson::Document means;
+        means.Parse(rows[3].c_str());
+        ASSERT_TRUE(means.IsObject()) << rows[3];
+        EXPECT_EQ(means["rounds"].GetInt(), 3);
+        EXPECT_GT(means["mean_exp"].GetDouble(), 0);
+    }
+}
+
+TEST(SimRound, ASeedRepeatsTheRunAndTheTextFormSaysTheSame) {
+    const std::vector<std::string> args{
+        "round", "--mode",  "normal", "--cards",  "2", "--opponents", "12", "--percent",
+        "50",    "--theme", "3",      "--rounds", "2", "--seed",      "77"};
+    const Result first = runSim(args), again = runSim(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, again.out);
+    const auto rows = lines(first.out);
+    ASSERT_EQ(rows.size(), 3u) << first.out;
+    EXPECT_EQ(rows[0].rfind("round 1: calls ", 0), 0u) << rows[0];
+    EXPECT_NE(rows[0].find("(12 opponents"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find("cost 8,"), std::string::npos) << rows[0];  // 2 cards x (3 + 1)
+    EXPECT_EQ(rows[2].rfind("means over 2 rounds: coins ", 0), 0u) << rows[2];
+
+    auto other = args;
+    other.back() = "78";
+    EXPECT_NE(runSim(other).out, first.out);
+}
+
+TEST(SimRound, TheScreenshotIsAPictureOfTheRound) {
+    const std::string file =
+        ::testing::TempDir() + "sim_round_shot_" + std::to_string(::getpid()) + ".png";
+    std::remove(file.c_str());
+    const Result run = runSim({"round", "--mode", "special2", "--cards", "4", "--seed", "2",
+                               "--screenshot", file, "--at", "12"});
+    if (run.status == 1 && run.err.find("no SDL renderer") != std::string::npos)
+        GTEST_SKIP() << "built without SDL";
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string png = slurp(file);
+    ASSERT_GT(png.size(), 1000u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // 1136 x 640, as the header says.
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 1136u);
+    EXPECT_EQ(be32(20), 640u);
+    std::remove(file.c_str());
+}
+
+TEST(SimRound, RefusesWhatItCannotPlay) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"round", "--cards", "2"},
+        {"round", "--mode", "normal"},
+        {"round", "--mode", "normal", "--cards", "5"},
+        {"round", "--mode", "normal", "--cards", "0"},
+        {"round", "--mode", "bonus", "--cards", "1"},
+        {"round", "--mode", "special1", "--cards", "1", "--theme", "2"},
+        {"round", "--mode", "normal", "--cards", "1", "--theme", "12"},
+        {"round", "--mode", "normal", "--cards", "1", "--percent", "101"},
+        {"round", "--mode", "normal", "--cards", "1", "--opponents", "-3"},
+        {"round", "--mode", "normal", "--cards", "1", "--rounds", "0"},
+        {"round", "--mode", "normal", "--cards", "1", "--screenshot", "x.png"},
+        {"round", "--mode", "normal", "--cards", "1", "--screenshot", "x.png", "--at", "soon"},
+        {"round", "--mode", "normal", "--cards", "1", "--seed", "1x"},
+    };
+    for (const auto& args : bad) {
+        const Result run = runSim(args);
+        EXPECT_EQ(run.status, 2) << testing::PrintToString(args);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find("ovantis-sim round"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
