@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -20,6 +22,29 @@
 #include "game/net/ResponsePacket.h"
 
 namespace popuptest {
+
+// A random service that replays a script of values, then repeats it, while alive.
+class ScriptedRandomScope {
+public:
+    explicit ScriptedRandomScope(std::vector<uint32_t> values)
+        : previous_(engine::Random::set(std::make_shared<Script>(std::move(values)))) {}
+    ~ScriptedRandomScope() { engine::Random::set(previous_); }
+    ScriptedRandomScope(const ScriptedRandomScope&) = delete;
+    ScriptedRandomScope& operator=(const ScriptedRandomScope&) = delete;
+
+private:
+    class Script : public engine::Random {
+    public:
+        explicit Script(std::vector<uint32_t> values) : values_(std::move(values)) {}
+        uint32_t next32() override { return values_.at(next_++ % values_.size()); }
+        uint32_t deviceSeed() override { return next32(); }
+
+    private:
+        std::vector<uint32_t> values_;
+        std::size_t next_ = 0;
+    };
+    std::shared_ptr<engine::Random> previous_;
+};
 
 // Sixteen flags with the first `owned` pieces owned.
 inline CollectionFlags pieces(int owned) {
