@@ -1,8 +1,6 @@
 // The round's robot player.
 #include "game/round/RoundBot.h"
 
-#include <algorithm>
-
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/scene/NodeSearch.h"
 #include "game/card/CardObject.h"
@@ -48,27 +46,44 @@ void RoundBot::step(double now) {
     const std::vector<int>& called = round_->getCalledNumbers();
     for (; seen_ < called.size(); ++seen_) due_.push_back({called[seen_], now + kDaubDelay});
     while (!due_.empty() && due_.front().at <= now) {
-        ready_.push_back(due_.front().number);
+        const int number = due_.front().number;
+        if (number > 0 && number < static_cast<int>(ready_.size())) ready_.set(number);
         due_.erase(due_.begin());
+        rescan_ = true;
     }
 
     const auto& cards = round_->getCards();
+    daubedMasks_.resize(cards.size(), 0);
+    const bool scan = rescan_;
+    rescan_ = false;
     for (std::size_t i = 0; i < cards.size() && !round_->isRoundOver(); ++i) {
         CardObject* card = cards[i].get();
         if (card->isFinished() || card->isFrozen() || card->getCells().empty()) continue;
         const auto& cells = card->getCells();
-        for (std::size_t k = 0; k < cells.size(); ++k) {
+        for (std::size_t k = 0; scan && k < cells.size(); ++k) {
             CellObject* cell = cells[k].get();
-            if (cell->getStatus() != CellStatusType::Open) continue;
-            if (std::find(ready_.begin(), ready_.end(), cell->getNumber()) == ready_.end())
+            const int number = cell->getNumber();
+            if (cell->getStatus() != CellStatusType::Open || number <= 0 ||
+                number >= static_cast<int>(ready_.size()) || !ready_.test(number))
                 continue;
-            if (!touch(card, static_cast<int>(i), static_cast<int>(k))) break;
+            if (!touch(card, static_cast<int>(i), static_cast<int>(k))) {
+                rescan_ = true;  // its page is not shown yet
+                break;
+            }
             ++daubs_;
             if (card->isFinished() || round_->isRoundOver()) break;  // an Instant Bingo
         }
-        if (!card->isFinished() && !card->isFrozen() && !round_->isRoundOver() &&
-            card->hasWinningPattern() && pressBingo(card, static_cast<int>(i)))
+        // A card is looked at again only when its daubs changed (a touch, a power item).
+        const uint32_t mask = card->getDaubedMask();
+        if (mask == daubedMasks_[i] || card->isFinished() || card->isFrozen() ||
+            round_->isRoundOver())
+            continue;
+        if (!card->hasWinningPattern()) {
+            daubedMasks_[i] = mask;
+        } else if (pressBingo(card, static_cast<int>(i))) {
+            daubedMasks_[i] = mask;
             ++bingoCalls_;
+        }
     }
 
     if (round_->isRoundOver() || round_->getSelectedItem() == ItemType::None) return;

@@ -5,7 +5,9 @@
 // handlers directly, which is what the simulator does for speed.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -43,7 +45,9 @@ private:
     engine::HeadlessBackend* backend_;
     std::size_t seen_ = 0;
     std::vector<Due> due_;
-    std::vector<int> ready_;  // numbers whose second has passed
+    std::bitset<76> ready_;              // numbers whose second has passed
+    bool rescan_ = false;                // a number became ready, or a touch waits for its page
+    std::vector<uint32_t> daubedMasks_;  // each card's daubed cells when last checked
     int daubs_ = 0;
     int bingoCalls_ = 0;
     int itemsUsed_ = 0;
