@@ -334,9 +334,24 @@ TEST_F(GameSceneTest, ThePageArrowTurnsBetweenTheTwoPages) {
     EXPECT_EQ(round->getPageView()->getCurrentPageIndex(), 1u);
     EXPECT_EQ(audio->effectPlayCount("sounds/switch_card.mp3"), 1);
     EXPECT_TRUE(tester.isShown(round->getCards()[3].get()));
+    EXPECT_EQ(tester.find<engine::Button>("page_arrow")->getNormalImageName(), "btn_arrow_up.png");
     ASSERT_TRUE(tester.tap("page_arrow"));
     tester.advance(0.4);
     EXPECT_EQ(round->getPageView()->getCurrentPageIndex(), 0u);
+    EXPECT_EQ(tester.find<engine::Button>("page_arrow")->getNormalImageName(),
+              "btn_arrow_down.png");
+
+    // A swipe to the left turns the page too, and the arrow follows.
+    const engine::Vec2 centre = tester.centreOf(round->getPageView());
+    ASSERT_TRUE(tester.pressAt(centre + engine::Vec2(150, 0)));
+    for (int step = 1; step <= 10; ++step) {
+        tester.moveTo(centre + engine::Vec2(150.0f - 30.0f * static_cast<float>(step), 0));
+        tester.frame();
+    }
+    tester.release();
+    tester.advance(0.5);
+    EXPECT_EQ(round->getPageView()->getCurrentPageIndex(), 1u);
+    EXPECT_EQ(tester.find<engine::Button>("page_arrow")->getNormalImageName(), "btn_arrow_up.png");
 }
 
 TEST_F(GameSceneTest, TheToggleFlipsToTheBoardWhichLightsEveryCalledNumber) {

@@ -117,6 +117,21 @@ TEST_F(PowerGaugeTest, TheThirdDaubFillsTheGaugeWithAHeldKindAndATapUsesIt) {
     EXPECT_EQ(round->getPowerGauge(), 34);
 }
 
+TEST_F(PowerGaugeTest, ACoolDownEndingAfterTheRoundLeavesThePowerButtonOff) {
+    start(roundtest::newPlayer());
+    daub(3);
+    ASSERT_NE(round->getSelectedItem(), ItemType::None);
+    ASSERT_TRUE(tester.tap("power_button"));
+    ASSERT_TRUE(round->isCoolingDown());
+    round->finishGame();
+    tester.advance(18.5);
+    EXPECT_FALSE(round->isCoolingDown());
+    EXPECT_FALSE(round->getPowerButton()->isTouchEnabled());
+    // Items bought after the end are not offered either.
+    round->refreshPowerItem();
+    EXPECT_EQ(round->getSelectedItem(), ItemType::None);
+}
+
 TEST_F(PowerGaugeTest, WithNoItemsAFullGaugeSaysNoItemAndATapOpensThePowerItemsTab) {
     UserPacket user = roundtest::newPlayer();
     user.item_coins = user.item_chips = user.item_single = user.item_double = user.item_instant =
