@@ -1,0 +1,199 @@
+// The collection detail against the real server: after a guest sign-in and the start of a round,
+// the detail in grant mode reports its piece through the envelope and the real HTTP client on
+// the path of its collection's kind; the server stores it, the answer's tables reach the player
+// state, and a second grant in the same round is refused without changing anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/service/HttpClient.h"
+#include "game/account/Common.h"
+#include "game/account/UserData.h"
+#include "game/account/test/ScreenTest.h"
+#include "game/app/Navigation.h"
+#include "game/meta/CollectionDetailLayer.h"
+#include "game/net/RequestEnvelope.h"
+#include "server/storage/Connection.h"
+#include "server/test/TestDatabase.h"
+#include "tests/server/ServerProcess.h"
+
+namespace {
+
+using server::testing::readFile;
+using server::testing::TestDatabase;
+
+class CollectionServerTest : public gametest::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
+        dir_ = db_->dir();
+        std::ofstream(dir_ / "settings.ini")
+            << "[server]\nport_file = " << (dir_ / "port").string() << "\n";
+        pid_ = server::testing::spawn(
+            {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
+             dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
+            dir_ / "server.out", dir_ / "server.log");
+        ASSERT_GT(pid_, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string port;
+        while ((port = readFile(dir_ / "port")).empty()) {
+            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << readFile(dir_ / "server.log");
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(dir_ / "server.log");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
+                                    "/Ovantis");
+        engine::HttpClient::setInstance(nullptr);  // the real client from here on
+        http = nullptr;
+        CollectionDetailLayer::installNavigation();
+        screen = show(Common::create());
+    }
+    void TearDown() override {
+        Navigation::screens().collectionDetail = nullptr;
+        RequestEnvelope::setBaseUrl("");
+        ScreenTest::TearDown();  // shuts the client down before the server goes
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            server::testing::reap(pid_, 10);
+        }
+    }
+
+    // Frames run (real time passes for the transfer) until `done`, at most 10 s.
+    template <typename Done>
+    bool runUntil(Done done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            tester.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // An enveloped request as the screens send it; the accepted answer refreshes the player.
+    ServerAnswer ask(const char* path, const char* key, const std::string& payload) {
+        ServerAnswer answer;
+        bool done = false;
+        screen->sendRequest(
+            path, key, payload, [&](engine::HttpClient*, engine::HttpResponse* response) {
+                answer = ServerAnswer::accept(response);
+                if (answer.accepted())
+                    UserData::getInstance()->refreshWithResponsePacket(answer.packet());
+                done = true;
+            });
+        EXPECT_TRUE(runUntil([&] { return done; })) << readFile(dir_ / "server.log");
+        return answer;
+    }
+    void signIn() {
+        ServerAnswer answer =
+            ask("/user_new/loginUser", "?loginInfo=",
+                "collector " + std::to_string(getpid()) +
+                    "::Desktop::6.1::en::com.corvane.Ovantis::1.33.1.2::::linux desktop::");
+        ASSERT_TRUE(answer.accepted()) << answer.message();
+        ASSERT_GE(userId(), 1);
+    }
+    void openRound(int roomCode) {
+        ServerAnswer answer = ask("/user_new/getGameInfo", "?playInfo=",
+                                  RequestEnvelope::makePayload({userId(), 1, roomCode / 10000,
+                                                                roomCode % 10000, "1.33.1.2"}));
+        ASSERT_TRUE(answer.accepted()) << roomCode << ": " << answer.message();
+    }
+    int userId() const {
+        const auto& user = UserData::getInstance()->getUserPacket();
+        return user ? user->user_id : 0;
+    }
+
+    // The detail in grant mode, as the chest popup opens it, until its close button is there.
+    struct Grant {
+        int piece = -1;
+        int closed = 0;
+    };
+    Grant grantThroughTheDetail(int collectionId) {
+        Grant grant;
+        engine::RefPtr<CollectionDetailLayer> detail =
+            dynamic_cast<CollectionDetailLayer*>(Navigation::showCollectionDetail(
+                screen, 2000, collectionId, true, [&grant] { ++grant.closed; }));
+        EXPECT_NE(detail, nullptr);
+        if (!detail) return grant;
+        grant.piece = detail->getGrantedPiece();
+        EXPECT_TRUE(runUntil([&] { return tester.findByName("close_button", detail.get()); }))
+            << readFile(dir_ / "server.log");
+        EXPECT_FALSE(detail->isIndicatorShown());
+        tester.advance(3);  // the jump and any stamp
+        EXPECT_TRUE(tester.tap(tester.findByName("close_button", detail.get())));
+        EXPECT_EQ(detail->getParent(), nullptr);
+        return grant;
+    }
+
+    // The pieces the server holds for the player: (collection id, piece) pairs.
+    std::vector<std::pair<int, int>> storedPieces() const {
+        auto connection = server::openSqlite(db_->url().substr(7), 1000);
+        std::vector<std::pair<int, int>> pieces;
+        for (const auto& row : connection->query(
+                 "SELECT collection_id, piece FROM collection_pieces WHERE user_id = $1 "
+                 "ORDER BY collection_id, piece",
+                 {static_cast<int64_t>(userId())}))
+            if (row[0] && row[1]) pieces.emplace_back(std::stoi(*row[0]), std::stoi(*row[1]));
+        return pieces;
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    Common* screen = nullptr;
+};
+
+TEST_F(CollectionServerTest, APieceGrantedInARoundIsStoredAndASecondOneIsRefused) {
+    signIn();
+    ASSERT_EQ(UserData::getInstance()->getCollectionCount(0), 0);
+
+    // One round of each kind, one piece each, on the path of the collection's kind.
+    std::vector<std::pair<int, int>> expected;
+    for (int room : {0, 10000, 20001}) {
+        SCOPED_TRACE(room);
+        openRound(room);
+        const Grant grant = grantThroughTheDetail(room);
+        ASSERT_GE(grant.piece, 0);
+        EXPECT_EQ(grant.closed, 1);
+        CollectionFlags owned = UserData::getInstance()->getCollection(room);
+        ASSERT_EQ(owned.size(), 16u) << "the answer's table reached the player state";
+        EXPECT_TRUE(owned[static_cast<std::size_t>(grant.piece)]);
+        EXPECT_EQ(UserData::getInstance()->getCollectionCount(room), 1);
+        expected.emplace_back(room, grant.piece);
+        EXPECT_EQ(storedPieces(), expected);
+    }
+
+    // The special room's round has given its piece: a second grant is refused, nothing changes,
+    // and the player still gets the close button.
+    const CollectionFlags before = UserData::getInstance()->getCollection(20001);
+    const Grant again = grantThroughTheDetail(20001);
+    EXPECT_EQ(again.closed, 1);
+    EXPECT_EQ(UserData::getInstance()->getCollection(20001), before);
+    EXPECT_EQ(storedPieces(), expected);
+
+    // The server's log: each grant on its kind's path, the last one refused as "not now" (3).
+    std::vector<std::string> grants;
+    std::istringstream log(readFile(dir_ / "server.log"));
+    for (std::string line; std::getline(log, line);)
+        if (line.find("CollectionInfo ") != std::string::npos)
+            grants.push_back(line.substr(0, line.find("ms ")));
+    ASSERT_EQ(grants.size(), 4u) << readFile(dir_ / "server.log");
+    const char* paths[] = {
+        "/user_new/setCollectionInfo 200 0 ", "/tournament/setCollectionInfo 200 0 ",
+        "/user_new/setSpecialCollectionInfo 200 0 ", "/user_new/setSpecialCollectionInfo 200 3 "};
+    for (std::size_t i = 0; i < grants.size(); ++i)
+        EXPECT_NE(grants[i].find(paths[i]), std::string::npos) << grants[i];
+}
+
+}  // namespace
