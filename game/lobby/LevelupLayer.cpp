@@ -68,10 +68,12 @@ constexpr const char* kThemeTitleText = "New Theme Unlocked!";
 constexpr Vec2 kThemeTitlePos{380, 280};
 constexpr float kThemeTitleSize = 35;
 constexpr Color4B kThemeTitleColor{230, 190, 50, 255};
+constexpr Color4B kThemeTitleOutline{120, 60, 0, 255};
 constexpr Color4B kThemeTitleShadow{0, 0, 0, 64};
 constexpr engine::Size kThemeTitleShadowOffset{0, -2};
 constexpr const char* kUnlockIcon = "images/LevelupImages/icon_unlock.png";
 constexpr Vec2 kUnlockIconPos{185, 280};
+constexpr float kThemeTitleGap = 6;
 constexpr const char* kThemeLabelFrame = "images/label_title.png";
 constexpr Vec2 kThemeLabelPos{365, 190};
 constexpr const char* kThemeNamePicture = "images/LevelupImages/theme_t%02d.png";
@@ -219,7 +221,8 @@ void LevelupLayer::showThemeUnlocked(int theme) {
     Label* title = Label::createWithTTF(kThemeTitleText, kTitleFont, kThemeTitleSize);
     title->setName("theme_title");
     title->setTextColor(kThemeTitleColor);
-    title->enableOutline(Color4B::WHITE, 1);
+    // Gold on the light frame reads with a dark outline.
+    title->enableOutline(kThemeTitleOutline, 1);
     title->enableShadow(kThemeTitleShadow, kThemeTitleShadowOffset);
     title->setPosition(kThemeTitlePos);
     panel->addChild(title);
@@ -228,6 +231,11 @@ void LevelupLayer::showThemeUnlocked(int theme) {
     unlock->setName("theme_unlock_icon");
     unlock->setPosition(kUnlockIconPos);
     panel->addChild(unlock);
+    // The title keeps clear of the padlock: a wide face is scaled down to the room beside it.
+    const float room = 2 * (kThemeTitlePos.x - kUnlockIconPos.x -
+                            unlock->getContentSize().width / 2 - kThemeTitleGap);
+    const float width = title->getContentSize().width;
+    if (width > room && width > 0) title->setScale(room / width);
 
     Sprite* label = Sprite::create(kThemeLabelFrame);
     label->setName("theme_label");

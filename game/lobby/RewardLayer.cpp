@@ -117,6 +117,7 @@ constexpr const char* kNeedKeysIcon = "images/CommonImages/icon_key.png";
 constexpr Vec2 kNeedKeysIconPos{298, 228};
 constexpr const char* kNeedKeysText = "You need more keys to open...";
 constexpr float kNeedKeysTextSize = 30;
+constexpr Color4B kTextOutline{96, 48, 16, 255};
 constexpr const char* kSkipText = "SKIP";
 constexpr Vec2 kSkipPos{177, 62};
 constexpr const char* kBuyText = "BUY";
@@ -466,6 +467,8 @@ void RewardLayer::showNeedKeys() {
     Label* text = Label::createWithTTF(kNeedKeysText, kTextFont, kNeedKeysTextSize);
     text->setName("need_keys_text");
     text->setTextColor(Color4B::WHITE);
+    // White on the light frame reads only with an outline.
+    text->enableOutline(kTextOutline, 2);
     text->setPosition(area.width / 2, area.height / 2);
     frame->addChild(text);
 

@@ -44,6 +44,7 @@ constexpr float kPlaceSize = 45;
 constexpr const char* kPlaceText = "PLACE";
 constexpr Vec2 kPlaceTextPos{33, 102};
 constexpr float kPlaceTextSize = 17;
+constexpr Color4B kPlaceTextOutline{96, 48, 16, 255};
 constexpr float kSuffixGap = 5;
 constexpr float kSuffixY = 68;
 constexpr float kSuffixSize = 27;
@@ -120,6 +121,10 @@ bool SummaryLayer::init(Callback onContinue, std::vector<int> places, int bingoC
     Label* placeText = Label::createWithTTF(kPlaceText, kTitleFont, kPlaceTextSize);
     placeText->setName("summary_place_text");
     placeText->setTextColor(Color4B(engine::Color3B::YELLOW));
+    // Yellow on the gold star reads only with a dark outline.
+    placeText->enableOutline(kPlaceTextOutline, 1);
+    // From its left edge: the word then stands over the number, inside the star.
+    placeText->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
     placeText->setPosition(kPlaceTextPos);
     star->addChild(placeText);
 
