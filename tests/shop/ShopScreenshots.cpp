@@ -1,0 +1,143 @@
+// shop-screenshots: the shop drawn by the SDL backend over the lobby's background and status
+// panel, on a chosen tab, optionally with the bubble of an inventory item, the "Not Enough
+// Coins" alert or the desktop store's confirmation over a coin pack, for screenshots:
+//
+//     shop-screenshots --tab 2 --offscreen --size 1136x640 --screenshot coins.png --at 1
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/SdlApp.h"
+#include "engine/base/AppIdentity.h"
+#include "engine/draw/Sprite.h"
+#include "engine/draw/SpriteFrameCache.h"
+#include "engine/scene/AppDelegate.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/service/FileUtils.h"
+#include "game/account/Common.h"
+#include "game/account/UserData.h"
+#include "game/meta/ShopLayer.h"
+#include "game/net/NativeHelper.h"
+#include "game/net/ResponsePacket.h"
+#include "host/desktop/DesktopHost.h"
+
+namespace {
+
+struct Shot {
+    int tab = 1;
+    int bubble = -1;    // an inventory item's bubble (Power Items)
+    int storePack = 0;  // the store's confirmation for this pack
+    int coinPack = 0;   // a purchase for coins of this pack (with too few coins: the alert)
+    int coins = 12345;
+};
+
+class ShopShotApp : public engine::AppDelegate {
+public:
+    explicit ShopShotApp(Shot shot) : shot_(shot) {}
+
+    bool applicationDidFinishLaunching() override {
+        engine::Director* director = engine::Director::getInstance();
+        if (!director->hasView() && !director->createView("Ovantis")) return false;
+        engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_ASSETS_DIR});
+        const engine::Size frame = director->getFrameSize();
+        director->setDesignResolutionSize(frame.width / frame.height * 640, 640,
+                                          engine::ResolutionPolicy::NO_BORDER);
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
+            "images/Pack/loading.plist");
+
+        char answer[640];
+        std::snprintf(answer, sizeof answer,
+                      R"({"result_packet":{"status":0},"user_packet":{"user_id":"7","level":"12",)"
+                      R"("exp":"5200","min_exp":"5000","max_exp":"6000","coins":"%d","chips":"67",)"
+                      R"("keys":"5","item_coins":"1","item_chips":"1","item_single":"2",)"
+                      R"("item_double":"1","item_instant":"1","item_chest":"3"}})",
+                      shot_.coins);
+        engine::RefPtr<ResponsePacket> packet = ResponsePacket::create(answer);
+        UserData::getInstance()->refreshWithResponsePacket(packet.get());
+
+        if (shot_.storePack) {
+            host::DesktopHost::Options options;
+            options.askWithDialog = true;
+            options.dataFolder =
+                (std::filesystem::temp_directory_path() / "shop-screenshots").string();
+            NativeHelper::setHost(std::make_unique<host::DesktopHost>(options));
+        }
+
+        engine::Scene* scene = engine::Scene::create();
+        Common* lobby = Common::create();
+        scene->addChild(lobby);
+        engine::Sprite* background =
+            engine::Sprite::create("images/BackgroundImages/background.jpg");
+        const engine::Size window = lobby->getContentSize();
+        background->setPosition(window.width / 2, window.height / 2);
+        lobby->addChild(background);
+        lobby->addChild(UserData::getInstance()->getStatusPan(), 10);
+        ShopLayer* shop = ShopLayer::create(nullptr, static_cast<ShopTab>(shot_.tab));
+        lobby->addChild(shop, 2000);
+        director->runWithScene(scene);
+
+        const Shot shot = shot_;
+        shop->scheduleOnce(
+            [shop, shot](float) {
+                if (shot.bubble >= 0)
+                    shop->showPowerItemInfo(
+                        shop->getChildByName("shop_panel")
+                            ->getChildByName("shop_content")
+                            ->getChildByName(ShopLayer::inventoryItemName(shot.bubble)),
+                        shot.bubble);
+                if (shot.storePack) shop->buyWithIAP(shot.storePack);
+                if (shot.coinPack) shop->buyWithCoins(shot.coinPack);
+            },
+            0.5f, "shot");
+        return true;
+    }
+
+private:
+    Shot shot_;
+};
+
+bool takeNumber(const std::string& text, int& out) {
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < -1 || value > 1000000) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::AppIdentity::set({"Ovantis", "Ovantis"});
+    Shot shot;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        int* into = arg == "--tab"          ? &shot.tab
+                    : arg == "--bubble"     ? &shot.bubble
+                    : arg == "--store-pack" ? &shot.storePack
+                    : arg == "--coin-pack"  ? &shot.coinPack
+                    : arg == "--coins"      ? &shot.coins
+                                            : nullptr;
+        if (!into) {
+            rest.push_back(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc || !takeNumber(argv[i + 1], *into)) {
+            std::fprintf(stderr, "shop-screenshots: %s needs a number\n", arg.c_str());
+            return 2;
+        }
+        ++i;
+    }
+    if (shot.tab < 1 || shot.tab > 4) {
+        std::fprintf(stderr, "shop-screenshots: --tab is 1 to 4\n");
+        return 2;
+    }
+    ShopShotApp app(shot);
+    const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    NativeHelper::setHost(nullptr);
+    return status;
+}
