@@ -122,6 +122,16 @@ int main(int argc, char** argv) {
                     : arg == "--coin-pack"  ? &shot.coinPack
                     : arg == "--coins"      ? &shot.coins
                                             : nullptr;
+        if (arg == "--help" || arg == "-h")
+            std::printf(
+                "shop-screenshots [--tab 1-4] [--bubble 0-5] [--store-pack 5-16] "
+                "[--coin-pack N --coins N] and the runner's options:\n"
+                "  --tab N          the tab shown: 1 Power Items, 2 Coins, 3 Bingo Chips, 4 Keys\n"
+                "  --bubble I       the bubble of inventory item I (Power Items)\n"
+                "  --store-pack N   the desktop store's confirmation for pack N\n"
+                "  --coin-pack N    a purchase of pack N for coins (with --coins below its price:\n"
+                "                   the \"Not Enough Coins\" alert)\n"
+                "  --coins N        the player's coins (default 12345)\n");
         if (!into) {
             rest.push_back(argv[i]);
             continue;
