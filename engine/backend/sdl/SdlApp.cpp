@@ -150,7 +150,16 @@ bool takeScreenshots(std::vector<AppOptions::Screenshot>& pending, double now,
     return ok;
 }
 
+// The running runner's screenshots still to write; null while none runs.
+std::vector<AppOptions::Screenshot>* runningScreenshots = nullptr;
+
 }  // namespace
+
+bool requestScreenshot(const std::string& file) {
+    if (!runningScreenshots || file.empty()) return false;
+    runningScreenshots->push_back({file, 0});
+    return true;
+}
 
 int runApp(int argc, char** argv, const std::function<void()>& startScene) {
     FunctionDelegate delegate(startScene);
@@ -214,6 +223,7 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
         double lastScreenshot = 0;
         for (const auto& shot : pending) lastScreenshot = std::max(lastScreenshot, shot.at);
         double end = options.seconds ? *options.seconds : lastScreenshot;
+        runningScreenshots = &pending;
 
         bool launched = director->applicationDidFinishLaunching();
         // An application that named no view of its own gets one titled as it is.
@@ -273,6 +283,7 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
                 if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
             }
         }
+        runningScreenshots = nullptr;
         for (const auto& shot : pending)
             log::warn("screenshot " + shot.file + " not written: the run ended first");
         if (!pending.empty()) status = 1;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace engine {
 class AppDelegate;
@@ -28,5 +29,10 @@ namespace engine::sdl {
 int runApp(int argc, char** argv, AppDelegate& delegate);
 // The same with a delegate whose launch runs `startScene` and succeeds.
 int runApp(int argc, char** argv, const std::function<void()>& startScene);
+
+// Asks the running runner to write the frame it draws next (or the one being drawn, when asked
+// from inside a frame) as a PNG, as a --screenshot file is written: a program's own moments, such
+// as each new screen. False when no runner is running.
+bool requestScreenshot(const std::string& file);
 
 }  // namespace engine::sdl

@@ -1,0 +1,363 @@
+// ovantis: the game on the desktop. It reads the settings file, takes the desktop host for the
+// device services, and runs the game in a window when there is a display; without one it draws
+// offscreen (or, with --headless, runs without drawing) and plays the start-up by itself to the
+// lobby entry, writing a screenshot of each screen it passes when asked to.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/base/AppIdentity.h"
+#include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scheduler.h"
+#include "engine/service/FileUtils.h"
+#include "engine/service/HttpClient.h"
+#include "engine/service/Settings.h"
+#include "game/account/GameSettings.h"
+#include "game/app/AppDelegate.h"
+#include "game/app/StartupPlayer.h"
+#include "game/net/NativeHelper.h"
+#include "game/net/RequestEnvelope.h"
+#include "host/desktop/DesktopHost.h"
+
+#ifdef OVANTIS_GAME_SDL
+#include "engine/backend/sdl/SdlApp.h"
+#endif
+
+namespace {
+
+constexpr double kNotificationCheckSeconds = 5;
+// A windowless run that never reaches the lobby stops after this long.
+constexpr double kDefaultWindowlessSeconds = 600;
+
+const char* const kUsage =
+    "usage: ovantis [options]\n"
+    "  --server URL                    the game server's base URL (origin + /Ovantis); default:\n"
+    "                                  the server_url setting, else http://127.0.0.1:8080/Ovantis\n"
+    "  --size WxH                      window or frame size in pixels (default 1136x640)\n"
+    "  --headless                      run without drawing (no window, no screenshots) and play\n"
+    "                                  the start-up to the lobby entry\n"
+    "  --offscreen                     draw offscreen, no window (automatic without a display)\n"
+    "  --screenshot FILE --at SECONDS  write the frame shown at SECONDS as a PNG (repeatable)\n"
+    "  --screens DIR                   write a PNG of each screen the start-up passes into DIR\n"
+    "  --seconds N                     quit after N seconds (offscreen: virtual time)\n"
+    "  --resources DIR                 search resources in DIR (repeatable; default: the\n"
+    "                                  build's asset folder)\n"
+    "  --notifications                 list the local notifications the game has scheduled and\n"
+    "                                  quit\n"
+    "  --help                          this text\n"
+    "Without a window nobody can tap, so the game plays the start-up itself: it takes the guest\n"
+    "sign-in, says what each screen shows and ends at the lobby entry (exit status 1 when it does\n"
+    "not get there). The settings file is $OVANTIS_SETTINGS, else "
+    "~/.config/ovantis/settings.ini.\n";
+
+bool hasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// http:// or https:// with a host, printable ASCII without spaces, queries or fragments.
+bool isServerUrl(const std::string& url) {
+    std::string rest;
+    if (url.rfind("https://", 0) == 0)
+        rest = url.substr(8);
+    else if (url.rfind("http://", 0) == 0)
+        rest = url.substr(7);
+    else
+        return false;
+    if (rest.empty() || rest[0] == '/') return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c >= 0x7F || c == '?' || c == '#') return false;
+    return true;
+}
+
+std::optional<double> readSeconds(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<engine::Size> readSize(const std::string& text) {
+    int w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0 ||
+        w > 16384 || h > 16384)
+        return std::nullopt;
+    return engine::Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+struct Options {
+    std::string server;
+    bool headless = false;
+    bool offscreen = false;
+    bool notifications = false;
+    bool help = false;
+    bool resources = false;
+    bool screenshots = false;
+    std::string screens;
+    std::optional<double> seconds;
+    engine::Size size{1136, 640};
+    // What the SDL runner reads.
+    std::vector<std::string> runnerArgs;
+};
+
+// Takes the game's own options out and checks the runner's that the headless run reads too.
+std::optional<Options> parse(int argc, char** argv, std::string& error) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        auto pass = [&](const std::optional<std::string>& v) {
+            options.runnerArgs.push_back(arg);
+            if (v) options.runnerArgs.push_back(*v);
+        };
+        if (arg == "--server") {
+            auto url = value();
+            if (!url || !isServerUrl(*url)) {
+                error = "--server needs an http:// or https:// URL with a host";
+                return std::nullopt;
+            }
+            options.server = *url;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--notifications") {
+            options.notifications = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--screens") {
+            auto dir = value();
+            if (!dir || dir->empty()) {
+                error = "--screens needs a folder";
+                return std::nullopt;
+            }
+            options.screens = *dir;
+        } else if (arg == "--size") {
+            auto text = value();
+            auto size = text ? readSize(*text) : std::nullopt;
+            if (!size) {
+                error = "--size needs WIDTHxHEIGHT in pixels, such as 1136x640";
+                return std::nullopt;
+            }
+            options.size = *size;
+            pass(text);
+        } else if (arg == "--seconds") {
+            auto text = value();
+            auto seconds = text ? readSeconds(*text) : std::nullopt;
+            if (!seconds) {
+                error = "--seconds needs a number of seconds above 0";
+                return std::nullopt;
+            }
+            options.seconds = seconds;
+            pass(text);
+        } else if (arg == "--offscreen") {
+            options.offscreen = true;
+            pass(std::nullopt);
+        } else if (arg == "--screenshot" || arg == "--at") {
+            options.screenshots = true;
+            pass(value());
+        } else if (arg == "--resources") {
+            options.resources = true;
+            pass(value());
+        } else {
+            error = "unknown option " + std::string(argv[i]);
+            return std::nullopt;
+        }
+    }
+    if (options.headless && (options.screenshots || !options.screens.empty())) {
+        error = "--headless draws nothing: screenshots need a run without --headless";
+        return std::nullopt;
+    }
+    return options;
+}
+
+int listNotifications() {
+    host::DesktopHost desktop(host::DesktopHost::Options{});
+    std::vector<host::LocalNotification> list = desktop.notificationLog().load();
+    if (list.empty()) {
+        std::printf("No local notifications are scheduled (%s).\n",
+                    desktop.notificationLog().path().c_str());
+        return 0;
+    }
+    std::printf("%zu local notifications scheduled (%s):\n", list.size(),
+                desktop.notificationLog().path().c_str());
+    for (const host::LocalNotification& n : list) {
+        std::time_t due = static_cast<std::time_t>(n.due);
+        std::tm local{};
+        localtime_r(&due, &local);
+        char when[32];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        std::printf("  %8d  %s  %s | %s\n", n.id, when, n.title.c_str(), n.body.c_str());
+    }
+    return 0;
+}
+
+// Shows due notifications every few seconds while the game runs.
+void deliverNotificationsNowAndThen(engine::Node* holder) {
+    engine::Director::getInstance()->getScheduler()->schedule(
+        [](float) {
+            if (auto* desktop = dynamic_cast<host::DesktopHost*>(NativeHelper::getHost()))
+                desktop->deliverDueNotifications();
+        },
+        holder, static_cast<float>(kNotificationCheckSeconds), false, "deliverNotifications");
+}
+
+// Launches the delegate and hands the player and the notifications their ticks.
+class GameApp : public AppDelegate {
+public:
+    GameApp(StartupPlayer* player) : player_(player) {}
+    bool applicationDidFinishLaunching() override {
+        if (!AppDelegate::applicationDidFinishLaunching()) return false;
+        holder_ = engine::Node::create();
+        deliverNotificationsNowAndThen(holder_.get());
+        if (player_) player_->start();
+        return true;
+    }
+
+private:
+    StartupPlayer* player_;
+    engine::RefPtr<engine::Node> holder_;
+};
+
+int runHeadless(const Options& options, GameApp& app) {
+    engine::HeadlessBackend backend(options.size);
+    engine::HttpClient::setMainThreadQueue(&engine::Director::getInstance()->getMainThreadQueue());
+    const double limit = options.seconds.value_or(kDefaultWindowlessSeconds);
+    int status = 0;
+    if (!backend.launch(app)) {
+        engine::log::warn("the application did not launch");
+        status = 1;
+    } else {
+        // Frames at the pace of real time, so the server's answers come when they would.
+        const double interval = engine::Director::getInstance()->getAnimationInterval();
+        const auto start = std::chrono::steady_clock::now();
+        double ran = 0;
+        while (!backend.hasEnded() && ran < limit) {
+            backend.frame(static_cast<float>(interval));
+            ran += interval;
+            auto due = start + std::chrono::duration<double>(ran);
+            std::this_thread::sleep_until(due);
+        }
+        if (!backend.hasEnded()) backend.terminate();
+    }
+    engine::Director::getInstance()->reset();
+    engine::HttpClient::setMainThreadQueue(nullptr);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
+    engine::AppIdentity::set({"Ovantis", "Ovantis"});
+
+    std::string error;
+    std::optional<Options> parsed = parse(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "ovantis: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    Options options = *parsed;
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.notifications) return listNotifications();
+
+    GameSettings::load(engine::Settings::getInstance());
+    if (!options.server.empty()) RequestEnvelope::setBaseUrl(options.server);
+    if (!options.resources && std::filesystem::is_directory(OVANTIS_GAME_ASSETS))
+        engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_GAME_ASSETS});
+
+#ifdef OVANTIS_GAME_SDL
+    const bool window = !options.headless && !options.offscreen && hasDisplay();
+#else
+    const bool window = false;
+    options.headless = true;
+#endif
+    host::DesktopHost::Options hostOptions;
+    hostOptions.askWithDialog = window;
+    NativeHelper::setHost(std::make_unique<host::DesktopHost>(hostOptions));
+    std::printf("ovantis: server %s\n", RequestEnvelope::baseUrl().c_str());
+    if (!window)
+        std::printf("ovantis: no window (%s): playing the start-up to the lobby entry\n",
+                    options.headless ? "--headless"
+                    : hasDisplay()   ? "--offscreen"
+                                     : "no display");
+
+    std::unique_ptr<StartupPlayer> player;
+    StartupPlayer::Hooks hooks;
+    if (!window) {
+        hooks.tap = [](const engine::Vec2& at) {
+            auto* touches = engine::Director::getInstance()->getEventDispatcher();
+            bool taken = touches->touchBegan(0, at);
+            touches->touchEnded(0, at);
+            return taken;
+        };
+    }
+#ifdef OVANTIS_GAME_SDL
+    if (!options.screens.empty())
+        hooks.screenshot = [](const std::string& file) {
+            return engine::sdl::requestScreenshot(file);
+        };
+#endif
+    if (window && !options.screens.empty()) {
+        std::fprintf(stderr, "ovantis: --screens is for runs without a window (--offscreen)\n");
+        return 2;
+    }
+    if (!window) player = std::make_unique<StartupPlayer>(hooks, options.screens, started);
+
+    GameApp app(player.get());
+    int status = 0;
+    if (options.headless) {
+        status = runHeadless(options, app);
+    } else {
+#ifdef OVANTIS_GAME_SDL
+        std::vector<std::string> args = options.runnerArgs;
+        if (!window && !options.seconds) {
+            args.push_back("--seconds");
+            args.push_back(std::to_string(static_cast<int>(kDefaultWindowlessSeconds)));
+        }
+        std::vector<char*> argvRunner;
+        argvRunner.push_back(argv[0]);
+        for (std::string& a : args) argvRunner.push_back(a.data());
+        status = engine::sdl::runApp(static_cast<int>(argvRunner.size()), argvRunner.data(), app);
+#endif
+    }
+    NativeHelper::setHost(nullptr);
+    if (status == 0 && !window && player && !player->reachedLobby()) {
+        std::fprintf(stderr, "ovantis: %s\n",
+                     player->failure().empty() ? "the start-up did not reach the lobby entry"
+                                               : player->failure().c_str());
+        status = 1;
+    }
+    return status;
+}
