@@ -15,6 +15,10 @@
 #include "game/account/LoadingScene.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/lobby/RewardLayer.h"
+#include "game/meta/CollectionDetailLayer.h"
+#include "game/meta/CollectionLayer.h"
+#include "game/round/GameScene.h"
 
 namespace {
 
@@ -27,8 +31,14 @@ constexpr const char* kEffects[] = {
 // Nothing pending: the stored value of "time_from_background" outside a stay in the background.
 constexpr double kNoReturnPending = -1;
 
+// The round is the GameScene; a test may stand another layer in for it.
+AppDelegate::RoundCatchUp gameSceneCatchUp() {
+    return {[](engine::Node* child) -> Common* { return dynamic_cast<GameScene*>(child); },
+            [](Common* round) { static_cast<GameScene*>(round)->callNumber(0); }};
+}
+
 AppDelegate::RoundCatchUp& roundCatchUp() {
-    static AppDelegate::RoundCatchUp catchUp;
+    static AppDelegate::RoundCatchUp catchUp = gameSceneCatchUp();
     return catchUp;
 }
 
@@ -36,6 +46,12 @@ AppDelegate::RoundCatchUp& roundCatchUp() {
 void installScreens() {
     Navigation::Screens& screens = Navigation::screens();
     screens.loadingScene = [] { return LoadingScene::scene(true); };
+    screens.round = [](int roomCode, int cardCount) {
+        return GameScene::scene(roomCode, cardCount);
+    };
+    RewardLayer::installNavigation();
+    CollectionLayer::installNavigation();
+    CollectionDetailLayer::installNavigation();
 }
 
 void setDesignResolution() {
@@ -68,7 +84,7 @@ void catchUpRound(Common* round, int seconds) {
 }  // namespace
 
 void AppDelegate::setRoundCatchUp(RoundCatchUp catchUp) {
-    roundCatchUp() = std::move(catchUp);
+    roundCatchUp() = catchUp.round ? std::move(catchUp) : gameSceneCatchUp();
 }
 
 engine::Size AppDelegate::designSizeFor(const engine::Size& visible) {

@@ -37,7 +37,8 @@ public:
 
     // How the foreground step reaches the running round: given the running scene's child with
     // the round's tag, it answers the round layer (null when that child is no round) and the
-    // call of one number. The round installs it (GameScene::callNumber).
+    // call of one number. GameScene and its callNumber unless a test stands another layer in;
+    // an empty one puts GameScene back.
     struct RoundCatchUp {
         std::function<Common*(engine::Node* child)> round;
         std::function<void(Common* round)> callNumber;

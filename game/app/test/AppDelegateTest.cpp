@@ -17,6 +17,8 @@
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
+#include "game/round/GameScene.h"
+#include "game/round/test/RoundTestSupport.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace {
@@ -276,6 +278,30 @@ TEST_F(AppDelegateTest, WithoutAStoredTimeOnlyTheLoopAndTheSoundResume) {
     EXPECT_FLOAT_EQ(bonus(), 86400 - 30);
     tester.enterForeground();
     EXPECT_FLOAT_EQ(bonus(), 86400 - 30);
+}
+
+TEST_F(AppDelegateTest, ARealRoundCallsTheNumbersItMissedOneEveryThreeTenths) {
+    AppDelegate::setRoundCatchUp({});  // the GameScene itself
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
+    roundtest::signIn(roundtest::newPlayer(), roundtest::serverDefaults());
+    tester.director()->setAppDelegate(&app);
+    tester.run(GameScene::scene(0, 1));
+    tester.advance(3.5);  // READY, GO and the first number
+    auto* round = dynamic_cast<GameScene*>(tester.findByTagPath({AppDelegate::kRoundTag}));
+    ASSERT_NE(round, nullptr) << tester.dumpTree();
+    ASSERT_EQ(round->getCalledNumbers().size(), 1u);
+
+    away(12);
+    EXPECT_TRUE(round->isIndicatorShown());
+    tester.advance(0.35);
+    EXPECT_EQ(round->getCalledNumbers().size(), 2u);
+    tester.advance(0.3);
+    EXPECT_EQ(round->getCalledNumbers().size(), 3u);
+    EXPECT_FALSE(round->isIndicatorShown());
+
+    away(4);
+    tester.advance(0.7);
+    EXPECT_EQ(round->getCalledNumbers().size(), 3u) << "4 s away: no number";
 }
 
 }  // namespace
