@@ -18,6 +18,7 @@
 #include "game/lobby/RewardLayer.h"
 #include "game/meta/CollectionDetailLayer.h"
 #include "game/meta/CollectionLayer.h"
+#include "game/meta/ShopLayer.h"
 #include "game/round/GameScene.h"
 
 namespace {
@@ -52,6 +53,7 @@ void installScreens() {
     RewardLayer::installNavigation();
     CollectionLayer::installNavigation();
     CollectionDetailLayer::installNavigation();
+    ShopLayer::installNavigation();
 }
 
 void setDesignResolution() {
