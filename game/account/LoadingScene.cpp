@@ -195,15 +195,15 @@ void LoadingScene::onHttpRequestCompleted_ServerAndUpdate(engine::HttpClient*,
     }
     const bool forced = update->force_upgrade;
     const std::string url = update->url;
-    RefPtr<LoadingScene> self = this;
+    // The dialog belongs to this scene, so the scene is there whenever it answers.
     showConfirm(
         kUpdateTitle, update->notice,
-        [self, forced, url](bool ok) {
+        [this, forced, url](bool ok) {
             if (ok) NativeHelper::openURL(url);
             if (forced || ok)
                 engine::Director::getInstance()->end();
             else
-                self->CheckPurchaseAndShowLogin();
+                CheckPurchaseAndShowLogin();
         },
         true);
 }
