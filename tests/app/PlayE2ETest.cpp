@@ -1,0 +1,90 @@
+// scripts/play as a player without a display runs it: it starts ovantis-server the way it always
+// does, plays the start-up offscreen to the lobby entry, stops the server, and leaves a
+// screenshot of each screen passed; the pictures must show the game, not a blank frame.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "game/account/test/ScreenTest.h"
+#include "tests/server/ServerProcess.h"
+
+namespace {
+
+using server::testing::readFile;
+
+// The share of the most common colour, on a grid of samples; 1 for a blank picture.
+double dominantShare(SDL_Surface* picture, int& distinct) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGBA32, 0);
+    std::map<Uint32, int> counts;
+    int samples = 0;
+    for (int y = 0; y < rgba->h; y += 7) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(rgba->pixels) +
+                                                          y * rgba->pitch);
+        for (int x = 0; x < rgba->w; x += 7) {
+            ++counts[row[x]];
+            ++samples;
+        }
+    }
+    SDL_FreeSurface(rgba);
+    int most = 0;
+    for (const auto& [colour, count] : counts) most = std::max(most, count);
+    distinct = static_cast<int>(counts.size());
+    return samples ? static_cast<double>(most) / samples : 1;
+}
+
+TEST(PlayE2ETest, WithoutADisplayPlayTakesTheStartUpToTheLobbyEntryAndLeavesItsScreenshots) {
+    gametest::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string shots = folder.path() + "shots";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("XDG_DATA_HOME", (folder.path() + "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder.path() + "config").c_str(), 1);
+    setenv("OVANTIS_SETTINGS", (folder.path() + "no-settings.ini").c_str(), 1);
+    setenv("OVANTIS_PLAY_PREBUILT", OVANTIS_BUILD_DIR, 1);
+    setenv("OVANTIS_PLAY_SCREENSHOTS", shots.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run == 1 ? "a first start" : "a second start on the same database");
+        const std::string out = folder.path() + "play.out", err = folder.path() + "play.err";
+        pid_t play = server::testing::spawn({"/bin/bash", OVANTIS_PLAY_SCRIPT}, out, err);
+        ASSERT_GT(play, 0);
+        ASSERT_EQ(server::testing::reap(play, 150), 0) << readFile(out) << readFile(err);
+        const std::string said = readFile(out);
+        EXPECT_NE(said.find("play: no display"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovantis: the sign-in choice"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovantis: the lobby entry"), std::string::npos) << said;
+        EXPECT_NE(said.find(shots), std::string::npos) << "it says where the screenshots are";
+
+        for (const char* name : {"01-loading.png", "02-sign-in.png", "03-lobby.png"}) {
+            SCOPED_TRACE(name);
+            SDL_Surface* picture = IMG_Load((shots + "/" + name).c_str());
+            ASSERT_NE(picture, nullptr) << IMG_GetError() << "\n" << said;
+            EXPECT_EQ(picture->w, 1136);
+            EXPECT_EQ(picture->h, 640);
+            int distinct = 0;
+            EXPECT_LT(dominantShare(picture, distinct), 0.5);
+            EXPECT_GT(distinct, 50);
+            SDL_FreeSurface(picture);
+        }
+    }
+    // One database, kept between runs; the server is gone with the game.
+    const std::string server = folder.path() + "data/ovantis/server/";
+    EXPECT_TRUE(std::filesystem::exists(server + "ovantis.db"));
+    const std::string log = readFile(server + "server.log");
+    std::size_t logins = 0;
+    for (std::size_t at = 0; (at = log.find("/user_new/loginUser 200", at)) != std::string::npos;
+         ++at)
+        ++logins;
+    EXPECT_EQ(logins, 2u) << log;
+    EXPECT_NE(log.find("user=1\n"), std::string::npos);
+    EXPECT_EQ(log.find("user=2"), std::string::npos) << "the same guest both times";
+}
+
+}  // namespace
