@@ -1,7 +1,10 @@
 // Asset files: change-aware writes, sprite-sheet packing and the property lists.
 #include "Output.h"
 
+#include <png.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +82,45 @@ std::string pngBytes(const Canvas& canvas) {
         },
         &bytes);
     return bytes;
+}
+
+std::string premultipliedPngBytes(const Canvas& canvas) {
+    cairo_surface_flush(canvas.surface());
+    const int width = canvas.width(), height = canvas.height();
+    const unsigned char* data = cairo_image_surface_get_data(canvas.surface());
+    const int stride = cairo_image_surface_get_stride(canvas.surface());
+    // Cairo keeps ARGB32 premultiplied already: the channels are copied, not divided.
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* px = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        unsigned char* out = rgba.data() + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            out[x * 4 + 0] = static_cast<unsigned char>((px[x] >> 16) & 0xff);
+            out[x * 4 + 1] = static_cast<unsigned char>((px[x] >> 8) & 0xff);
+            out[x * 4 + 2] = static_cast<unsigned char>(px[x] & 0xff);
+            out[x * 4 + 3] = static_cast<unsigned char>((px[x] >> 24) & 0xff);
+        }
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) return {};
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr))
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+bool isCompressedTextureName(const std::string& name) {
+    auto endsWith = [&](const std::string& tail) {
+        return name.size() >= tail.size() &&
+               name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(".pvr") || endsWith(".pvr.ccz") || endsWith(".pvr.gz");
 }
 
 void packFrames(std::vector<PackedFrame>& frames, int& width, int& height) {

@@ -12,7 +12,13 @@ namespace assetgen {
 
 // Writes `bytes` to `path` (creating folders) unless the file already holds exactly them.
 bool writeIfChanged(const std::string& path, const std::string& bytes);
+// PNG of the canvas with straight alpha (what a picture file holds).
 std::string pngBytes(const Canvas& canvas);
+// PNG of the canvas with its colours premultiplied by alpha, as compressed textures hold them:
+// the game marks those ("*.pvr", "*.pvr.ccz", "*.pvr.gz") as premultiplied and divides again.
+std::string premultipliedPngBytes(const Canvas& canvas);
+// Whether the game takes a texture of this name as premultiplied.
+bool isCompressedTextureName(const std::string& name);
 
 struct PackedFrame {
     std::string name;

@@ -187,7 +187,10 @@ void makeSheets(const Manifest& manifest, const Options& o, Counts& counts) {
         }
         // The plist names its texture by the file name the game also unloads it by.
         std::string textureName = fs::path(texturePath).filename().string();
-        writeOrFail(fs::path(o.out) / texturePath, pngBytes(texture), counts);
+        writeOrFail(fs::path(o.out) / texturePath,
+                    isCompressedTextureName(texturePath) ? premultipliedPngBytes(texture)
+                                                         : pngBytes(texture),
+                    counts);
         writeOrFail(fs::path(o.out) / plist, sheetPlist(packed, textureName, w, h), counts);
         ++counts.sheets;
         counts.frames += static_cast<int>(list.size());

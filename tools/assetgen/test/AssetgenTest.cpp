@@ -1,6 +1,7 @@
 // The asset list's rules, the literal scanner, and ovantis-assetgen run on a small list: the same
 // bytes every run, and silent sounds and DejaVu (with one warning each) when tools are missing.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/wait.h>
 
@@ -241,4 +242,45 @@ TEST_F(SmallList, ABadListWritesNothing) {
     EXPECT_NE(run.err.find("no sheet line for images/Pack/Other.plist"), std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+namespace {
+// The RGBA bytes of a PNG file as stored (no alpha processing), or empty.
+std::vector<unsigned char> pngPixels(const fs::path& file, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+}  // namespace
+
+TEST_F(SmallList, CompressedTextureSheetsArePremultipliedAndPlainOnesAreNot) {
+    std::ofstream(dir_ / "list.txt", std::ios::trunc)
+        << "sheet images/Pack/plain.plist images/Pack/plain.png\n"
+           "frame images/Pack/plain.plist:l_bg.png 140x140 disc tone=lapis\n"
+           "sheet images/Pack/Game.plist images/Pack/Game.pvr.ccz\n"
+           "frame images/Pack/Game.plist:l_bg.png 140x140 disc tone=lapis\n";
+    GeneratorRun run = runGenerator(args("out"), dir_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    auto plain = pngPixels(dir_ / "out/images/Pack/plain.png", w1, h1);
+    auto premultiplied = pngPixels(dir_ / "out/images/Pack/Game.pvr.ccz", w2, h2);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(plain.size(), premultiplied.size());
+    int edges = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4) {
+        const int a = plain[i + 3];
+        ASSERT_EQ(premultiplied[i + 3], a);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LE(premultiplied[i + c], a) << "a premultiplied channel never exceeds alpha";
+            EXPECT_NEAR(premultiplied[i + c], plain[i + c] * a / 255.0, 1.01) << i;
+        }
+        if (a > 0 && a < 255 && plain[i] != premultiplied[i]) ++edges;
+    }
+    EXPECT_GT(edges, 10) << "the disc's soft edge tells the two apart";
 }
