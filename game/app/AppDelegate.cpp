@@ -15,6 +15,7 @@
 #include "game/account/LoadingScene.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/lobby/CardSelectScene.h"
 #include "game/lobby/RewardLayer.h"
 #include "game/meta/CollectionDetailLayer.h"
 #include "game/meta/CollectionLayer.h"
@@ -50,6 +51,7 @@ void installScreens() {
     screens.round = [](int roomCode, int cardCount) {
         return GameScene::scene(roomCode, cardCount);
     };
+    CardSelectScene::installNavigation();
     RewardLayer::installNavigation();
     CollectionLayer::installNavigation();
     CollectionDetailLayer::installNavigation();
