@@ -19,6 +19,7 @@
 #include "game/lobby/RewardLayer.h"
 #include "game/meta/CollectionDetailLayer.h"
 #include "game/meta/CollectionLayer.h"
+#include "game/meta/SettingsLayer.h"
 #include "game/meta/ShopLayer.h"
 #include "game/round/GameScene.h"
 
@@ -56,6 +57,7 @@ void installScreens() {
     CollectionLayer::installNavigation();
     CollectionDetailLayer::installNavigation();
     ShopLayer::installNavigation();
+    SettingsLayer::installNavigation();
 }
 
 void setDesignResolution() {
