@@ -63,10 +63,12 @@ constexpr Vec2 kSupportIdPos{375, 138};
 constexpr float kSupportIdSize = 24;
 constexpr Vec2 kSupportTextPos{375, 100};
 constexpr float kSupportTextSize = 18;
-constexpr Vec2 kDeleteButtonPos{262, 40};
-constexpr Vec2 kPrivacyButtonPos{488, 40};
+constexpr Vec2 kDeleteButtonPos{255, 44};
+constexpr Vec2 kPrivacyButtonPos{495, 44};
+constexpr Size kGrayButtonSize{212, 60};
+constexpr engine::Rect kGrayButtonInsets{24, 20, 132, 20};
 constexpr float kGrayButtonTitleSize = 22;
-constexpr Vec2 kVersionPos{712, 32};
+constexpr Vec2 kVersionPos{700, 66};
 constexpr float kVersionSize = 18;
 constexpr Color4B kFooterColor{43, 43, 43, 255};
 constexpr float kCloseZoom = -0.1f;
@@ -139,6 +141,9 @@ constexpr Vec2 kFailedTextPos{297, 180};
 constexpr float kFailedTextWidth = 540;
 constexpr float kFailedTextSize = 25;
 constexpr Color4B kFailedTextColor{192, 192, 192, 255};
+// The light text reads on the light papyrus panel only with a dark outline.
+constexpr Color4B kFailedTextOutline{58, 40, 20, 255};
+constexpr int kFailedTextOutlineWidth = 2;
 constexpr Vec2 kFailedOkPos{297, 62};
 constexpr float kFailedOkTitleSize = 34;
 
@@ -172,6 +177,15 @@ Button* confirmButton(const char* image, const char* title, const char* name) {
     button->setTitleColor(engine::Color3B::WHITE);
     button->setTitleText(title);
     button->getTitleLabel()->enableOutline(kButtonOutline, kButtonOutlineWidth);
+    return button;
+}
+
+// The footer's two buttons, wide enough for their titles.
+Button* grayButton(const char* title) {
+    Button* button = Common::createTextButton(kGrayButton, title, kGrayButtonTitleSize);
+    button->setScale9Enabled(true);
+    button->setCapInsets(kGrayButtonInsets);
+    button->setContentSize(kGrayButtonSize);
     return button;
 }
 
@@ -325,7 +339,7 @@ void SettingsLayer::addFooter() {
     });
     panel_->addChild(deleteData);
 
-    Button* privacy = Common::createTextButton(kGrayButton, kPrivacyText, kGrayButtonTitleSize);
+    Button* privacy = grayButton(kPrivacyText);
     privacy->setName("privacy_button");
     privacy->setPosition(kPrivacyButtonPos);
     privacy->addClickEventListener([this](engine::Ref*) {
@@ -540,6 +554,7 @@ void SettingsLayer::showDeleteFailed(const std::string& message) {
                                        kFailedTextSize);
     text->setName("delete_failed_text");
     text->setTextColor(kFailedTextColor);
+    text->enableOutline(kFailedTextOutline, kFailedTextOutlineWidth);
     text->setAlignment(engine::TextHAlignment::CENTER);
     text->setDimensions(kFailedTextWidth, 0);
     text->setPosition(kFailedTextPos);
