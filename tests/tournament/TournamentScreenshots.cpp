@@ -1,0 +1,214 @@
+// tournament-screenshots: the tournament popup drawn by the SDL backend over the lobby's
+// background and status panel, with a record, a ranking and players' pictures made up here, in
+// one of its views, or the result popup over a tournament round's background:
+//
+//     tournament-screenshots --view ranking --offscreen --size 1136x640 --screenshot r.png --at 2
+//
+// Views: running (the popup as it opens), rules, scores, ranking, reward, over, result.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/SdlApp.h"
+#include "engine/base/AppIdentity.h"
+#include "engine/draw/Sprite.h"
+#include "engine/draw/SpriteFrameCache.h"
+#include "engine/scene/AppDelegate.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/service/FileUtils.h"
+#include "engine/service/HttpClient.h"
+#include "engine/service/HttpRequest.h"
+#include "engine/service/HttpResponse.h"
+#include "game/account/Common.h"
+#include "game/account/StaticVars.h"
+#include "game/account/UserData.h"
+#include "game/meta/TournamentLayer.h"
+#include "game/meta/TournamentResultLayer.h"
+#include "game/net/ResponsePacket.h"
+
+namespace {
+
+// Sends nothing: every answer of the pictures comes from this program.
+class SilentHttpClient : public engine::HttpClient {
+public:
+    void send(engine::HttpRequest*) override {}
+    void sendImmediate(engine::HttpRequest*) override {}
+};
+
+// A made-up player's picture: a face on a coloured ground, saved where the popup caches
+// pictures, so that the podium and the ranking show it.
+void savePortrait(const std::string& path, Uint8 r, Uint8 g, Uint8 b) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 50, 50, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    auto* pixels = static_cast<Uint32*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            const int headX = x - 25, headY = y - 19, bodyX = x - 25, bodyY = y - 52;
+            Uint8 pr = r, pg = g, pb = b;
+            if (headX * headX + headY * headY < 100) {
+                pr = 236, pg = 196, pb = 150;  // the face
+            } else if (bodyX * bodyX / 2 + bodyY * bodyY < 360) {
+                pr = 60, pg = 50, pb = 90;  // the shoulders
+            }
+            pixels[y * pitch + x] = SDL_MapRGBA(surface->format, pr, pg, pb, 255);
+        }
+    }
+    IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+}
+
+std::string row(int rank, int score, const std::string& name, const std::string& id, bool picture,
+                int coins = 0, int chips = 0) {
+    return R"({"rank":")" + std::to_string(rank) + R"(","facebook_id":")" + id +
+           R"(","facebook_pic":")" + (picture ? "https://pics.example/" + id + ".png" : "") +
+           R"(","facebook_name":")" + name + R"(","user_name":")" + name + R"(","total_score":")" +
+           std::to_string(score) + R"(","reward_chip":")" + std::to_string(chips) +
+           R"(","reward_coin":")" + std::to_string(coins) + R"("})";
+}
+
+std::string recordJson(bool rewardWaits, int restTime) {
+    return R"({"result_packet":{"status":0},"tournament_packet":{"tournament_rank":[)" +
+           row(1, 18450, "Nefertari", "1001", true, 5000, 100) + "," +
+           row(2, 16200, "Ahmose", "1002", true, 3000, 60) + "," +
+           row(3, 15875, "Tiye", "1003", false, 2000, 40) +
+           R"(],"user_data":{"rank":"12","total_score":"9340","left_round_count":"1",)"
+           R"("round_score":[[2100,3400,1600,2240],[3100,2800,3440]]},"is_getReward":)" +
+           (rewardWaits ? "0" : "1") + R"(,"rest_time":")" + std::to_string(restTime) +
+           R"(","reward_chip":20,"reward_coin":1000,"reward_item":2,"prev_score":8800,)"
+           R"("prev_rank":7}})";
+}
+
+std::string rankingJson() {
+    std::string rows = row(12, 9340, "Hatshepsut", "1012", true);
+    const char* names[] = {"Nefertari", "Ahmose",   "Tiye",         "Khufu",
+                           "Meritamun", "Sneferu",  "Ankhesenamun", "Djoser",
+                           "Nebet",     "Senusret", "Iset",         "Hatshepsut"};
+    for (int rank = 1; rank <= 12; ++rank)
+        rows += "," + row(rank, 18450 - rank * 760, names[rank - 1], std::to_string(1000 + rank),
+                          rank == 1 || rank == 2 || rank == 5 || rank == 12);
+    return R"({"result_packet":{"status":0},"rank_packet":[)" + rows + "]}";
+}
+
+// An answer as the HTTP client hands it over.
+engine::RefPtr<engine::HttpResponse> answer(const std::string& body) {
+    engine::HttpRequest* request = engine::HttpRequest::create();
+    engine::RefPtr<engine::HttpResponse> response(new engine::HttpResponse(request));
+    response->release();  // the RefPtr holds the only reference
+    response->setSucceed(true);
+    response->setResponseCode(200);
+    response->setResponseData(std::vector<char>(body.begin(), body.end()));
+    return response;
+}
+
+class TournamentShotApp : public engine::AppDelegate {
+public:
+    explicit TournamentShotApp(std::string view) : view_(std::move(view)) {}
+
+    bool applicationDidFinishLaunching() override {
+        engine::Director* director = engine::Director::getInstance();
+        if (!director->hasView() && !director->createView("Ovantis")) return false;
+        auto* files = engine::FileUtils::getInstance();
+        files->setSearchPaths({OVANTIS_ASSETS_DIR});
+        const std::filesystem::path data =
+            std::filesystem::temp_directory_path() / "tournament-screenshots";
+        std::filesystem::create_directories(data / "images" / "profile");
+        files->setWritablePath(data.string() + "/");
+        savePortrait((data / "images/profile/1001").string(), 70, 120, 200);
+        savePortrait((data / "images/profile/1002").string(), 200, 90, 70);
+        savePortrait((data / "images/profile/1005").string(), 80, 160, 90);
+        savePortrait((data / "images/profile/1012").string(), 160, 80, 170);
+        engine::HttpClient::setInstance(std::make_unique<SilentHttpClient>());
+
+        const engine::Size frame = director->getFrameSize();
+        director->setDesignResolutionSize(frame.width / frame.height * 640, 640,
+                                          engine::ResolutionPolicy::NO_BORDER);
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
+            "images/Pack/loading.plist");
+        engine::RefPtr<ResponsePacket> player = ResponsePacket::create(
+            R"({"result_packet":{"status":0},"user_packet":{"user_id":"7","level":"12",)"
+            R"("exp":"5200","min_exp":"5000","max_exp":"6000","coins":"48250","chips":"67",)"
+            R"("keys":"5","auth_type":"FB","facebook_name":"Hatshepsut"}})");
+        UserData::getInstance()->refreshWithResponsePacket(player.get());
+
+        engine::Scene* scene = engine::Scene::create();
+        Common* screen = Common::create();
+        scene->addChild(screen);
+        const bool result = view_ == "result";
+        engine::Sprite* background =
+            engine::Sprite::create(result ? "images/BackgroundImages/tournament_bg.jpg"
+                                          : "images/BackgroundImages/background.jpg");
+        const engine::Size window = screen->getContentSize();
+        background->setPosition(window.width / 2, window.height / 2);
+        screen->addChild(background);
+        screen->addChild(UserData::getInstance()->getStatusPan(), 100);
+        director->runWithScene(scene);
+
+        if (result) {
+            RoundData round;
+            round.round_count = 2;
+            round.round_score = {2140, 3380};
+            round.total_score = 5520;
+            screen->addChild(TournamentResultLayer::create(&round), TournamentResultLayer::kZOrder);
+            return true;
+        }
+
+        TournamentLayer* tournament = TournamentLayer::create();
+        screen->addChild(tournament, TournamentLayer::kZOrder);
+        const std::string view = view_;
+        tournament->scheduleOnce(
+            [tournament, view](float) {
+                tournament->onHttpRequestCompleted_GetTournamentUserData(
+                    nullptr,
+                    answer(recordJson(view == "reward", view == "over" ? 2 : 30125)).get());
+                if (view == "rules") tournament->showRules();
+                if (view == "scores")
+                    tournament->showScoreView({{2100, 3400, 1600, 2240}, {3100, 2800, 3440}}, 3);
+                if (view == "ranking") {
+                    tournament->showRankingView();
+                    tournament->onHttpRequestCompleted_GetRank(nullptr,
+                                                               answer(rankingJson()).get());
+                }
+            },
+            0.3f, "shot");
+        return true;
+    }
+
+private:
+    std::string view_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    engine::AppIdentity::set({"Ovantis", "Ovantis"});
+    std::string view = "running";
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
+            view = argv[++i];
+            continue;
+        }
+        rest.push_back(argv[i]);
+    }
+    const char* views[] = {"running", "rules", "scores", "ranking", "reward", "over", "result"};
+    bool known = false;
+    for (const char* v : views) known = known || view == v;
+    if (!known) {
+        std::fprintf(stderr,
+                     "tournament-screenshots: --view is one of running, rules, scores, ranking, "
+                     "reward, over, result\n");
+        return 2;
+    }
+    TournamentShotApp app(view);
+    const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    engine::HttpClient::setInstance(nullptr);
+    return status;
+}
