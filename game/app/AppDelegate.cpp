@@ -21,6 +21,8 @@
 #include "game/meta/CollectionLayer.h"
 #include "game/meta/SettingsLayer.h"
 #include "game/meta/ShopLayer.h"
+#include "game/meta/TournamentLayer.h"
+#include "game/meta/TournamentResultLayer.h"
 #include "game/round/GameScene.h"
 
 namespace {
@@ -58,6 +60,8 @@ void installScreens() {
     CollectionDetailLayer::installNavigation();
     ShopLayer::installNavigation();
     SettingsLayer::installNavigation();
+    TournamentLayer::installNavigation();
+    TournamentResultLayer::installNavigation();
 }
 
 void setDesignResolution() {
