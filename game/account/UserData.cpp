@@ -97,7 +97,7 @@ float aged(float countdown, int64_t elapsed) {
 }
 
 bool isComplete(const CollectionFlags& flags) {
-    return std::count(flags.begin(), flags.end(), true) >= UserData::kPieceCount;
+    return UserData::countOwnedPieces(flags) == UserData::kPieceCount;
 }
 
 // A downloaded social picture on the profile sprite.
@@ -415,8 +415,7 @@ CollectionFlags UserData::getCollection(int id) const {
 }
 
 int UserData::getCollectionCount(int id) const {
-    const CollectionFlags flags = getCollection(id);
-    return static_cast<int>(std::count(flags.begin(), flags.end(), true));
+    return countOwnedPieces(getCollection(id));
 }
 
 int UserData::getCollectionCompleteCount() const {
@@ -430,6 +429,17 @@ int UserData::getCollectionCompleteCount() const {
     for (const CollectionFlags& flags : specialCollections_)
         if (isComplete(flags)) chips += kOtherCollectionBonus;
     return chips;
+}
+
+CollectionPieces UserData::ownedPieces(const CollectionFlags& flags) {
+    CollectionPieces owned{};
+    for (std::size_t i = 0; i < owned.size() && i < flags.size(); ++i) owned[i] = flags[i];
+    return owned;
+}
+
+int UserData::countOwnedPieces(const CollectionFlags& flags) {
+    const CollectionPieces owned = ownedPieces(flags);
+    return static_cast<int>(std::count(owned.begin(), owned.end(), true));
 }
 
 int UserData::getPowerCount() const {

@@ -64,6 +64,8 @@ ItemType drawItemType(const std::vector<int>& weights);
 
 // One flag per piece of a collection (true when owned); 16 pieces make it complete.
 using CollectionFlags = std::vector<bool>;
+// Pieces 0..15 of a collection, owned or not.
+using CollectionPieces = std::array<bool, 16>;
 
 // UserData is an engine node that lives as long as the process.
 class UserData : public engine::Node {
@@ -105,10 +107,15 @@ public:
     // ---- Collections (ids: 0..9999 themes, 10000 + i tournament, 20000 + i special rooms) ----
     // A copy; empty for an id without data.
     CollectionFlags getCollection(int id) const;
-    // The owned pieces of a collection.
+    // The owned pieces of a collection (0..16).
     int getCollectionCount(int id) const;
     // The daily bonus's extra Bingo Chips: 2 for every complete collection.
     int getCollectionCompleteCount() const;
+    // What a flag list says of pieces 0..15: the server's tables are outside input, so flags
+    // past the sixteenth are ignored and a flag missing from a short list is a piece not owned.
+    static CollectionPieces ownedPieces(const CollectionFlags& flags);
+    // The pieces of 0..15 owned (0..16); 16 is a complete collection.
+    static int countOwnedPieces(const CollectionFlags& flags);
     // The power items the player owns, all six kinds together (0 without a record).
     int getPowerCount() const;
 
@@ -126,6 +133,7 @@ public:
     void setConfigData(std::shared_ptr<ConfigData> config) { configData_ = std::move(config); }
 
     static constexpr int kPieceCount = 16;
+    static_assert(std::tuple_size_v<CollectionPieces> == kPieceCount);
     static constexpr int kTournamentCollectionBase = 10000;
     static constexpr int kSpecialCollectionBase = 20000;
 

@@ -323,13 +323,8 @@ void RewardLayer::updateNumbers() {
 // ---------------------------------------------------------------------------------------------
 // Opening
 
-int RewardLayer::ownedPieces(const CollectionFlags& owned) {
-    const std::size_t pieces = std::min<std::size_t>(owned.size(), UserData::kPieceCount);
-    return static_cast<int>(std::count(owned.begin(), owned.begin() + pieces, true));
-}
-
 int RewardLayer::collectionChance(const CollectionFlags& owned, int notDuplicate) {
-    if (notDuplicate == 100 && ownedPieces(owned) == UserData::kPieceCount) return 0;
+    if (notDuplicate == 100 && UserData::countOwnedPieces(owned) == UserData::kPieceCount) return 0;
     return kPieceChance;
 }
 

@@ -60,7 +60,6 @@ public:
     // the server lets no duplicate through (`collection_not_duplicate` 100). Only pieces 0..15
     // count; a flag missing from a short list is a piece not owned.
     static int collectionChance(const CollectionFlags& owned, int notDuplicate);
-    static int ownedPieces(const CollectionFlags& owned);
 
     static constexpr const char* kSheet = "images/Pack/Reward.plist";
     static constexpr const char* kSheetTexture = "images/Pack/Reward.pvr.ccz";

@@ -266,12 +266,6 @@ Vec2 CollectionDetailLayer::getPuzzlePosition(int index) {
                 kTopRowY - kPieceStep * static_cast<float>(index / kGridColumns));
 }
 
-CollectionDetailLayer::Pieces CollectionDetailLayer::ownedPieces(const CollectionFlags& flags) {
-    Pieces owned{};
-    for (std::size_t i = 0; i < owned.size() && i < flags.size(); ++i) owned[i] = flags[i];
-    return owned;
-}
-
 int CollectionDetailLayer::ownedCount(const Pieces& owned) {
     return static_cast<int>(std::count(owned.begin(), owned.end(), true));
 }
@@ -350,7 +344,7 @@ bool CollectionDetailLayer::init(int id, bool grant, Callback callback) {
 }
 
 void CollectionDetailLayer::addOwnedPieces() {
-    const Pieces owned = ownedPieces(UserData::getInstance()->getCollection(id_));
+    const Pieces owned = UserData::ownedPieces(UserData::getInstance()->getCollection(id_));
     for (int i = 0; i < kPieceCount; ++i) {
         if (!owned[static_cast<std::size_t>(i)]) continue;
         Sprite* piece = Sprite::create(pieceName(id_, i));
@@ -389,8 +383,7 @@ void CollectionDetailLayer::buildViewMode() {
     completion->setName("completion_text");
     panel_->addChild(completion);
 
-    if (ownedCount(ownedPieces(UserData::getInstance()->getCollection(id_))) == kPieceCount)
-        addStamp(false);
+    if (UserData::getInstance()->getCollectionCount(id_) == kPieceCount) addStamp(false);
 }
 
 void CollectionDetailLayer::buildGrantMode() {
@@ -403,7 +396,7 @@ void CollectionDetailLayer::buildGrantMode() {
         engine::CallFunc::create([] { Common::playEffectSound(kGrantSound); })));
 
     const std::shared_ptr<ConfigData>& config = UserData::getInstance()->getConfigData();
-    grantedPiece_ = drawPiece(ownedPieces(UserData::getInstance()->getCollection(id_)),
+    grantedPiece_ = drawPiece(UserData::ownedPieces(UserData::getInstance()->getCollection(id_)),
                               config ? config->collection_not_duplicate : 0);
     sendGrant();
 
@@ -498,8 +491,7 @@ void CollectionDetailLayer::onHttpRequestCompleted_SetCollectionInfo(
         (!packet->collection_packet.empty() || !packet->tournament_collection_packet.empty() ||
          !packet->special_collection_packet.empty())) {
         UserData::getInstance()->refreshWithResponsePacket(packet);
-        if (ownedCount(ownedPieces(UserData::getInstance()->getCollection(id_))) == kPieceCount)
-            addStamp(true);
+        if (UserData::getInstance()->getCollectionCount(id_) == kPieceCount) addStamp(true);
     }
     stopIndicator();
     addCloseButton();

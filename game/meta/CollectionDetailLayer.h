@@ -35,7 +35,7 @@ public:
     using Callback = std::function<void()>;
     // Which pieces 0..15 are owned. The server's flag lists are outside input: only their first
     // sixteen entries count, and a list shorter than that lacks the rest.
-    using Pieces = std::array<bool, UserData::kPieceCount>;
+    using Pieces = CollectionPieces;
 
     // View mode when `grant` is false, grant mode when it is true.
     static CollectionDetailLayer* create(int id, bool grant, Callback callback);
@@ -70,7 +70,6 @@ public:
     static std::string pieceName(int id, int piece);
 
     // ---- Pieces and the draw ----
-    static Pieces ownedPieces(const CollectionFlags& flags);
     static int ownedCount(const Pieces& owned);
     // The piece a grant gives, from the owned count n: with none or all sixteen owned, any piece;
     // otherwise, when a draw modulo 100 falls below `notDuplicatePercent`, a piece not owned,

@@ -199,8 +199,7 @@ void CollectionLayer::addTile(int tile, int level) {
         button->addChild(lock, 2);
     }
 
-    const int owned = CollectionDetailLayer::ownedCount(
-        CollectionDetailLayer::ownedPieces(UserData::getInstance()->getCollection(id)));
+    const int owned = UserData::getInstance()->getCollectionCount(id);
     Sprite* barBack = Sprite::create(kBarBackImage);
     barBack->setName("bar_back");
     barBack->setCascadeColorEnabled(true);  // the whole tile greys while pressed

@@ -271,6 +271,41 @@ TEST_F(UserDataSceneTest, CollectionsAreReadByIdAndCopied) {
     EXPECT_EQ(user->getPowerCount(), 21);
 }
 
+TEST_F(UserDataSceneTest, OnlyPiecesZeroToFifteenCountTowardsACollectionAndTheDailyBonus) {
+    // A 20-flag list with four extra flags and piece 7 missing is not complete; a 20-flag list
+    // whose first sixteen are owned is; a short all-true list lacks its missing pieces.
+    CollectionFlags extrasButNoSeven(20, true);
+    extrasButNoSeven[7] = false;
+    CollectionFlags longComplete = pieces(16);
+    longComplete.resize(20, false);
+    const CollectionFlags shortList(10, true);
+    struct Case {
+        CollectionFlags flags;
+        int owned;
+    } cases[] = {{extrasButNoSeven, 15},          {longComplete, 16},     {shortList, 10},
+                 {CollectionFlags(40, true), 16}, {CollectionFlags{}, 0}, {pieces(16), 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags.size() << " flags");
+        EXPECT_EQ(UserData::countOwnedPieces(c.flags), c.owned);
+        const CollectionPieces owned = UserData::ownedPieces(c.flags);
+        for (std::size_t i = 0; i < owned.size(); ++i)
+            EXPECT_EQ(owned[i], i < c.flags.size() && c.flags[i]) << "piece " << i;
+    }
+
+    RefPtr<ResponsePacket> packet = answerWith(guest());
+    packet->collection_packet = {extrasButNoSeven, longComplete, shortList};
+    packet->tournament_collection_packet = {extrasButNoSeven};
+    packet->special_collection_packet = {CollectionFlags(17, true), shortList};
+    user->refreshWithResponsePacket(packet.get());
+    EXPECT_EQ(user->getCollectionCount(0), 15);
+    EXPECT_EQ(user->getCollectionCount(1), 16);
+    EXPECT_EQ(user->getCollectionCount(2), 10);
+    EXPECT_EQ(user->getCollectionCount(10000), 15);
+    EXPECT_EQ(user->getCollectionCount(20000), 16);
+    // Theme 1 and special room 1 are complete: 2 chips each, nothing for the others.
+    EXPECT_EQ(user->getCollectionCompleteCount(), 2 + 2);
+}
+
 TEST_F(UserDataSceneTest, CoinAndChipButtonsOpenTheShopOverTheScreenUnlessTouchIsOff) {
     refresh(guest());
     ASSERT_TRUE(tester.tap(node("coin_button")));

@@ -332,7 +332,7 @@ TEST(RewardRules, OnlyPiecesZeroToFifteenCountAndAMissingFlagIsNotOwned) {
         {CollectionFlags{}, 0, 10},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RewardLayer::ownedPieces(c.flags), c.owned) << c.flags.size() << " flags";
+        EXPECT_EQ(UserData::countOwnedPieces(c.flags), c.owned) << c.flags.size() << " flags";
         EXPECT_EQ(RewardLayer::collectionChance(c.flags, 100), c.chance) << c.flags.size();
         EXPECT_EQ(RewardLayer::collectionChance(c.flags, 0), 10);
     }

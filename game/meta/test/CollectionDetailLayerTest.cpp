@@ -185,7 +185,7 @@ TEST_F(CollectionDetailLayerTest, ViewModeWithoutACallbackJustCloses) {
 
 TEST_F(CollectionDetailLayerTest, TheDrawFollowsTheNoDuplicatePercentage) {
     using Pieces = CollectionDetailLayer::Pieces;
-    const Pieces allButNine = CollectionDetailLayer::ownedPieces(allBut(9));
+    const Pieces allButNine = UserData::ownedPieces(allBut(9));
     // 15 of 16 with a no-duplicate percentage of 100: always the missing piece, whatever the
     // random source gives (also a source that keeps naming owned pieces).
     for (std::vector<uint32_t> values : {std::vector<uint32_t>{0, 3, 9},
@@ -212,8 +212,7 @@ TEST_F(CollectionDetailLayerTest, TheDrawFollowsTheNoDuplicatePercentage) {
     // piece.
     for (int owned : {0, 16}) {
         useRandom({0x1230u + 6, 0});
-        EXPECT_EQ(CollectionDetailLayer::drawPiece(
-                      CollectionDetailLayer::ownedPieces(firstPieces(owned)), 100),
+        EXPECT_EQ(CollectionDetailLayer::drawPiece(UserData::ownedPieces(firstPieces(owned)), 100),
                   6)
             << owned;
         EXPECT_EQ(random->draws, 1);
@@ -224,12 +223,12 @@ TEST_F(CollectionDetailLayerTest, FlagListsOfAnyLengthCountPiecesZeroToFifteenOn
     // The server's lists are outside input. Longer: the extra flags are no pieces.
     CollectionFlags longer = firstPieces(16, 20);
     longer[9] = false;
-    const auto fromLonger = CollectionDetailLayer::ownedPieces(longer);
+    const auto fromLonger = UserData::ownedPieces(longer);
     EXPECT_EQ(CollectionDetailLayer::ownedCount(fromLonger), 15);
     useRandom({0, 0x10u + 9});
     EXPECT_EQ(CollectionDetailLayer::drawPiece(fromLonger, 100), 9);
     // Shorter: a missing flag is a piece not owned.
-    const auto fromShorter = CollectionDetailLayer::ownedPieces(firstPieces(10, 10));
+    const auto fromShorter = UserData::ownedPieces(firstPieces(10, 10));
     EXPECT_EQ(CollectionDetailLayer::ownedCount(fromShorter), 10);
     EXPECT_FALSE(fromShorter[10]);
     EXPECT_FALSE(fromShorter[15]);
@@ -239,18 +238,16 @@ TEST_F(CollectionDetailLayerTest, FlagListsOfAnyLengthCountPiecesZeroToFifteenOn
         EXPECT_GE(piece, 10);
         EXPECT_LE(piece, 15);
     }
-    EXPECT_EQ(CollectionDetailLayer::ownedCount(CollectionDetailLayer::ownedPieces({})), 0);
+    EXPECT_EQ(CollectionDetailLayer::ownedCount(UserData::ownedPieces({})), 0);
 
     // The "until a piece not owned" loop is bounded: with every piece owned it draws none, and
     // a source that keeps naming owned pieces still ends on the missing one.
     useRandom({4});
-    EXPECT_EQ(CollectionDetailLayer::drawPieceNotOwned(
-                  CollectionDetailLayer::ownedPieces(firstPieces(16))),
+    EXPECT_EQ(CollectionDetailLayer::drawPieceNotOwned(UserData::ownedPieces(firstPieces(16))),
               std::nullopt);
     useRandom({4});
-    EXPECT_EQ(
-        CollectionDetailLayer::drawPieceNotOwned(CollectionDetailLayer::ownedPieces(allBut(11))),
-        std::optional<int>(11));
+    EXPECT_EQ(CollectionDetailLayer::drawPieceNotOwned(UserData::ownedPieces(allBut(11))),
+              std::optional<int>(11));
 
     // The detail shows only pieces 0..15 of a long list and every owned piece of a short one.
     setCollection(2, firstPieces(20, 20));
