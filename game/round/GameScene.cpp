@@ -2,7 +2,9 @@
 #include "game/round/GameScene.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "engine/action/Actions.h"
 #include "engine/base/Random.h"
@@ -19,12 +21,14 @@
 #include "game/card/CardShuffle.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/PacketRecords.h"
+#include "game/net/RequestEnvelope.h"
 #include "game/round/AutoPlayManager.h"
 #include "game/round/NumberStatusLayer.h"
 #include "game/round/PlayerStatusLayer.h"
 #include "game/round/PowerItems.h"
 #include "game/round/RoundRules.h"
 #include "game/round/SidePanel.h"
+#include "game/round/SummaryLayer.h"
 
 using engine::Vec2;
 
@@ -64,12 +68,19 @@ constexpr const char* kOpponentBingoSound = "sounds/last_bingo_countdown.mp3";
 constexpr const char* kRoundOverSound = "sounds/m_round_over.mp3";
 constexpr const char* kPowerReadySound = "sounds/poweritem.mp3";
 constexpr const char* kPowerUseSound = "sounds/poweritem_use.mp3";
+constexpr const char* kReportSound = "sounds/card_select.mp3";
 
 // ---- Texts ----
 constexpr const char* kLeaveTitle = "Return to Lobby?";
 constexpr const char* kLeaveMessage = "You will loss all your current rewards if you leave now.";
 constexpr const char* kLeaveOk = "Lobby";
 constexpr const char* kLeaveCancel = "Cancel";
+
+// ---- The result report ----
+constexpr const char* kFinishPath = "/user_new/finishGame";
+constexpr const char* kTournamentFinishPath = "/tournament/finishGame";
+constexpr const char* kFinishQueryKey = "?finishInfo=";
+constexpr const char* kPlayCountKey = "playcount";
 
 // ---- Layout (the content root's space; W is its width, H its height) ----
 constexpr float kTopBarFromTop = 50;  // the top bar's buttons' centre below the top edge
@@ -115,6 +126,8 @@ constexpr int kShopZOrder = 1000;
 constexpr int kStatusPanelZOrder = 1001;
 constexpr int kBannerZOrder = 900;
 constexpr int kResultZOrder = 2000;
+// The answer's alert stands above the result popups the report was sent from.
+constexpr int kReportAlertZOrder = 3000;
 
 const ConfigData& config() {
     static const ConfigData defaults;
@@ -453,15 +466,7 @@ void GameScene::menuActionLobby() {
     showConfirm(
         kLeaveTitle, kLeaveMessage, kLeaveOk, kLeaveCancel,
         [this](bool leave) {
-            if (!leave || roundOver_) return;
-            // Leaving gives the round up: nothing more is called, daubed or booked. The report
-            // of the abandoned round and the choice of the next screen by its answer belong to
-            // the result flow; until it lands the player goes back to the lobby.
-            roundOver_ = true;
-            unschedule(&GameScene::callNumber);
-            stopOpponents();
-            for (const auto& card : cards_) card->setEnable(false);
-            Navigation::goToLobby();
+            if (leave) goLobby();
         },
         true);
 }
@@ -671,9 +676,120 @@ void GameScene::finishGame() {
         engine::DelayTime::create(1.0f), engine::RemoveSelf::create()));
 }
 
+// ---------------------------------------------------------------------------------------------
+// The result
+
 void GameScene::showResult() {
-    // The chests come first; the report of the round follows them (the result flow owns both).
-    Navigation::showReward(this, kResultZOrder, roomCode_, {});
+    std::vector<int> places;
+    int bingoCount = 0;
+    for (const auto& card : cards_) {
+        if (!card->didBingo()) continue;
+        ++bingoCount;
+        if (card->getPlace() > 0) places.push_back(card->getPlace());
+    }
+    if (bingoCount == 0) {
+        showChests();
+        return;
+    }
+    SummaryLayer* summary =
+        SummaryLayer::create([this] { showChests(); }, std::move(places), bingoCount);
+    if (!summary) {
+        showChests();
+        return;
+    }
+    summary->setName("summary_layer");
+    addChild(summary, kResultZOrder);
+}
+
+void GameScene::showChests() {
+    // The chests settle what the round won before the report reads the counters.
+    if (!Navigation::showReward(this, kResultZOrder, roomCode_, [this] { sendResult(); }))
+        sendResult();  // no chest popup in this build: nothing to open, the round reports
+}
+
+void GameScene::sendResult() {
+    if (resultSent_) return;
+    const UserPacket* user = userRecord();
+    sendReport(finishPayload(user ? user->user_id : 0, *UserData::getInstance()));
+    playEffectSound(kReportSound);
+}
+
+void GameScene::goLobby() {
+    // A round ends once: left under a pending bingo or after its end, it is not reported again.
+    if (roundOver_) return;
+    roundOver_ = true;
+    unschedule(&GameScene::callNumber);
+    stopOpponents();
+    for (const auto& card : cards_) card->setEnable(false);
+    const UserPacket* user = userRecord();
+    sendReport(leavePayload(user ? user->user_id : 0, *UserData::getInstance()));
+}
+
+void GameScene::sendReport(const std::string& payload) {
+    if (resultSent_) return;  // one report per round
+    resultSent_ = true;
+    sendRequest(mode_ == kModeTournament ? kTournamentFinishPath : kFinishPath, kFinishQueryKey,
+                payload, [this](engine::HttpClient* client, engine::HttpResponse* response) {
+                    onHttpRequestCompleted_FinishGame(client, response);
+                });
+    showReportIndicator();
+}
+
+void GameScene::showReportIndicator() {
+    startIndicator();
+    // The indicator stands in the content root, which the result popups (z 2000 on this layer)
+    // cover: it is lifted above them so that the player sees the report on its way.
+    engine::Node* root = getContentRoot();
+    engine::RefPtr<engine::Node> indicator = root->getChildByName("indicator");
+    if (!indicator) return;
+    indicator->removeFromParentAndCleanup(false);
+    indicator->setPosition(convertToNodeSpace(root->convertToWorldSpace(indicator->getPosition())));
+    addChild(indicator.get(), kIndicatorZOrder);
+}
+
+void GameScene::onHttpRequestCompleted_FinishGame(engine::HttpClient*,
+                                                  engine::HttpResponse* response) {
+    const ServerAnswer answer = ServerAnswer::accept(response);
+    ResponsePacket* packet = answer.packet();
+    stopIndicator();
+    if (!answer.accepted() || !packet || !packet->user_packet) {
+        // Never retried: the round's rewards are lost on the device and the game starts again.
+        engine::LayerColor* alert =
+            showConnectionError([] { UserData::getInstance()->initRewardData(); });
+        if (alert) reorderChild(alert, kReportAlertZOrder);
+        return;
+    }
+
+    UserData* user = UserData::getInstance();
+    user->refreshWithResponsePacket(packet);
+    user->initRewardData();
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    const int plays = store->getIntegerForKey(kPlayCountKey, 0);
+    if (plays < INT_MAX) store->setIntegerForKey(kPlayCountKey, plays + 1);
+
+    switch (mode_) {
+        case kModeTournament: {
+            std::shared_ptr<RoundData> round = packet->round_packet;
+            // An answer without the round's record still shows the popup (with no rounds).
+            if (!round) round = std::make_shared<RoundData>();
+            if (!Navigation::showTournamentResult(this, kResultZOrder, std::move(round))) {
+                // Without the popup, where its CONTINUE leads: the lobby, back to the tournament.
+                StaticVars::s_gameMode = kModeTournament;
+                Navigation::goToLobby();
+            }
+            break;
+        }
+        case kModeSpecial1:
+        case kModeSpecial2:
+            Navigation::goToCardSelect(mode_);
+            break;
+        default:
+            if (StaticVars::newTheme > 0)
+                Navigation::goToLobby();
+            else
+                Navigation::goToCardSelect(roomCode_);
+            break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,8 +22,10 @@
 #include "game/round/AutoPlayRound.h"
 
 namespace engine {
+class HttpClient;
+class HttpResponse;
 class Scene;
-}
+}  // namespace engine
 class AutoPlayManager;
 class NumberStatusLayer;
 class PlayerStatusLayer;
@@ -60,8 +62,22 @@ public:
     void finishGame() override;
     bool isRoundOver() const override { return roundOver_; }
     int getRoomCode() const override { return roomCode_; }
-    // The result flow: the chests and the report that follow a round.
+    // ---- The result ----
+    // 2 s after the round-over banner: the summary when a card called bingo, then the chests,
+    // whose continue sends the result.
     void showResult();
+    // Reports the finished round (once) under the busy indicator.
+    void sendResult();
+    // The lobby button's "Lobby": gives the round up (it is over from now on, without the
+    // banner) and reports only the card costs. Nothing once the round is over, so a round is
+    // reported once whatever arrives while the report is on its way.
+    void goLobby();
+    // The server's answer to either report: the player refreshed and the next screen by mode,
+    // or the connection alert and a fresh start.
+    void onHttpRequestCompleted_FinishGame(engine::HttpClient* client,
+                                           engine::HttpResponse* response);
+    // The report has been sent (a finish or a leave).
+    bool isResultSent() const { return resultSent_; }
 
     // ---- The power gauge and its items ----
     // One accepted daub: a third of the gauge, unless it is cooling down or full.
@@ -123,6 +139,9 @@ private:
     void startCoolDown();
     void stopOpponents();
     void endIfNoBingosLeft();
+    void showChests();
+    void sendReport(const std::string& payload);
+    void showReportIndicator();
 
     // The round itself.
     std::vector<int> numberPool_;
@@ -141,6 +160,7 @@ private:
     bool boardShown_ = false;
     bool coolingDown_ = false;
     bool coinsDoubled_ = false;
+    bool resultSent_ = false;
     std::vector<engine::RefPtr<engine::Sprite>> trayBalls_;
     std::vector<engine::RefPtr<CardObject>> cards_;
 

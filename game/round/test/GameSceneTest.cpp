@@ -318,13 +318,19 @@ TEST_F(GameSceneTest, TheLobbyButtonAsksFirstAndLeavingStopsTheRound) {
     EXPECT_EQ(tester.findByName("dialog"), nullptr);
     EXPECT_TRUE(asked(Destination::Lobby).empty());
 
+    // "Lobby" gives the round up and reports it; where the player goes waits for the answer.
     ASSERT_TRUE(tester.tap("lobby_button"));
     tester.advance(0.5);
     ASSERT_TRUE(tester.tap(tester.findByText("Lobby")));
-    EXPECT_EQ(asked(Destination::Lobby).size(), 1u);
     EXPECT_TRUE(round->isRoundOver());
+    EXPECT_TRUE(round->isResultSent());
     EXPECT_FALSE(round->isScheduled(&GameScene::callNumber));
+    EXPECT_FALSE(round->getAutoPlayManager()->isScheduled("updateAuto"));
     EXPECT_EQ(tester.findByName("roundover_banner"), nullptr);
+    ASSERT_EQ(http->getSentUrls().size(), 1u);
+    EXPECT_NE(http->getSentUrls()[0].find("/user_new/finishGame?finishInfo="), std::string::npos);
+    EXPECT_TRUE(round->isIndicatorShown());
+    EXPECT_TRUE(navigation.empty());
 }
 
 TEST_F(GameSceneTest, ThePageArrowTurnsBetweenTheTwoPages) {

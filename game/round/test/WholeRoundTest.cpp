@@ -73,7 +73,14 @@ TEST_F(WholeRoundTest, ARoundIsPlayedByTapsFromReadyGoToTheRoundOverBannerInEver
         EXPECT_EQ(reward(RewardDataType::CardChips), -round->getCardsCost());
         EXPECT_TRUE(bingos == 4 || round->getBingosLeft() <= 0);
 
+        // With a bingo the summary comes first and its CONTINUE leads to the chests.
         tester.advance(2.5);
+        EXPECT_EQ(tester.findByName("summary_layer") != nullptr, bingos > 0);
+        if (bingos > 0) {
+            EXPECT_TRUE(asked(Destination::Reward).empty());
+            tester.advance(0.5);
+            ASSERT_TRUE(tester.tap("continue_button"));
+        }
         EXPECT_EQ(asked(Destination::Reward).size(), 1u);
         tester.advance(1.0);
         EXPECT_EQ(tester.findByName("roundover_banner"), nullptr);
