@@ -1,8 +1,11 @@
 // ovantis-sim round: whole rounds on the real round scene against the simulated crowd, with a
 // robot player who daubs every called number a second after its call, calls BINGO as soon as a
-// card wins and uses every power item the gauge offers. Per round: the calls, the bingos of the
-// player and of the crowd, the player's places and the result payload; with --rounds the means;
-// with --screenshot one frame of the first round drawn offscreen by the SDL renderer.
+// card wins and uses every power item the gauge offers, then goes through the round's end as a
+// player does: the summary, the chests (all opened when the keys allow, as the chest popup has
+// it, else skipped) and the level-up, up to the result report. Per round: the calls, the bingos
+// of the player and of the crowd, the player's places, the chests and the result payload; with
+// --rounds the means; with --screenshot one frame of the first round drawn offscreen by the SDL
+// renderer.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -17,9 +20,14 @@
 #include "engine/base/Clock.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/NodeSearch.h"
+#include "engine/service/HttpClient.h"
+#include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/Navigation.h"
 #include "game/card/CardObject.h"
+#include "game/lobby/RewardLayer.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/AutoPlayManager.h"
 #include "game/round/GameScene.h"
@@ -45,6 +53,11 @@ constexpr float kFrameSeconds = 0.1f;
 // A round whose pool is empty and whose bingos are not all taken ends there: the caller has
 // nothing left and the crowd's cards are all done or can no longer win.
 constexpr double kMaxRoundSeconds = 3600;
+// Time the robot gives the round's end (the banner, the popups, the flying chest items) before
+// it gives up on a report that does not come.
+constexpr double kMaxResultSeconds = 120;
+// A button is pressed once it has been on screen this long (its pop-in is over).
+constexpr double kPressAfterSeconds = 0.5;
 constexpr int kUserId = 1;
 constexpr int kScreenWidth = 1136, kScreenHeight = 640;
 
@@ -73,11 +86,14 @@ ConfigData serverConfig() {
     return c;
 }
 
-// A new account of the server: 50 chips and its starting power items.
+// A new account of the server: 50 chips, five keys and its starting power items, at level 1
+// (100 experience to level 2).
 UserPacket newAccount() {
     UserPacket u;
     u.user_id = kUserId;
     u.level = 1;
+    u.min_exp = 0;
+    u.max_exp = 100;
     u.coins = 5000;
     u.chips = 50;
     u.keys = 5;
@@ -108,8 +124,69 @@ struct RoundResult {
     int crowdBingos = 0;
     std::vector<int> places;
     int cost = 0;
+    int chests = 0;         // the chests the round ended with (at least one)
+    int chestsOpened = 0;   // all of them, or none without the keys
+    bool piece = false;     // a chest held a collection piece
+    bool levelUp = false;   // the round's experience reached the next level
+    bool reported = false;  // the report was sent
     std::string payload;
-    int exp = 0, coins = 0, chips = 0;
+    int exp = 0, coins = 0, chips = 0, keys = 0;
+};
+
+// The game server as the simulator has it: none. Reports are sent into it and never answered.
+class NoServer : public engine::HttpClient {
+public:
+    void send(engine::HttpRequest*) override {}
+    void sendImmediate(engine::HttpRequest*) override {}
+};
+
+// The robot at the round's end: presses, as a player taps them, the buttons the popups show, one
+// at a time once they have been on screen for a moment. OPEN ALL is pressed whatever the keys;
+// when they are too few the chest popup asks for more and the robot skips.
+class ResultRobot {
+public:
+    explicit ResultRobot(engine::HeadlessBackend& backend) : backend_(backend) {}
+
+    void step(engine::Node* root, double now) {
+        engine::Node* button = nextButton(root);
+        if (button != seen_) {
+            seen_ = button;
+            seenAt_ = now;
+            return;
+        }
+        if (!button || now - seenAt_ + 1e-9 < kPressAfterSeconds) return;
+        if (engine::findNodeByName(root, "levelup_layer")) levelUp_ = true;
+        backend_.tap(engine::nodeCentre(button));
+        seen_ = nullptr;
+    }
+    bool sawLevelUp() const { return levelUp_; }
+
+private:
+    // The front-most button a player would press now, if any.
+    static engine::Node* nextButton(engine::Node* root) {
+        const char* front[] = {"theme_continue_button", "skip_button"};
+        for (const char* name : front)
+            if (engine::Node* button = pressable(engine::findNodeByName(root, name))) return button;
+        if (engine::Node* levelup = engine::findNodeByName(root, "levelup_layer"))
+            return pressable(engine::findNodeByName(levelup, "continue_button"));
+        for (const char* layer : {"reward_layer", "summary_layer"})
+            if (engine::Node* popup = engine::findNodeByName(root, layer)) {
+                if (engine::Node* next =
+                        pressable(engine::findNodeByName(popup, "continue_button")))
+                    return next;
+                return pressable(engine::findNodeByName(popup, "open_all"));
+            }
+        return nullptr;
+    }
+    static engine::Node* pressable(engine::Node* node) {
+        auto* button = dynamic_cast<engine::Button*>(node);
+        return button && button->isEnabled() && engine::isNodeShown(button) ? button : nullptr;
+    }
+
+    engine::HeadlessBackend& backend_;
+    engine::Node* seen_ = nullptr;
+    double seenAt_ = 0;
+    bool levelUp_ = false;
 };
 
 struct Screenshot {
@@ -191,6 +268,24 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
         if (!drawScreenshot(*shot, err)) shotFailed = true;
     }
 
+    // The round's end as a player goes through it, up to the report.
+    ResultRobot robot(world.backend());
+    const double ended = engine::Clock::get().monotonicSeconds();
+    while (!round->isResultSent()) {
+        const double now = engine::Clock::get().monotonicSeconds();
+        if (now - ended >= kMaxResultSeconds) break;
+        world.frame(kFrameSeconds);
+        if (auto* chests =
+                dynamic_cast<RewardLayer*>(engine::findNodeByName(round, "reward_layer"))) {
+            result.chestsOpened = chests->getOpenedChests();
+            result.piece = chests->hasCollectionPiece();
+        }
+        robot.step(round, engine::Clock::get().monotonicSeconds());
+    }
+    result.reported = round->isResultSent();
+    result.levelUp = robot.sawLevelUp();
+    if (!result.reported) err << "ovantis-sim round: the round's end never reached its report\n";
+
     result.calls = static_cast<int>(round->getCalledNumbers().size());
     result.crowdBingos = round->getCrowdBingos();
     for (const auto& card : round->getCards())
@@ -206,6 +301,8 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
                    rewards.getRewardData(RewardDataType::BingoCoins);
     result.chips = rewards.getRewardData(RewardDataType::Chips) +
                    rewards.getRewardData(RewardDataType::ChangeCardChips);
+    result.keys = rewards.getRewardData(RewardDataType::Keys);
+    result.chests = rewards.getRewardData(RewardDataType::Chests);
     return result;
 }
 
@@ -231,6 +328,14 @@ std::string jsonLine(const RoundResult& r) {
     w.EndArray();
     w.Key("cost");
     w.Int(r.cost);
+    w.Key("chests");
+    w.Int(r.chests);
+    w.Key("chests_opened");
+    w.Int(r.chestsOpened);
+    w.Key("piece");
+    w.Bool(r.piece);
+    w.Key("level_up");
+    w.Bool(r.levelUp);
     w.Key("payload");
     w.String(r.payload.c_str());
     w.EndObject();
@@ -240,12 +345,15 @@ std::string jsonLine(const RoundResult& r) {
 std::string textLine(int index, const RoundResult& r) {
     std::string places;
     for (int p : r.places) places += (places.empty() ? "" : " ") + std::to_string(p);
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "round %d: calls %d, bingos left at start %d (%d opponents, %d cards), "
-                  "player bingos %d, crowd bingos %d, places %s, cost %d, payload %s\n",
-                  index, r.calls, r.bingosLeftStart, r.opponents, r.opponentCards, r.playerBingos,
-                  r.crowdBingos, places.empty() ? "-" : places.c_str(), r.cost, r.payload.c_str());
+    char line[640];
+    std::snprintf(
+        line, sizeof line,
+        "round %d: calls %d, bingos left at start %d (%d opponents, %d cards), "
+        "player bingos %d, crowd bingos %d, places %s, cost %d, chests %d (opened %d%s)%s, "
+        "payload %s\n",
+        index, r.calls, r.bingosLeftStart, r.opponents, r.opponentCards, r.playerBingos,
+        r.crowdBingos, places.empty() ? "-" : places.c_str(), r.cost, r.chests, r.chestsOpened,
+        r.piece ? ", a collection piece" : "", r.levelUp ? ", level up" : "", r.payload.c_str());
     return line;
 }
 
@@ -340,14 +448,19 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     const bool json = options->has("json");
 
-    bool shotFailed = false;
-    double exp = 0, coins = 0, chips = 0;
+    bool shotFailed = false, unreported = false;
+    double exp = 0, coins = 0, chips = 0, keys = 0;
     {
+        engine::HttpClient::setInstance(std::make_unique<NoServer>());
+        RewardLayer::installNavigation();
         SimWorld world(*mode, seed);
         // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
         engine::Director::getInstance()->setRenderer(nullptr);
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
             "images/Pack/numbers.plist");
+        // The busy indicator of the report.
+        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
+            "images/Pack/loading.plist");
         for (uint64_t i = 0; i < rounds; ++i) {
             const RoundResult r =
                 playRound(world, roomCodeFor(*mode, theme), static_cast<int>(*cards), config,
@@ -356,21 +469,28 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
             exp += r.exp;
             coins += r.coins;
             chips += r.chips;
+            keys += r.keys;
+            if (!r.reported) unreported = true;
         }
     }
+    engine::HttpClient::setInstance(nullptr);
+    Navigation::screens().reward = nullptr;
     if (options->has("rounds")) {
         const double n = static_cast<double>(rounds);
         char line[256];
         if (json)
             std::snprintf(line, sizeof line,
                           "{\"rounds\":%llu,\"mean_coins\":%.2f,\"mean_exp\":%.2f,"
-                          "\"mean_chips\":%.2f}\n",
-                          static_cast<unsigned long long>(rounds), coins / n, exp / n, chips / n);
+                          "\"mean_chips\":%.2f,\"mean_keys\":%.2f}\n",
+                          static_cast<unsigned long long>(rounds), coins / n, exp / n, chips / n,
+                          keys / n);
         else
             std::snprintf(line, sizeof line,
-                          "means over %llu rounds: coins %.2f, experience %.2f, chips %.2f\n",
-                          static_cast<unsigned long long>(rounds), coins / n, exp / n, chips / n);
+                          "means over %llu rounds: coins %.2f, experience %.2f, chips %.2f, "
+                          "keys %.2f\n",
+                          static_cast<unsigned long long>(rounds), coins / n, exp / n, chips / n,
+                          keys / n);
         out << line;
     }
-    return shotFailed ? 1 : 0;
+    return shotFailed || unreported ? 1 : 0;
 }

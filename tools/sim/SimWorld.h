@@ -21,6 +21,8 @@ public:
     SimWorld& operator=(const SimWorld&) = delete;
 
     engine::Scene* scene() const { return scene_.get(); }
+    // Where a robot taps.
+    engine::HeadlessBackend& backend() const { return *backend_; }
     // One frame of virtual time: actions run, what was let go is released.
     void frame(float seconds = 1.0f / 60);
 

@@ -136,12 +136,25 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
             if (player > 0) {
                 EXPECT_GT(payload[2], 0);  // coins from the bingos
             }
+            // The chests: at least one; all opened when the account's five keys allow, else
+            // none; a piece only from an opened chest; the keys spent are in the keys field.
+            const int chests = round["chests"].GetInt();
+            const int opened = round["chests_opened"].GetInt();
+            EXPECT_GE(chests, 1);
+            EXPECT_EQ(opened, chests <= 5 ? chests : 0) << rows[i];
+            if (round["piece"].GetBool()) {
+                EXPECT_GT(opened, 0);
+            }
+            EXPECT_GE(payload[4], -opened);
+            // Level 1 needs 100 experience for level 2.
+            EXPECT_EQ(round["level_up"].GetBool(), payload[1] >= 100) << rows[i];
         }
         rapidjson::Document means;
         means.Parse(rows[3].c_str());
         ASSERT_TRUE(means.IsObject()) << rows[3];
         EXPECT_EQ(means["rounds"].GetInt(), 3);
         EXPECT_GT(means["mean_exp"].GetDouble(), 0);
+        EXPECT_TRUE(means.HasMember("mean_keys"));
     }
 }
 
