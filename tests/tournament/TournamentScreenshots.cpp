@@ -7,12 +7,14 @@
 // Views: running (the popup as it opens), rules, scores, ranking, reward, over, result.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/backend/sdl/SdlApp.h"
@@ -110,15 +112,15 @@ engine::RefPtr<engine::HttpResponse> answer(const std::string& body) {
 
 class TournamentShotApp : public engine::AppDelegate {
 public:
-    explicit TournamentShotApp(std::string view) : view_(std::move(view)) {}
+    TournamentShotApp(std::string view, std::filesystem::path data)
+        : view_(std::move(view)), data_(std::move(data)) {}
 
     bool applicationDidFinishLaunching() override {
         engine::Director* director = engine::Director::getInstance();
         if (!director->hasView() && !director->createView("Ovantis")) return false;
         auto* files = engine::FileUtils::getInstance();
         files->setSearchPaths({OVANTIS_ASSETS_DIR});
-        const std::filesystem::path data =
-            std::filesystem::temp_directory_path() / "tournament-screenshots";
+        const std::filesystem::path& data = data_;
         std::filesystem::create_directories(data / "images" / "profile");
         files->setWritablePath(data.string() + "/");
         savePortrait((data / "images/profile/1001").string(), 70, 120, 200);
@@ -183,6 +185,7 @@ public:
 
 private:
     std::string view_;
+    std::filesystem::path data_;
 };
 
 }  // namespace
@@ -207,8 +210,15 @@ int main(int argc, char** argv) {
                      "reward, over, result\n");
         return 2;
     }
-    TournamentShotApp app(view);
+    // The pictures' data folder belongs to this run alone (the views are drawn in parallel) and
+    // goes when it ends.
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() /
+        ("tournament-screenshots-" + view + "-" + std::to_string(getpid()));
+    TournamentShotApp app(view, data);
     const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
     engine::HttpClient::setInstance(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
     return status;
 }
