@@ -72,9 +72,9 @@ constexpr Vec2 kKeyPos{382, -246};
 constexpr float kKeyPressedShrink = -0.05f;
 constexpr float kSideTitleSize = 24;
 constexpr float kPatternTitleSize = 22;
-constexpr float kSideTitleY = 24;       // the titles sit along the buttons' lower edge
-constexpr Vec2 kPowerCountPos{85, 68};  // on the power-item button
-constexpr Vec2 kCollectionCountPos{85, 68};
+constexpr float kSideTitleY = 24;             // the titles sit along the buttons' lower edge
+constexpr Vec2 kPowerCountPos{85, 68};        // on the power-item button
+constexpr Vec2 kCollectionCountPos{112, 68};  // right of the scarab
 constexpr Vec2 kKeyCountPos{112, 45};
 constexpr float kCountSize = 36;
 constexpr float kOfSixteenSize = 24;
@@ -82,8 +82,9 @@ constexpr Color4B kCountColor{255, 239, 59, 255};
 constexpr const char* kOfSixteen = "/16";
 
 // The winning-patterns preview on its button.
-constexpr Vec2 kPreviewPos{85, 76};
-constexpr float kPreviewScale = 0.55f;
+// On the button's light tile, each picture fitted into it.
+constexpr Vec2 kPreviewPos{85, 82};
+constexpr float kPreviewSide = 70;
 constexpr float kPreviewFrameTime = 0.5f;
 constexpr unsigned kPreviewLoops = 30000;
 constexpr const char* kPatternFrame = "pt_%02d.png";
@@ -109,15 +110,15 @@ constexpr float kChoiceUpperRow = 70;
 constexpr float kChoiceLowerRow = -130;
 constexpr const char* kNormalCardPicture = "images/card_0.png";
 constexpr const char* kSpecialCardPicture = "images/card_s%d.png";
-constexpr Vec2 kFanFirstPos{58, 118};
+constexpr Vec2 kFanFirstPos{40, 130};
 constexpr Vec2 kFanStep{25, 5};
 constexpr float kFanScale = 0.5f;
 constexpr float kFanRotation = -15;
-constexpr Vec2 kChoiceNumberPos{178, 140};
+constexpr Vec2 kChoiceNumberPos{182, 148};
 constexpr float kChoiceNumberSize = 70;
 constexpr Color4B kChoiceNumberColor{255, 165, 0, 255};
 constexpr int kChoiceNumberOutline = 2;
-constexpr Vec2 kChoiceWordPos{178, 88};
+constexpr Vec2 kChoiceWordRight{224, 88};  // right-anchored: "CARDS" stays on the choice
 constexpr float kChoiceWordSize = 32;
 constexpr const char* kPriceTag = "images/label_round.png";
 constexpr Vec2 kPriceTagPos{115, 34};
@@ -217,18 +218,22 @@ constexpr const char* kScoreTextEnd =
     "on each round including Coin Item Bonus, Treasure Chests\nand Bingos won based on place.";
 constexpr float kScoreTextSize = 21;
 constexpr Color4B kScoreCoinsColor{255, 200, 128, 255};
+// The light papyrus panel needs a dark edge round the white and light texts to be read.
+constexpr Color4B kPanelTextOutline{70, 40, 15, 255};
+constexpr int kPanelTextOutlineWidth = 2;
 constexpr float kScoreFirstLineY = 112;
 constexpr float kScoreRestY = 62;
 constexpr float kSpecial1FrameY = 385;
+constexpr float kTitleGap = 10;
 constexpr const char* kSpecialNotice =
     "Notice: Instant Bingo will daub 3 cells and\nnot become an instant win.";
 constexpr float kSpecialNoticeSize = 20;
 constexpr float kSpecial1NoticeY = 120;
-constexpr float kSpecial2NoticeY = 48;
+constexpr float kSpecial2NoticeY = 62;
 constexpr uint32_t kPopDelaySteps = 10;  // a random 0 .. 0.09 s
 constexpr const char* kSpecial2Board = "images/CardObjectImages/board_s2.png";
-constexpr Vec2 kSpecial2BoardPos{375, 270};
-constexpr float kSpecial2BoardScale = 0.82f;
+constexpr Vec2 kSpecial2BoardPos{375, 298};
+constexpr float kSpecial2BoardScale = 0.72f;
 constexpr const char* kChocolateMark = "images/CardSelectImages/mark_choco.png";
 // Cell (c, r) of the board: 70 apart, the first at (45, 85) of the board picture.
 constexpr Vec2 kBoardFirstCell{45, 85};
@@ -454,7 +459,9 @@ bool CardSelectScene::init(int roomCode) {
     Sprite* previewSprite =
         first.file ? Sprite::create(first.name) : Sprite::createWithSpriteFrameName(first.name);
     previewSprite->setName("pattern_preview");
-    previewSprite->setScale(mode == kModeSpecial2 ? 1.0f : kPreviewScale);
+    const Size& previewSize = previewSprite->getContentSize();
+    if (previewSize.width > 0 && previewSize.height > 0)
+        previewSprite->setScale(kPreviewSide / std::max(previewSize.width, previewSize.height));
     previewSprite->setPosition(kPreviewPos);
     previewSprite->runAction(engine::Animate::create(preview));
     patterns->addChild(previewSprite, 2);
@@ -559,7 +566,8 @@ Node* CardSelectScene::addCardChoice(Node* parent, int cardCount, bool touchable
         textLabel(cardCount == 1 ? "CARD" : "CARDS", kNumberFont, kChoiceWordSize, Color4B::WHITE);
     word->setName("choice_word");
     word->enableOutline(Color4B::BLACK, 1);
-    word->setPosition(kChoiceWordPos);
+    word->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+    word->setPosition(kChoiceWordRight);
     choice->addChild(word, 10);
 
     Sprite* tag = Sprite::create(kPriceTag);
@@ -873,6 +881,7 @@ void CardSelectScene::showWinningPattern() {
         notice->setName("pattern_notice");
         notice->setTextColor(Color4B::WHITE);
         notice->setAlignment(engine::TextHAlignment::CENTER);
+        notice->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
         notice->setPosition(middle, y);
         panel->addChild(notice);
     };
@@ -891,6 +900,8 @@ void CardSelectScene::showWinningPattern() {
         start->setName("score_text_start");
         Label* coins = textLabel(kScoreTextCoins, kTextFont, kScoreTextSize, kScoreCoinsColor);
         coins->setName("score_text_coins");
+        start->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+        coins->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
         const float space = kScoreTextSize / 3;
         const float width = start->getContentSize().width + space + coins->getContentSize().width;
         start->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
@@ -902,11 +913,16 @@ void CardSelectScene::showWinningPattern() {
         panel->addChild(coins);
         Label* rest = textLabel(kScoreTextEnd, kTextFont, kScoreTextSize, Color4B::WHITE);
         rest->setName("score_text_end");
+        rest->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
         rest->setAlignment(engine::TextHAlignment::CENTER);
         rest->setPosition(middle, kScoreRestY);
         panel->addChild(rest);
     } else if (mode == kModeSpecial1) {
+        // A tall picture goes down as far as it must to stay clear of the title.
         Sprite* win = frameAt(kSpecial1Frame, Vec2(middle, kSpecial1FrameY));
+        const float clearOfTitle = title->getPositionY() - title->getContentSize().height / 2 -
+                                   kTitleGap - win->getContentSize().height / 2;
+        win->setPositionY(std::min(kSpecial1FrameY, clearOfTitle));
         win->setScale(0);
         const float delay = (engine::Random::get().next32() % kPopDelaySteps) / 100.0f;
         win->runAction(engine::Sequence::create(engine::DelayTime::create(delay), popUp()));

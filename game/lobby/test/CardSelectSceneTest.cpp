@@ -491,7 +491,11 @@ TEST_F(CardSelectSceneTest, TheWinningPatternsOfEveryMode) {
     open(20000, kModeSpecial1);
     engine::Node* win = tester.findByName("pattern_win_s1.png");
     ASSERT_NE(win, nullptr);
-    EXPECT_EQ(win->getPositionY(), 385);
+    // At height 385, or as much lower as a tall picture needs to stay under the title.
+    Node* title = tester.findByName("pattern_title");
+    EXPECT_LE(win->getPositionY(), 385);
+    EXPECT_LE(win->getPositionY() + win->getContentSize().height / 2,
+              title->getPositionY() - title->getContentSize().height / 2);
     EXPECT_EQ(textOf("pattern_notice"),
               "Notice: Instant Bingo will daub 3 cells and\nnot become an instant win.");
     tester.advance(0.05);
