@@ -16,6 +16,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/lobby/CardSelectScene.h"
+#include "game/lobby/MainScene.h"
 #include "game/lobby/RewardLayer.h"
 #include "game/meta/CollectionDetailLayer.h"
 #include "game/meta/CollectionLayer.h"
@@ -54,6 +55,7 @@ void installScreens() {
     screens.round = [](int roomCode, int cardCount) {
         return GameScene::scene(roomCode, cardCount);
     };
+    MainScene::installNavigation();
     CardSelectScene::installNavigation();
     RewardLayer::installNavigation();
     CollectionLayer::installNavigation();
