@@ -119,12 +119,14 @@ protected:
         engine::Node* node = tester.findByName(name);
         return node && tester.isShown(node);
     }
-    // Through the loading scene's guest button to the moment the lobby is asked for.
+    // Through the loading scene's guest button into the lobby.
     void signInAsGuest() {
         const int before = lobbies;
         ASSERT_TRUE(runUntil([&] { return shows("guest_login"); })) << tester.dumpTree() << log();
         ASSERT_TRUE(tester.tap("guest_login"));
         ASSERT_TRUE(runUntil([&] { return lobbies > before; })) << tester.dumpTree() << log();
+        // The lobby replaces the loading scene (and whatever was put on it) at the next frame.
+        ASSERT_TRUE(runUntil([&] { return shows("lobby"); })) << tester.dumpTree();
     }
     std::string log() { return readFile(serverDir + "server.log"); }
 
