@@ -765,6 +765,10 @@ void MainScene::showChipGain(int oldChips, int newChips) {
     Common* panel = UserData::getInstance()->getStatusPan();
     if (!panel) return;
     Node* counter = engine::findNodeByName(panel, "chip_label");
+    // The counter shows the old balance first; the chip aims at it as shown (its width, and so
+    // its middle, goes with the digits).
+    auto* label = dynamic_cast<Label*>(counter);
+    if (label) label->setString(toScoreString(oldChips));
 
     // A chip flies from the bonus button to the chip counter.
     panel->removeChildByTag(kFlyingChipTag);
@@ -785,11 +789,9 @@ void MainScene::showChipGain(int oldChips, int newChips) {
         engine::CallFunc::create([] { playEffectSound(kChipLandSound); }),
         engine::RemoveSelf::create()));
 
-    // The counter shows the old balance, then counts up one chip every 0.05 s.
-    auto* label = dynamic_cast<Label*>(counter);
+    // Then it counts up one chip every 0.05 s.
     if (!label) return;
     RefPtr<Label> shown = label;
-    label->setString(toScoreString(oldChips));
     auto value = std::make_shared<int>(oldChips);
     const unsigned steps = static_cast<unsigned>(newChips - oldChips);
     schedule(
