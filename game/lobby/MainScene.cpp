@@ -72,8 +72,9 @@ constexpr float kThemePictureScale = 0.8f;
 constexpr Vec2 kThemePicturePos{150, 268};
 constexpr const char* kLockImage = "images/MainImages/level_lock.png";
 constexpr Vec2 kLockPos{150, 330};
-constexpr Vec2 kLockLvPos{42, 34};
-constexpr Vec2 kLockLevelPos{68, 34};
+// "Lv" and the unlock level on one line under the lock, clear of its keyhole.
+constexpr Vec2 kLockLvPos{53, -12};
+constexpr Vec2 kLockLevelPos{58, -12};
 constexpr float kLockTextSize = 21;
 constexpr const char* kPlayImage = "images/MainImages/btn_play.png";
 constexpr Vec2 kPlayPos{150, 330};
@@ -522,14 +523,16 @@ void MainScene::buildThemeCard(int theme, int level) {
         Label* lv = Label::createWithTTF("Lv", kTextFont, kLockTextSize);
         lv->setName("lock_lv");
         lv->setTextColor(Color4B::WHITE);
+        lv->enableOutline(Color4B::BLACK, 2);
         lv->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
         lv->setPosition(kLockLvPos);
         lock->addChild(lv);
         Label* unlockLabel = Label::createWithTTF(itoa(unlock), kNumberFont, kLockTextSize);
         unlockLabel->setName("lock_level");
         unlockLabel->setTextColor(Color4B::WHITE);
+        unlockLabel->enableOutline(Color4B::BLACK, 2);
         unlockLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        unlockLabel->setPosition(kLockLevelPos.x - 22, kLockLevelPos.y);
+        unlockLabel->setPosition(kLockLevelPos);
         lock->addChild(unlockLabel);
     } else {
         Button* play = Button::create(kPlayImage);

@@ -39,13 +39,13 @@ public:
     uint32_t deviceSeed() override { return 99; }
 };
 
-// A player of level 12 with a few collection pieces and both countdowns running.
-void signIn() {
+// A player of level 12 (or `level`) with a few collection pieces and both countdowns running.
+void signIn(int level = 12) {
     engine::RefPtr<ResponsePacket> answer =
         ResponsePacket::create(R"({"result_packet":{"status":0}})");
     auto user = std::make_shared<UserPacket>();
     user->user_id = 1;
-    user->level = 12;
+    user->level = level;
     user->exp = 7000;
     user->min_exp = 6600;
     user->max_exp = 7800;
@@ -191,7 +191,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     signIn();
     ok = lobby(folder, 1136, 640) && ok;
-    signIn();
+    // At 960 x 640: a player just up to level 15 who took CHECK OUT on the theme it unlocked,
+    // which the strip shows with the locked one after it.
+    signIn(15);
+    StaticVars::newTheme = 3;
     ok = lobby(folder, 960, 640) && ok;
     signIn();
     ok = cardSelect(folder, 1136, 640) && ok;
