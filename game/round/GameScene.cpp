@@ -26,6 +26,7 @@
 #include "game/round/NumberStatusLayer.h"
 #include "game/round/PlayerStatusLayer.h"
 #include "game/round/PowerItems.h"
+#include "game/round/RoundLayout.h"
 #include "game/round/RoundRules.h"
 #include "game/round/SidePanel.h"
 #include "game/round/SummaryLayer.h"
@@ -39,7 +40,6 @@ constexpr const char* kGameSheet = "images/Pack/Game.plist";
 constexpr const char* kGameTexture = "images/Pack/Game.pvr.ccz";
 constexpr const char* kGameBackground = "images/BackgroundImages/game_bg.jpg";
 constexpr const char* kTournamentBackground = "images/BackgroundImages/tournament_bg.jpg";
-constexpr const char* kBallTrayImage = "images/CommonImages/nball_bg.png";
 constexpr const char* kLobbyButtonImage = "images/CommonImages/btn_lobby.png";
 constexpr const char* kShopButtonImage = "images/CommonImages/btn_shop.png";
 constexpr const char* kArrowDown = "btn_arrow_down.png";
@@ -48,25 +48,13 @@ constexpr const char* kReadyText = "images/GameImages/text_ready.png";
 constexpr const char* kGoText = "images/GameImages/text_go.png";
 constexpr const char* kBannerBackground = "images/CommonImages/black_bg.png";
 constexpr const char* kRoundOverText = "images/GameImages/text_roundover.png";
-constexpr const char* kBallFrame = "ball_%d.png";
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kPowerButtonIdle = "btn_poweritem_game.png";
-constexpr const char* kPowerButtonReady = "btn_poweritem_on.png";
-constexpr const char* kPowerGaugeBackground = "poweritem_bg.png";
-constexpr const char* kPowerBarBlue = "poweritem_bar_b.png";
-constexpr const char* kPowerBarRed = "poweritem_bar_r.png";
-constexpr const char* kPowerRay1 = "poweritem_ray1.png";
-constexpr const char* kPowerRay2 = "poweritem_ray2.png";
-constexpr const char* kPowerArrowHint = "images/TutorialImages/tutorial_arrow.png";
 
 // ---- Sounds ----
 constexpr const char* kClickSound = "sounds/click.mp3";
 constexpr const char* kSwitchCardSound = "sounds/switch_card.mp3";
 constexpr const char* kReadyGoSound = "sounds/m_ready_go.mp3";
-constexpr const char* kNumberSound = "sounds/m_%d.mp3";
 constexpr const char* kOpponentBingoSound = "sounds/last_bingo_countdown.mp3";
 constexpr const char* kRoundOverSound = "sounds/m_round_over.mp3";
-constexpr const char* kPowerReadySound = "sounds/poweritem.mp3";
 constexpr const char* kPowerUseSound = "sounds/poweritem_use.mp3";
 constexpr const char* kReportSound = "sounds/card_select.mp3";
 
@@ -83,33 +71,13 @@ constexpr const char* kFinishQueryKey = "?finishInfo=";
 constexpr const char* kPlayCountKey = "playcount";
 
 // ---- Layout (the content root's space; W is its width, H its height) ----
-constexpr float kTopBarFromTop = 50;  // the top bar's buttons' centre below the top edge
-constexpr float kLobbyButtonX = 55;
-constexpr float kShopButtonX = 160;
+// The top bar's buttons, the ball tray and the power button stand where RoundLayout says.
 constexpr float kSidePanelButtonFromRight = 50;
-constexpr float kPowerButtonFromRight = 222;
-constexpr float kTrayFromTop = 64;  // low enough for the newest ball, 80 high, to show whole
-constexpr float kTrayLeft = 215;    // right of the shop button
-constexpr float kTrayGap = 120;     // between the tray and the power button's left edge
-constexpr engine::Size kTraySize{560, 90};
-constexpr Vec2 kNewBallPosition{65, 28};
-constexpr float kBallSpacing = 84;
-constexpr int kTrayCapacity = 5;
-constexpr Vec2 kBallNumberPosition{40, 28};
-constexpr float kBallNumberSize = 30;
 constexpr float kPageHeight = 525;
 constexpr float kSidePanelColumn = 196;  // the side panel's column, right of the pages
 constexpr engine::Size kSidePanelSize{176, 420};
 constexpr float kSidePanelY = 310;
 constexpr float kPageArrowY = 50;
-constexpr Vec2 kPowerIconPosition{42, 54};
-constexpr Vec2 kPowerTitlePosition{142, 64};
-constexpr float kPowerTitleSize = 22;
-constexpr Vec2 kPowerGaugePosition{132, 24};
-constexpr Vec2 kPowerCountPosition{214, 86};
-constexpr float kPowerCountSize = 18;
-constexpr Vec2 kArrowHintNear{0, 50};
-constexpr float kArrowHintSwing = 25;
 constexpr float kBannerStartX = -374;
 constexpr float kBannerOvershoot = 45;
 
@@ -214,7 +182,7 @@ bool GameScene::init(int roomCode, int cardCount) {
     addChild(background, -1);
 
     buildTopBar();
-    buildPowerButton();
+    powerButton_.build(getContentRoot(), powerCount(), [this] { menuActionItem(); });
     buildSidePanel();
     buildCards();
     return true;
@@ -223,20 +191,14 @@ bool GameScene::init(int roomCode, int cardCount) {
 void GameScene::buildTopBar() {
     engine::Node* root = getContentRoot();
     const engine::Size area = root->getContentSize();
-    const float barY = area.height - kTopBarFromTop;
+    const float barY = area.height - RoundLayout::kTopBarFromTop;
 
     // The tray fills what the buttons leave between them, shrinking on narrow screens.
-    ballTray_ = engine::Sprite::create(kBallTrayImage);
-    ballTray_->setName("ball_tray");
-    const float trayRoom = area.width - kPowerButtonFromRight - kTrayGap - kTrayLeft;
-    const float trayScale = std::min(1.0f, trayRoom / kTraySize.width);
-    ballTray_->setScale(trayScale);
-    ballTray_->setPosition(kTrayLeft + kTraySize.width * trayScale / 2, area.height - kTrayFromTop);
-    root->addChild(ballTray_.get(), 2);
+    ballTray_.build(root);
 
     engine::Button* lobby =
         makeButton(kLobbyButtonImage, engine::TextureResType::LOCAL, "lobby_button");
-    lobby->setPosition(kLobbyButtonX, barY);
+    lobby->setPosition(RoundLayout::kLobbyButtonX, barY);
     lobby->addClickEventListener([this](engine::Ref*) {
         playEffectSound(kClickSound);
         menuActionLobby();
@@ -245,7 +207,7 @@ void GameScene::buildTopBar() {
 
     engine::Button* shop =
         makeButton(kShopButtonImage, engine::TextureResType::LOCAL, "shop_button");
-    shop->setPosition(kShopButtonX, barY);
+    shop->setPosition(RoundLayout::kShopButtonX, barY);
     shop->addClickEventListener([this](engine::Ref*) {
         playEffectSound(kClickSound);
         showShop(ShopTab::PowerItems);
@@ -260,69 +222,6 @@ void GameScene::buildTopBar() {
         changeSidePanel(sender);
     });
     root->addChild(sidePanelButton_.get(), 3);
-}
-
-void GameScene::buildPowerButton() {
-    engine::Node* root = getContentRoot();
-    const engine::Size area = root->getContentSize();
-    const Vec2 at(area.width - kPowerButtonFromRight, area.height - kTopBarFromTop);
-
-    powerRay_ = engine::Sprite::createWithSpriteFrameName(kPowerRay1);
-    powerRay_->setName("power_ray");
-    powerRay_->setPosition(at);
-    powerRay_->setVisible(false);
-    root->addChild(powerRay_.get(), 3);
-
-    powerButton_ = makeButton(kPowerButtonIdle, engine::TextureResType::PLIST, "power_button");
-    powerButton_->setPosition(at);
-    powerButton_->setTouchEnabled(false);
-    powerButton_->addClickEventListener([this](engine::Ref*) {
-        playEffectSound(kClickSound);
-        menuActionItem();
-    });
-    root->addChild(powerButton_.get(), 4);
-
-    engine::Label* title =
-        engine::Label::createWithTTF(kIdlePowerTitle, kNumberFont, kPowerTitleSize);
-    title->setName("power_title");
-    title->setPosition(kPowerTitlePosition);
-    title->enableOutline(engine::Color4B(64, 64, 64, 128), 2);
-    powerButton_->addChild(title, 3);
-
-    powerIcon_ = engine::Sprite::createWithSpriteFrameName(kNoPowerItemIcon);
-    powerIcon_->setName("power_icon");
-    powerIcon_->setPosition(kPowerIconPosition);
-    powerIcon_->setVisible(false);
-    powerButton_->addChild(powerIcon_.get(), 2);
-
-    powerGaugeBackground_ = engine::Sprite::createWithSpriteFrameName(kPowerGaugeBackground);
-    powerGaugeBackground_->setName("power_gauge_bg");
-    powerGaugeBackground_->setPosition(kPowerGaugePosition);
-    powerButton_->addChild(powerGaugeBackground_.get(), 1);
-
-    powerGaugeBar_ =
-        engine::ProgressTimer::create(engine::Sprite::createWithSpriteFrameName(kPowerBarBlue));
-    powerGaugeBar_->setName("power_gauge");
-    powerGaugeBar_->setType(engine::ProgressTimer::Type::BAR);
-    powerGaugeBar_->setMidpoint(Vec2(0, 0.5f));
-    powerGaugeBar_->setBarChangeRate(Vec2(1, 0));
-    powerGaugeBar_->setPercentage(0);
-    powerGaugeBar_->setPosition(kPowerGaugePosition);
-    powerButton_->addChild(powerGaugeBar_.get(), 2);
-
-    powerCountLabel_ =
-        engine::Label::createWithTTF(std::to_string(powerCount()), kNumberFont, kPowerCountSize);
-    powerCountLabel_->setName("power_count");
-    powerCountLabel_->setPosition(kPowerCountPosition);
-    powerCountLabel_->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
-    powerButton_->addChild(powerCountLabel_.get(), 4);
-
-    powerArrow_ = engine::Sprite::create(kPowerArrowHint);
-    powerArrow_->setName("power_arrow");
-    powerArrow_->setAnchorPoint(Vec2(1, 0.5f));
-    powerArrow_->setPosition(kArrowHintNear);
-    powerArrow_->setVisible(false);
-    powerButton_->addChild(powerArrow_.get(), 5);
 }
 
 void GameScene::buildSidePanel() {
@@ -452,7 +351,7 @@ void GameScene::showReadyGo() {
 
 void GameScene::onExit() {
     engine::Application::getInstance()->setKeepScreenOn(false);
-    trayBalls_.clear();
+    ballTray_.clear();
     cards_.clear();
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kGameSheet);
     engine::TextureCache::getInstance()->removeTextureForKey(kGameTexture);
@@ -529,59 +428,13 @@ void GameScene::callNumber(float) {
     // has; the number called is the one that ends up last.
     shuffleFromDevice(numberPool_);
 
-    const float count = static_cast<float>(trayBalls_.size());
-    for (std::size_t i = 0; i < trayBalls_.size(); ++i) {
-        engine::Sprite* ball = trayBalls_[i].get();
-        ball->stopAllActions();
-        ball->runAction(engine::Spawn::create(
-            engine::MoveTo::create(
-                0.2f, Vec2((count - static_cast<float>(i)) * kBallSpacing + kNewBallPosition.x,
-                           kNewBallPosition.y)),
-            engine::ScaleTo::create(0.2f, 0.8f)));
-    }
-
     const int number = numberPool_.back();
     numberPool_.pop_back();
     calledNumbers_.push_back(number);
-    addBall(number);
-
-    char sound[32];
-    std::snprintf(sound, sizeof sound, kNumberSound, number);
-    playEffectSound(sound);
-
-    if (static_cast<int>(trayBalls_.size()) > kTrayCapacity) {
-        trayBalls_.front()->removeFromParent();
-        trayBalls_.erase(trayBalls_.begin());
-    }
+    ballTray_.addBall(number);
 
     numberStatusLayer_->markCalledNumber(number - 1);
     if (autoPlayManager_) autoPlayManager_->setLastCalledNumber(number);
-}
-
-void GameScene::addBall(int number) {
-    char frame[32];
-    std::snprintf(frame, sizeof frame, kBallFrame, (number - 1) / 15 + 1);
-    engine::Sprite* ball = engine::Sprite::createWithSpriteFrameName(frame);
-    ball->setName("ball");
-    ball->setTag(number);
-    ball->setAnchorPoint(Vec2(0.5f, 0));
-    ball->setPosition(kNewBallPosition);
-    ball->setOpacity(0);
-    ball->setScale(0.5f);
-    ballTray_->addChild(ball);
-
-    engine::Label* label =
-        engine::Label::createWithTTF(std::to_string(number), kNumberFont, kBallNumberSize);
-    label->setName("ball_number");
-    label->setTextColor(engine::Color4B(0, 0, 0, 255));
-    label->setPosition(kBallNumberPosition);
-    label->setOpacity(0);
-    ball->addChild(label);
-
-    ball->runAction(
-        engine::Spawn::create(engine::FadeIn::create(0.3f), engine::ScaleTo::create(0.3f, 1.0f)));
-    label->runAction(engine::FadeIn::create(0.3f));
-    trayBalls_.emplace_back(ball);
 }
 
 bool GameScene::isNumberCalled(int number) const {
@@ -799,73 +652,28 @@ void GameScene::fillPowerGauge() {
     if (coolingDown_ || powerGauge_ >= kGaugeFull) return;
     powerGauge_ += kGaugeStep;
     setPowerButtonAnimation(false);
-    powerButton_->setTouchEnabled(false);
+    powerButton_.getButton()->setTouchEnabled(false);
     if (powerGauge_ > kGaugeFull) {
         powerGauge_ = kGaugeFull;
-        if (powerCount() <= 0) {
-            powerIcon_->setSpriteFrame(kNoPowerItemIcon);
+        if (powerCount() <= 0)
             selectedItem_ = ItemType::None;
-        } else {
+        else
             drawOwnedKind();
-        }
-        powerIcon_->setVisible(true);
+        powerButton_.showIcon(selectedItem_);
         setPowerButtonAnimation(true);
-        powerButton_->setTouchEnabled(true);
+        powerButton_.getButton()->setTouchEnabled(true);
     }
-    powerGaugeBar_->stopAllActions();
-    powerGaugeBar_->runAction(engine::ProgressTo::create(0.3f, static_cast<float>(powerGauge_)));
+    powerButton_.moveGaugeTo(static_cast<float>(powerGauge_), 0.3f);
 }
 
 void GameScene::drawOwnedKind() {
     const UserPacket* user = userRecord();
     selectedItem_ =
         user ? drawOwnedPowerItem(config().item_p, powerItemStocks(*user)) : ItemType::None;
-    const PowerItemKind* kind = findPowerItemKind(selectedItem_);
-    powerIcon_->setSpriteFrame(kind ? kind->icon : kNoPowerItemIcon);
 }
 
 void GameScene::setPowerButtonAnimation(bool ready) {
-    auto* title = powerButton_->getChildByName<engine::Label>("power_title");
-    powerIcon_->stopAllActions();
-    powerIcon_->setScale(1.0f);
-    if (ready) {
-        playEffectSound(kPowerReadySound);
-        powerGaugeBar_->setVisible(false);
-        powerGaugeBackground_->setVisible(false);
-        powerButton_->loadTextureNormal(kPowerButtonReady, engine::TextureResType::PLIST);
-
-        powerRay_->stopAllActions();
-        powerRay_->setVisible(true);
-        powerRay_->runAction(engine::Animate::create(
-            engine::Animation::create({kPowerRay1, kPowerRay2}, 0.2f, 30000)));
-
-        const float pulse = selectedItem_ == ItemType::TreasureChest ? 1.4f : 1.2f;
-        powerIcon_->runAction(
-            engine::Repeat::create(engine::Sequence::create(engine::ScaleTo::create(0.3f, pulse),
-                                                            engine::ScaleTo::create(0.3f, 1.0f)),
-                                   100000));
-        const PowerItemKind* kind = findPowerItemKind(selectedItem_);
-        if (title) title->setString(kind ? kind->title : kNoPowerItemTitle);
-
-        powerArrow_->stopAllActions();
-        powerArrow_->setPosition(kArrowHintNear);
-        powerArrow_->setVisible(true);
-        powerArrow_->runAction(engine::Repeat::create(
-            engine::Sequence::create(
-                engine::MoveTo::create(0.5f,
-                                       Vec2(kArrowHintNear.x + kArrowHintSwing, kArrowHintNear.y)),
-                engine::MoveTo::create(0.5f, kArrowHintNear)),
-            30000));
-    } else {
-        powerGaugeBar_->setVisible(true);
-        powerGaugeBackground_->setVisible(true);
-        powerButton_->loadTextureNormal(kPowerButtonIdle, engine::TextureResType::PLIST);
-        powerRay_->stopAllActions();
-        powerRay_->setVisible(false);
-        powerArrow_->stopAllActions();
-        powerArrow_->setVisible(false);
-        if (title) title->setString(kIdlePowerTitle);
-    }
+    powerButton_.setAnimation(ready, selectedItem_);
 }
 
 void GameScene::menuActionItem() {
@@ -886,36 +694,30 @@ void GameScene::menuActionItem() {
     playEffectSound(kPowerUseSound);
 
     startCoolDown();
-    powerButton_->setTouchEnabled(false);
-    powerCountLabel_->setString(std::to_string(powerCount()));
+    powerButton_.getButton()->setTouchEnabled(false);
+    powerButton_.setCount(powerCount());
     coolingDown_ = true;
-    powerIcon_->setVisible(false);
+    powerButton_.hideIcon();
     selectedItem_ = ItemType::None;
     setPowerButtonAnimation(false);
 }
 
 void GameScene::startCoolDown() {
     powerGauge_ = 0;
-    powerGaugeBar_->stopAllActions();
-    powerGaugeBar_->getSprite()->setSpriteFrame(kPowerBarRed);
-    powerGaugeBar_->setPercentage(100);
-    powerGaugeBar_->runAction(engine::Sequence::create(
-        engine::ProgressFromTo::create(static_cast<float>(std::max(0, config().item_cool)), 100, 0),
-        engine::CallFunc::create([this] {
-            powerGaugeBar_->getSprite()->setSpriteFrame(kPowerBarBlue);
-            if (!roundOver_) powerButton_->setTouchEnabled(true);
-            coolingDown_ = false;
-        })));
+    powerButton_.startCoolDown(static_cast<float>(std::max(0, config().item_cool)), [this] {
+        if (!roundOver_) powerButton_.getButton()->setTouchEnabled(true);
+        coolingDown_ = false;
+    });
 }
 
 void GameScene::refreshPowerItem() {
-    powerCountLabel_->setString(std::to_string(powerCount()));
+    powerButton_.setCount(powerCount());
     if (roundOver_ || selectedItem_ != ItemType::None ||
-        powerGaugeBar_->getPercentage() < kGaugeFull || powerCount() <= 0)
+        powerButton_.getGauge()->getPercentage() < kGaugeFull || powerCount() <= 0)
         return;
     setPowerButtonAnimation(false);
     drawOwnedKind();
-    powerIcon_->setVisible(true);
+    powerButton_.showIcon(selectedItem_);
     setPowerButtonAnimation(true);
 }
 

@@ -20,6 +20,8 @@
 #include "game/card/CardObject.h"
 #include "game/card/CardRound.h"
 #include "game/round/AutoPlayRound.h"
+#include "game/round/BallTray.h"
+#include "game/round/PowerButton.h"
 
 namespace engine {
 class HttpClient;
@@ -112,10 +114,12 @@ public:
     // The player's cards (and the empty card of an odd count), in creation order.
     const std::vector<engine::RefPtr<CardObject>>& getCards() const { return cards_; }
     // Oldest first.
-    const std::vector<engine::RefPtr<engine::Sprite>>& getTrayBalls() const { return trayBalls_; }
+    const std::vector<engine::RefPtr<engine::Sprite>>& getTrayBalls() const {
+        return ballTray_.getBalls();
+    }
     AutoPlayManager* getAutoPlayManager() const { return autoPlayManager_.get(); }
     engine::PageView* getPageView() const { return pageView_.get(); }
-    engine::Button* getPowerButton() const { return powerButton_.get(); }
+    engine::Button* getPowerButton() const { return powerButton_.getButton(); }
     PlayerStatusLayer* getPlayerStatusLayer() const { return playerStatusLayer_.get(); }
     NumberStatusLayer* getNumberStatusLayer() const { return numberStatusLayer_.get(); }
 
@@ -125,7 +129,6 @@ protected:
 
 private:
     void buildTopBar();
-    void buildPowerButton();
     void buildSidePanel();
     void buildCards();
     void menuActionLobby();
@@ -134,7 +137,6 @@ private:
     void showReadyGo();
     bool checkConnection();
     void stopForOfflineAlert();
-    void addBall(int number);
     void drawOwnedKind();
     void startCoolDown();
     void stopOpponents();
@@ -161,22 +163,15 @@ private:
     bool coolingDown_ = false;
     bool coinsDoubled_ = false;
     bool resultSent_ = false;
-    std::vector<engine::RefPtr<engine::Sprite>> trayBalls_;
+    BallTray ballTray_;
     std::vector<engine::RefPtr<CardObject>> cards_;
 
     // What the player sees and touches.
-    engine::RefPtr<engine::Button> powerButton_;
+    PowerButton powerButton_;
     engine::RefPtr<engine::Button> pageArrow_;
     engine::RefPtr<engine::Button> sidePanelButton_;
     engine::RefPtr<AutoPlayManager> autoPlayManager_;
     engine::RefPtr<engine::PageView> pageView_;
-    engine::RefPtr<engine::Sprite> ballTray_;
-    engine::RefPtr<engine::Sprite> powerIcon_;
-    engine::RefPtr<engine::Sprite> powerGaugeBackground_;
-    engine::RefPtr<engine::Sprite> powerRay_;
-    engine::RefPtr<engine::Sprite> powerArrow_;
-    engine::RefPtr<engine::Label> powerCountLabel_;
-    engine::RefPtr<engine::ProgressTimer> powerGaugeBar_;
     engine::RefPtr<NumberStatusLayer> numberStatusLayer_;
     engine::RefPtr<PlayerStatusLayer> playerStatusLayer_;
     engine::RefPtr<engine::Node> offlineAlert_;
