@@ -199,16 +199,7 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
 
     const NumberLayout layout = makeNumbers();
 
-    bingoButton_ = engine::Button::create(kBingoButtonImage);
-    bingoButton_->setName("bingo_button");
-    bingoButton_->setScale9Enabled(true);
-    bingoButton_->setCapInsets(kBingoButtonInsets);
-    bingoButton_->setContentSize(kBingoButtonSize);
-    bingoButton_->setZoomScale(0.1f);
-    bingoButton_->setTitleFontName(kButtonFont);
-    bingoButton_->setTitleFontSize(kBingoTitleSize);
-    bingoButton_->setTitleText(kBingoTitle);
-    bingoButton_->getTitleLabel()->enableOutline(kBingoTitleOutline, 2);
+    bingoButton_ = createBingoButton();
     bingoButton_->addClickEventListener([this](engine::Ref*) {
         Common::playEffectSound(kClickSound);
         checkBingo();
@@ -377,25 +368,43 @@ void CardObject::callBingo() {
     didBingo_ = true;
     Common::playEffectSound((arc4random32() & 1) ? kBingoSound2 : kBingoSound1);
 
-    auto* cover = engine::Sprite::create(overlayPicture(true));
-    cover->setName("didbingo_overlay");
-    cover->setPosition(board_->getPosition());
-    addChild(cover, kZDidBingo);
+    showBingoCover(this, board_->getPosition(), overlayPicture(true));
+
+    if (round_) round_->addBingo(this);
+}
+
+engine::Button* CardObject::createBingoButton() {
+    engine::Button* button = engine::Button::create(kBingoButtonImage);
+    button->setName("bingo_button");
+    button->setScale9Enabled(true);
+    button->setCapInsets(kBingoButtonInsets);
+    button->setContentSize(kBingoButtonSize);
+    button->setZoomScale(0.1f);
+    button->setTitleFontName(kButtonFont);
+    button->setTitleFontSize(kBingoTitleSize);
+    button->setTitleText(kBingoTitle);
+    button->getTitleLabel()->enableOutline(kBingoTitleOutline, 2);
+    return button;
+}
+
+void CardObject::showBingoCover(engine::Node* card, const engine::Vec2& at, const char* cover) {
+    auto* white = engine::Sprite::create(cover);
+    white->setName("didbingo_overlay");
+    white->setPosition(at);
+    card->addChild(white, kZDidBingo);
 
     auto* text = engine::Sprite::create(kBingoText);
     text->setName("bingo_text");
-    text->setPosition(board_->getPosition());
+    text->setPosition(at);
     text->setOpacity(0);
     text->setScale(0);
-    addChild(text, kZBingoText);
+    card->addChild(text, kZBingoText);
     text->runAction(engine::Spawn::create(
         engine::FadeIn::create(0.5f),
         engine::Sequence::create(engine::ScaleTo::create(0.4f, 1.1f),
                                  engine::ScaleTo::create(0.05f, 0.95f),
                                  engine::ScaleTo::create(0.05f, 1.0f), nullptr),
         nullptr));
-
-    if (round_) round_->addBingo(this);
 }
 
 void CardObject::freeze(int seconds, engine::Label* countdown) {

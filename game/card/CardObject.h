@@ -64,6 +64,13 @@ public:
     // rooms, theme index x 2 + 2 in the themed rooms (theme index = room code % 10000).
     static int getChangePrice(int gameMode, int roomCode);
 
+    // ---- What the tutorial's card shares ----
+    // The BINGO button of a player's card ("bingo_button", no action yet).
+    static engine::Button* createBingoButton();
+    // An accepted bingo's look on `card`: the white cover of the grid (`cover`) and "BINGO!"
+    // popping in over it, both centred at `at`.
+    static void showBingoCover(engine::Node* card, const engine::Vec2& at, const char* cover);
+
     int getPlace() const { return place_; }
     void setPlace(int place) { place_ = place; }
     bool isFinished() const { return finished_; }
