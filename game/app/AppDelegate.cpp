@@ -25,6 +25,7 @@
 #include "game/meta/TournamentLayer.h"
 #include "game/meta/TournamentResultLayer.h"
 #include "game/round/GameScene.h"
+#include "game/round/TutorialScene.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void installScreens() {
     };
     MainScene::installNavigation();
     CardSelectScene::installNavigation();
+    TutorialScene::installNavigation();
     RewardLayer::installNavigation();
     CollectionLayer::installNavigation();
     CollectionDetailLayer::installNavigation();

@@ -211,11 +211,12 @@ void TutorialCard::changeCard() {
     for (int i = 0; i < kGrid * kGrid; ++i) {
         CellObject* cell = cells_[i].get();
         cell->setNumber(kChanged[i / kGrid][i % kGrid]);
-        cell->setTouchEnabled(false);
         if (i == kCentre) continue;
         cell->setStatus(CellStatusType::Open, true);
         cell->showNumber();
     }
     for (int index : kChangedDaubs) cells_[index]->setStatus(CellStatusType::Daubed, true);
+    // Forcing a cell Open makes it touchable again; after the change only BINGO is.
+    for (const auto& cell : cells_) cell->setTouchEnabled(false);
     if (scene_) scene_->nextStep();
 }
