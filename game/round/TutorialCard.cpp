@@ -163,9 +163,13 @@ void TutorialCard::onCellDaubed(CellObject* cell) {
 
 bool TutorialCard::hasWinningPattern() const {
     uint32_t daubed = 0;
-    for (std::size_t k = 0; k < cells_.size(); ++k)
-        if (cells_[k]->isDaubed()) daubed |= BingoPatterns::bit(static_cast<int>(k));
-    return BingoPatterns::countCompletePatterns(daubed, false) >= 1;
+    int patterns = 0;
+    for (std::size_t k = 0; k < cells_.size(); ++k) {
+        if (!cells_[k]->isDaubed()) continue;
+        daubed |= BingoPatterns::bit(static_cast<int>(k));
+        patterns += cells_[k]->getItem() == ItemType::InstantBingo;
+    }
+    return patterns + BingoPatterns::countCompletePatterns(daubed, false) >= 1;
 }
 
 void TutorialCard::checkBingo() {

@@ -222,6 +222,14 @@ void TutorialScene::buildMessage() {
     root->addChild(arrow_.get(), kArrowZOrder);
 }
 
+void TutorialScene::onEnter() {
+    Common::onEnter();
+    // A scene that replaces a round (or another tutorial) has seen the sheet go with its exit.
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    if (!frames->isSpriteFramesWithFileLoaded(kGameSheet))
+        frames->addSpriteFramesWithFile(kGameSheet);
+}
+
 void TutorialScene::onExit() {
     ballTray_.clear();
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kGameSheet);
@@ -298,6 +306,34 @@ void TutorialScene::nextStep() {
             return;
     }
     ++step_;
+}
+
+engine::Node* TutorialScene::getAwaitedNode() const {
+    auto continueOf = [this](const char* popup) -> Node* {
+        Node* panel = getContentRoot()->getChildByName(popup);
+        auto* next = panel ? panel->getChildByName<engine::Button>("continue_button") : nullptr;
+        return next && next->isEnabled() ? next : nullptr;
+    };
+    switch (step_ - 1) {
+        case 0:
+            return continueOf("tutorial_patterns");
+        case 1:
+            return card_->getCell(kCellOf3);
+        case 2:
+            return card_->getCell(kCellOf16);
+        case 3:
+            return card_->getCell(kCellOf56);
+        case 4:
+            return getPowerButton();
+        case 5:
+            return card_->getChangeButton();
+        case 6:
+            return card_->getBingoButton();
+        case 8:
+            return continueOf("tutorial_completed");
+        default:
+            return nullptr;
+    }
 }
 
 void TutorialScene::callNumber() {

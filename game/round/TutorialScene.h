@@ -28,6 +28,7 @@ public:
     static engine::Scene* scene();
     static TutorialScene* create();
     bool init() override;
+    void onEnter() override;
     void onExit() override;
     std::string getTypeName() const override { return "TutorialScene"; }
     // The start-up's wiring: Navigation::goToTutorial builds this scene.
@@ -55,6 +56,10 @@ public:
     int getStep() const { return step_; }
     const std::vector<int>& getNumbersToCall() const { return numbersToCall_; }
     ItemType getSelectedItem() const { return selectedItem_; }
+    // What the script waits for the player to tap: a CONTINUE button, the pointed cell, the power
+    // button, the change button or BINGO; null in the pause after the bingo and once the finish
+    // has been asked for.
+    engine::Node* getAwaitedNode() const;
     TutorialCard* getCard() const { return card_.get(); }
     engine::Button* getPowerButton() const { return powerButton_.getButton(); }
     const std::vector<engine::RefPtr<engine::Sprite>>& getTrayBalls() const {
@@ -65,6 +70,8 @@ public:
     static constexpr const char* kFinishQueryKey = "?finishInfo=";
     static constexpr int kTutorialCoins = 100;
     static constexpr float kCoolDownSeconds = 18;
+    // The last step: the completion popup with the CONTINUE that reports the finish.
+    static constexpr int kCompletedStep = 8;
     static constexpr int kPatternsTag = 3000;
     static constexpr int kCompletedTag = 3002;
 

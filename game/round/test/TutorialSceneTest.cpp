@@ -86,37 +86,39 @@ protected:
     }
     engine::Vec2 centreOf(engine::Node* node) const { return engine::SceneTester::centreOf(node); }
 
-    // What a player following the arrow does at the step shown.
-    void followTheArrow() {
+    // What a player following the arrow taps at the step shown (null: nothing to tap).
+    engine::Node* pointed() const {
         switch (shownStep()) {
             case kPatterns:
-                tester.tap(
-                    tester.findByName("continue_button", tester.findByName("tutorial_patterns")));
-                break;
+                return tester.findByName("continue_button", tester.findByName("tutorial_patterns"));
             case kDaub3:
-                tester.tap(cell(kCellOf3));
-                break;
+                return cell(kCellOf3);
             case kDaub16:
-                tester.tap(cell(kCellOf16));
-                break;
+                return cell(kCellOf16);
             case kDaub56:
-                tester.tap(cell(kCellOf56));
-                break;
+                return cell(kCellOf56);
             case kPowerItem:
-                tester.tap(scene->getPowerButton());
-                break;
+                return scene->getPowerButton();
             case kChange:
-                tester.tap(card->getChangeButton());
-                break;
+                return card->getChangeButton();
             case kBingo:
-                tester.tap(card->getBingoButton());
-                break;
-            case kPause:
-                tester.advance(2.0);
-                break;
+                return card->getBingoButton();
+            case kCompleted:
+                return tester.findByName("continue_button",
+                                         tester.findByName("tutorial_completed"));
             default:
-                return;
+                return nullptr;
         }
+    }
+    // Does it, or waits out the pause after the bingo. The finish is left to the tests.
+    void followTheArrow() {
+        engine::Node* target = pointed();
+        EXPECT_EQ(scene->getAwaitedNode(), target) << "step " << shownStep();
+        if (shownStep() == kCompleted) return;
+        if (target)
+            tester.tap(target);
+        else
+            tester.advance(2.0);
         tester.advance(0.7);  // the ball's and the gauge's moves are over
     }
 
@@ -277,7 +279,7 @@ TEST_F(TutorialSceneTest, TheScriptRunsItsNineStepsEachOnTheActionItPointsAt) {
               "coins!\nLet's start new round with\n'Way to Eternity' chapter!");
     EXPECT_TRUE(http->getSentUrls().empty());
     EXPECT_TRUE(navigation.empty());
-    followTheArrow();  // nothing more to do but CONTINUE
+    EXPECT_EQ(scene->getAwaitedNode(), pointed());
     EXPECT_EQ(scene->getStep(), 9);
     tester.advance(10);
     EXPECT_TRUE(http->getSentUrls().empty());
@@ -296,7 +298,8 @@ TEST_F(TutorialSceneTest, TheFinishReportsTheHundredCoinsOnceAndTheAnswerMarksTh
     EXPECT_TRUE(finishPayloads().empty());
     tester.release();
     EXPECT_EQ(audio->effectPlayCount("sounds/click.mp3"), clicks + 1);
-    EXPECT_FALSE(tester.tap(next) && finishPayloads().size() > 1);
+    EXPECT_EQ(scene->getAwaitedNode(), nullptr);
+    tester.tap(next);  // the button is off now
     EXPECT_EQ(finishPayloads(), std::vector<std::string>{"42::0::100::0::0::0::0::0::0::0::0::0"});
     ASSERT_EQ(http->getSent().size(), 1u);
     EXPECT_FALSE(http->getSent()[0].queued) << "sent at once";
