@@ -95,6 +95,11 @@ void PowerButton::build(engine::Node* root, int count, std::function<void()> onT
     button_->addChild(arrow_.get(), 5);
 }
 
+void PowerButton::hideArrowHint() {
+    arrow_->stopAllActions();
+    arrow_->setVisible(false);
+}
+
 void PowerButton::setAnimation(bool ready, ItemType offered) {
     auto* title = button_->getChildByName<engine::Label>("power_title");
     icon_->stopAllActions();

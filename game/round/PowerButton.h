@@ -26,6 +26,8 @@ public:
     void setAnimation(bool ready, ItemType offered);
     // The icon of `offered` (the shop's icon for none), shown.
     void showIcon(ItemType offered);
+    // Stops and hides the arrow hint of the ready look (where another pointer stands instead).
+    void hideArrowHint();
     void hideIcon();
     void setCount(int count);
     // The gauge bar moves from where it stands to `percent` in `seconds`.

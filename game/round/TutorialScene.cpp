@@ -88,10 +88,13 @@ constexpr float kTitleSize = 35;
 constexpr engine::Color4B kTitleColor{254, 213, 29, 255};
 constexpr engine::Color4B kTitleShadow{0, 0, 0, 160};
 constexpr engine::Size kTitleShadowOffset{0, -2};
+// The popups' light panels need a dark edge round their white texts to be read.
+constexpr engine::Color4B kPanelTextOutline{70, 40, 15, 255};
+constexpr int kPanelTextOutlineWidth = 2;
 // In the patterns popup (720 x 500).
 constexpr Vec2 kPatternsTitlePos{360, 452};
 constexpr Vec2 kPatternsPicturePos{360, 268};
-constexpr Vec2 kPatternsTextPos{360, 100};
+constexpr Vec2 kPatternsTextPos{360, 125};  // clear of CONTINUE
 constexpr Vec2 kPatternsContinuePos{360, 50};
 constexpr float kPopupGrowTime = 0.3f;
 // In the completion popup (740 x 340).
@@ -269,6 +272,8 @@ void TutorialScene::nextStep() {
             selectedItem_ = ItemType::SingleCell;
             powerButton_.showIcon(selectedItem_);
             setPowerButtonAnimation(true);
+            // The tutorial's own arrow points at the button from where the hint would swing.
+            powerButton_.hideArrowHint();
             getPowerButton()->setTouchEnabled(true);
             showMessage(kPowerText);
             engine::Button* power = getPowerButton();
@@ -406,6 +411,7 @@ void TutorialScene::showPatterns() {
     patterns->setPosition(kPatternsPicturePos);
     popup->addChild(patterns);
     Label* text = bodyLabel(kPatternsText, "popup_text");
+    text->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
     text->setPosition(kPatternsTextPos);
     popup->addChild(text);
     engine::Button* next = Common::createContinueButton([this, popup] {
@@ -435,6 +441,7 @@ void TutorialScene::showCompleted() {
     title->setPosition(kCompletedTitlePos);
     popup->addChild(title);
     Label* text = bodyLabel(kCompletedText, "popup_text");
+    text->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
     text->setPosition(kCompletedTextPos);
     popup->addChild(text);
     engine::Button* next = Common::createContinueButton([this] { sendFinish(); });

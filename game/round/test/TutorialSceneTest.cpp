@@ -227,6 +227,7 @@ TEST_F(TutorialSceneTest, TheScriptRunsItsNineStepsEachOnTheActionItPointsAt) {
     EXPECT_TRUE(scene->getPowerButton()->isTouchEnabled());
     EXPECT_TRUE(arrowShown());
     EXPECT_LT(tester.findByName("tutorial_arrow")->getScaleX(), 0.0f) << "mirrored";
+    EXPECT_FALSE(tester.isShown(tester.findByName("power_arrow"))) << "one arrow, not two";
     EXPECT_LT(arrowAt().x, centreOf(scene->getPowerButton()).x);
 
     // 5: 64 is called and the arrow points at the free change.
