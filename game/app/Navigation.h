@@ -1,11 +1,9 @@
 // Every exit of a screen to another scene, and every opening of a screen that belongs to another
 // subsystem, is one call here, so the subsystems never include each other's screens and a test
 // can watch every exit (setObserver). How each destination is built is installed at start-up
-// (screens()); the screen issues install their own builder when they land.
-//
-// Still to land (their calls ask, log once that the screen is missing and stay where they are):
-// LoadingScene, MainScene, CardSelectScene, GameScene, TutorialScene, ShopLayer, SettingsLayer,
-// CollectionLayer, CollectionDetailLayer, TournamentLayer, TournamentResultLayer, RewardLayer.
+// (screens()): the program installs every screen (AppDelegate's installScreens). A destination
+// left without a builder, as in a test that installs only what it watches, logs once that the
+// screen is missing and the player stays where they are.
 #pragma once
 
 #include <functional>
