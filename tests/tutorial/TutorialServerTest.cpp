@@ -1,7 +1,8 @@
 // The tutorial round against the real server on loopback (SQLite in a temporary folder), with
-// the real HTTP client, the desktop host and the program's own start-up: a new guest takes card
-// selection's free card into the tutorial, plays it through, and its finish pays 100 coins on the
-// server; the same finish again pays nothing, and the game still goes to the lobby.
+// the real HTTP client, the desktop host and the program's own start-up: a new guest takes the
+// lobby's tutorial offer and card selection's free card into the tutorial, plays it through, and
+// its finish pays 100 coins on the server; the same finish again pays nothing, and the game still
+// goes to the lobby.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -175,7 +176,7 @@ protected:
     int restarts = 0;
 };
 
-TEST_F(TutorialServerTest, TheFreeCardLeadsIntoTheTutorialWhoseFinishPaysAHundredCoinsOnce) {
+TEST_F(TutorialServerTest, TheLobbysOfferLeadsIntoTheTutorialWhoseFinishPaysAHundredCoinsOnce) {
     ASSERT_TRUE(tester.launch(app));
     signInAsGuest();
     const int startRestarts = restarts;  // the start-up's own loading scene
@@ -187,10 +188,14 @@ TEST_F(TutorialServerTest, TheFreeCardLeadsIntoTheTutorialWhoseFinishPaysAHundre
     EXPECT_FALSE(store().getBoolForKey("didTutorial", true)) << "a first run";
     EXPECT_EQ(serverRecord(userId)["new_game"], "ON");
 
-    // The lobby's tutorial prompt chose the tutorial and its theme 0; card selection offers one
-    // free card, and the program installed the tutorial round behind it.
-    StaticVars::tutorialState = 1;
-    Navigation::goToCardSelect(0);
+    // The lobby offers the tutorial; CONTINUE points at the first theme's PLAY, and card
+    // selection offers one free card, behind which the program installed the tutorial round.
+    ASSERT_TRUE(runUntil([&] { return shows("tutorial_continue"); })) << tester.dumpTree();
+    tester.advance(0.5);
+    ASSERT_TRUE(tester.tap("tutorial_continue"));
+    EXPECT_EQ(StaticVars::tutorialState, 1);
+    ASSERT_TRUE(runUntil([&] { return shows("tutorial_play"); }));
+    ASSERT_TRUE(tester.tap("tutorial_play"));
     ASSERT_TRUE(runUntil([&] { return shows("tutorial_choice"); })) << tester.dumpTree();
     tester.advance(1.0);  // the choice has grown in
     ASSERT_TRUE(tester.tap("tutorial_choice"));
@@ -207,6 +212,11 @@ TEST_F(TutorialServerTest, TheFreeCardLeadsIntoTheTutorialWhoseFinishPaysAHundre
     EXPECT_EQ(record["coins"], "5100") << log();
     EXPECT_EQ(record["chips"], "50") << "the tutorial's card is free";
     EXPECT_EQ(record["new_game"], "OFF");
+    // The lobby again, which offers the tutorial no more.
+    ASSERT_TRUE(runUntil([&] { return tester.find<Common>("lobby") != nullptr; }))
+        << tester.dumpTree();
+    tester.advance(1.0);
+    EXPECT_FALSE(shows("tutorial_continue"));
 
     // The same finish again is refused: nothing is paid, and the game still goes to the lobby.
     Navigation::goToTutorial();
