@@ -52,6 +52,9 @@ public:
     virtual void rollback() = 0;
     // False once the connection is broken; the pool then drops it.
     virtual bool usable() const = 0;
+    // Whether a transaction is open (false after the database rolled one back by itself, as
+    // SQLite may after an I/O error).
+    virtual bool inTransaction() const = 0;
 };
 
 using ConnectionFactory = std::function<std::unique_ptr<Connection>()>;

@@ -2,6 +2,7 @@
 // CONFLICT), and the start-up migrations.
 #include "server/storage/Store.h"
 
+#include <algorithm>
 #include <map>
 
 #include "server/storage/Schema.h"
@@ -392,6 +393,11 @@ std::vector<AuditProblem> Tx::audit() {
 
 std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
                                    std::string& error) {
+    return open(url, poolSize, busyTimeoutMs, error, nullptr);
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   std::string& error, ConnectionWrapper wrap) {
     try {
         ConnectionFactory factory;
         Dialect dialect;
@@ -410,6 +416,7 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             error = "the database URL must start with sqlite: or postgresql://";
             return nullptr;
         }
+        if (wrap) factory = [factory, wrap] { return wrap(factory()); };
         std::unique_ptr<Store> store(new Store(factory, poolSize, dialect));
         if (dialect == Dialect::Sqlite) store->quickCheck(url.substr(7));
         store->migrate();
@@ -468,6 +475,12 @@ void Store::migrate() {
 
 Store::~Store() {
     {
+        std::lock_guard<std::mutex> queue(queueMutex_);
+        stoppingWrites_ = true;
+    }
+    queued_.notify_one();
+    if (groupWriter_.joinable()) groupWriter_.join();
+    {
         std::lock_guard<std::mutex> lock(checkpointMutex_);
         stopping_ = true;
     }
@@ -475,25 +488,193 @@ Store::~Store() {
     if (checkpointer_.joinable()) checkpointer_.join();
 }
 
-void Store::openWriter() {
-    writer_ = factory_();
-    // Checkpoints are the checkpointer's (see checkpoints()); SQLite would otherwise run one in
-    // the commit that fills the WAL past 1000 pages, with the write lock held.
-    writer_->script("PRAGMA wal_autocheckpoint=0");
-    std::lock_guard<std::mutex> lock(checkpointMutex_);
-    if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
+Connection& Store::writer() {
+    if (!writer_ || !writer_->usable()) {
+        writer_ = factory_();
+        // Checkpoints are the checkpointer's (see checkpoints()); SQLite would otherwise run one
+        // in the commit that fills the WAL past 1000 pages, with the write lock held.
+        writer_->script("PRAGMA wal_autocheckpoint=0");
+        std::lock_guard<std::mutex> lock(checkpointMutex_);
+        if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
+    }
+    return *writer_;
 }
 
-void Store::committed(const Tx& tx, bool write, bool sqliteWrite) {
+size_t Store::queuedWrites() {
+    std::lock_guard<std::mutex> queue(queueMutex_);
+    return queue_.size();
+}
+
+void Store::runGrouped(const std::function<void(Tx&)>& body) {
+    WriteJob job;
+    job.body = &body;
+    std::unique_lock<std::mutex> queue(queueMutex_);
+    if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
+    queue_.push_back(&job);
+    if (queue_.size() == 1) queued_.notify_one();
+    job.finished.wait(queue, [&] { return job.done; });
+    queue.unlock();
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+void Store::writeGroups() {
+    std::unique_lock<std::mutex> queue(queueMutex_);
+    while (true) {
+        queued_.wait(queue, [&] { return stoppingWrites_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        size_t n = std::min(queue_.size(), kMaxGroup);
+        std::vector<WriteJob*> group(queue_.begin(), queue_.begin() + long(n));
+        queue_.erase(queue_.begin(), queue_.begin() + long(n));
+        queue.unlock();
+        {
+            std::lock_guard<std::mutex> writing(sqliteWriter_);
+            auto start = std::chrono::steady_clock::now();
+            commitGroup(group);
+            writerBusy_ += (std::chrono::steady_clock::now() - start).count();
+        }
+        queue.lock();
+        // A caller returns once it holds the queue's lock again, after this loop.
+        for (WriteJob* j : group) {
+            j->done = true;
+            j->finished.notify_one();
+        }
+    }
+}
+
+// One job in a transaction of its own, run again after a lost race as transact promises.
+void Store::commitAlone(WriteJob& job) {
+    job.error = nullptr;
+    for (int attempt = 0;; ++attempt) {
+        Connection* c = nullptr;
+        try {
+            c = &writer();
+            c->begin();
+            Tx tx(*c, &stateCache_);
+            (*job.body)(tx);
+            c->commit();
+            job.changedState = tx.changedState();
+            ++groupedTransactions_;
+            committed(job.changedState, true, true);
+            return;
+        } catch (const DbError& e) {
+            if (c) c->rollback();
+            if (e.retryable() && attempt < kAttempts - 1) continue;
+            if (!e.retryable()) writesFailing_ = true;
+            job.error = std::current_exception();
+            return;
+        } catch (...) {
+            if (c) c->rollback();
+            job.error = std::current_exception();
+            return;
+        }
+    }
+}
+
+void Store::commitGroup(const std::vector<WriteJob*>& group) {
+    if (group.size() == 1) {
+        commitAlone(*group[0]);
+        return;
+    }
+    std::vector<WriteJob*> again;  // lost a race: runs again alone once the group is done
+    std::optional<DbError> whole;  // the group's transaction failed as a whole
+    auto failedWhole = [&](const std::exception& e) {
+        auto db = dynamic_cast<const DbError*>(&e);
+        whole.emplace(e.what(), db && db->retryable());
+    };
+    Connection* c = nullptr;
+    try {
+        c = &writer();
+        c->begin();
+    } catch (const std::exception& e) {
+        failedWhole(e);
+    }
+    for (WriteJob* job : group) {
+        if (whole) break;
+        job->error = nullptr;
+        try {
+            c->execute("SAVEPOINT grouped", {});
+        } catch (const std::exception& e) {
+            failedWhole(e);
+            break;
+        }
+        try {
+            Tx tx(*c, &stateCache_);
+            (*job->body)(tx);
+            c->execute("RELEASE grouped", {});
+            job->changedState = tx.changedState();
+            // The jobs after this one read its state rows from the database, not the cache.
+            if (job->changedState) stateCache_.changed();
+            continue;
+        } catch (const DbError& e) {
+            if (e.retryable()) {
+                again.push_back(job);
+            } else {
+                job->error = std::current_exception();
+            }
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        // Undo this job's writes and keep the others'.
+        try {
+            if (!c->inTransaction()) throw DbError("SQLite rolled the transaction back", false);
+            c->execute("ROLLBACK TO grouped", {});
+            c->execute("RELEASE grouped", {});
+        } catch (const std::exception& e) {
+            failedWhole(e);
+        }
+    }
+    if (!whole) {
+        try {
+            c->commit();
+        } catch (const std::exception& e) {
+            failedWhole(e);
+        }
+    }
+    if (whole) {
+        if (c) c->rollback();
+        // Nothing of the group was applied. A lost race (the lock held by another process past
+        // the busy time-out) lets each job run again alone; any other failure (an I/O error, a
+        // full disk) fails every job that had not failed by itself.
+        for (WriteJob* job : group) {
+            if (job->error) continue;
+            if (whole->retryable()) {
+                commitAlone(*job);
+            } else {
+                job->error = std::make_exception_ptr(
+                    DbError("SQLite could not commit this write with the " +
+                                std::to_string(group.size() - 1) +
+                                " others of its group, and applied none of them: " + whole->what(),
+                            false));
+            }
+        }
+        if (!whole->retryable()) writesFailing_ = true;
+        return;
+    }
+    bool changedState = false;
+    for (WriteJob* job : group) {
+        if (job->error || std::find(again.begin(), again.end(), job) != again.end()) continue;
+        ++groupedTransactions_;
+        changedState = changedState || job->changedState;
+    }
+    committed(changedState, true, true);
+    for (WriteJob* job : again) commitAlone(*job);
+}
+
+void Store::committed(bool changedState, bool write, bool sqliteCommit) {
     if (write) writesFailing_ = false;
-    if (tx.changedState()) stateCache_.changed();
-    if (!sqliteWrite) return;
+    if (changedState) stateCache_.changed();
+    if (!sqliteCommit) return;
+    ++groupCommits_;
     std::lock_guard<std::mutex> lock(checkpointMutex_);
     if (++commitsSinceCheckpoint_ == kCommitsPerCheckpoint) checkpointWake_.notify_one();
 }
 
 // Passive checkpoints on a connection of their own, a few times a second while there are
 // commits and at once after many: they neither wait for nor block the writer and the readers.
+// A writer starts the WAL again from its beginning only when it finds every frame copied back,
+// which never happens while writers follow each other without a pause: so once the WAL holds
+// more than walRestartFrames_ frames, the frames written meanwhile are copied with the writers
+// held back, which lets the next writer start the WAL over.
 void Store::checkpoints() {
     std::unique_ptr<Connection> c;
     std::unique_lock<std::mutex> lock(checkpointMutex_);
@@ -505,8 +686,18 @@ void Store::checkpoints() {
         commitsSinceCheckpoint_ = 0;
         lock.unlock();
         try {
-            if (!c) c = factory_();
-            c->script("PRAGMA wal_checkpoint(PASSIVE)");
+            if (!c) {
+                c = factory_();
+                // Readers in the middle of a transaction delay a restart by this much at most;
+                // the next round tries again.
+                c->script("PRAGMA busy_timeout=20");
+            }
+            // busy, frames in the WAL, frames copied
+            auto rows = c->query("PRAGMA wal_checkpoint(PASSIVE)", {});
+            if (!rows.empty() && rows[0].size() == 3 && num(rows[0][1]) >= walRestartFrames_) {
+                std::lock_guard<std::mutex> writing(sqliteWriter_);
+                c->query("PRAGMA wal_checkpoint(RESTART)", {});
+            }
         } catch (const std::exception&) {
             c.reset();  // the next round opens it again; the WAL only grows meanwhile
         }

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -220,16 +222,34 @@ public:
     // null and sets error (the URL's password is never repeated).
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, std::string& error);
+    // The same with every connection the store opens passed through `wrap` (tests that script
+    // database faults).
+    using ConnectionWrapper =
+        std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
+    static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
+                                       int sqliteBusyTimeoutMs, std::string& error,
+                                       ConnectionWrapper wrap);
     ~Store();
 
     Dialect dialect() const { return dialect_; }
     int schemaVersion();
 
     // Runs fn(Tx&) in one transaction and commits when it returns; an exception rolls back.
-    // Lost races (see DbError::retryable) run the whole function again, a few times.
+    // Lost races (see DbError::retryable) run the whole function again, a few times. On SQLite
+    // the function runs on the store's writing thread, grouped with other writers (see
+    // runGrouped); transact returns once its commit is done.
     template <class F>
     auto transact(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
-        return run(fn, true);
+        using R = decltype(fn(std::declval<Tx&>()));
+        ++writesTried_;
+        if (dialect_ != Dialect::Sqlite) return run(fn, true);
+        if constexpr (std::is_void_v<R>) {
+            runGrouped([&](Tx& tx) { fn(tx); });
+        } else {
+            std::optional<R> result;
+            runGrouped([&](Tx& tx) { result.emplace(fn(tx)); });
+            return std::move(*result);
+        }
     }
     // The same for a transaction that only reads (it must not write).
     template <class F>
@@ -239,6 +259,9 @@ public:
 
     // How long recentState() may reuse a value (default 1 s; 0: never).
     void setStateRefresh(std::chrono::milliseconds refresh) { stateCache_.setRefresh(refresh); }
+    // SQLite: how many frames the write-ahead log may hold before the checkpointer restarts it
+    // from its beginning (default kWalRestartFrames).
+    void setWalRestartFrames(int64_t frames) { walRestartFrames_ = frames; }
 
     // A quick round trip, for the health page.
     bool ping();
@@ -249,32 +272,35 @@ public:
     // server state), so the page shows when writes work again.
     bool writesWork(int64_t now);
 
+    // SQLite: write transactions committed, the commits that carried them (fewer when writers
+    // were grouped) and how long the writer was busy with them.
+    struct WriteCounts {
+        uint64_t transactions = 0;
+        uint64_t commits = 0;
+        std::chrono::steady_clock::duration busy{};
+    };
+    WriteCounts writeCounts() const {
+        return {groupedTransactions_.load(), groupCommits_.load(),
+                std::chrono::steady_clock::duration(writerBusy_.load())};
+    }
+    // SQLite: writers waiting for the running group to finish.
+    size_t queuedWrites();
+
+    static constexpr int64_t kWalRestartFrames = 4096;  // 16 MB of 4 KB pages
+    static constexpr size_t kMaxGroup = 32;
+
 private:
     Store(ConnectionFactory factory, size_t poolSize, Dialect d)
         : factory_(factory),
           pool_(std::make_unique<ConnectionPool>(std::move(factory), poolSize)),
           dialect_(d) {}
 
+    // A transaction of the pool: every read, and the writes on PostgreSQL.
     template <class F>
     auto run(F& fn, bool write) -> decltype(fn(std::declval<Tx&>())) {
-        // SQLite has one writer at a time. Writers of this process queue here, on one connection
-        // kept for writing (its page cache stays warm), instead of in SQLite's busy handler,
-        // which sleeps in steps of milliseconds; the busy time-out is left for other processes
-        // (the admin commands).
-        bool sqliteWrite = write && dialect_ == Dialect::Sqlite;
-        if (write) ++writesTried_;
-        std::unique_lock<std::mutex> writer(sqliteWriter_, std::defer_lock);
-        if (sqliteWrite) writer.lock();
         for (int attempt = 0;; ++attempt) {
-            std::optional<ConnectionPool::Lease> lease;
-            Connection* c = nullptr;
-            if (sqliteWrite) {
-                if (!writer_ || !writer_->usable()) openWriter();
-                c = writer_.get();
-            } else {
-                lease.emplace(pool_->acquire());
-                c = &**lease;
-            }
+            ConnectionPool::Lease lease = pool_->acquire();
+            Connection* c = &*lease;
             try {
                 if (write) {
                     c->begin();
@@ -285,17 +311,17 @@ private:
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
                     c->commit();
-                    committed(tx, write, sqliteWrite);
+                    committed(tx.changedState(), write, false);
                     return;
                 } else {
                     auto result = fn(tx);
                     c->commit();
-                    committed(tx, write, sqliteWrite);
+                    committed(tx.changedState(), write, false);
                     return result;
                 }
             } catch (const DbError& e) {
                 c->rollback();
-                if (e.retryable() && attempt < 4) continue;
+                if (e.retryable() && attempt < kAttempts - 1) continue;
                 if (write && !e.retryable()) writesFailing_ = true;
                 throw;
             } catch (...) {
@@ -304,18 +330,51 @@ private:
             }
         }
     }
+
+    // SQLite has one writer at a time. A writer of this process queues its transaction and
+    // waits; the store's writing thread takes every transaction queued by then (up to
+    // kMaxGroup) and runs them one after the other on the one connection kept for writing
+    // (its page cache stays warm), each in a savepoint of one SQLite transaction, with one
+    // commit for the group. A transaction that fails is rolled back to its savepoint alone;
+    // when the group's transaction itself fails (SQLite rolls a transaction back whole after
+    // some errors, a full disk say, or the commit fails), each transaction of the group runs
+    // again alone. Every caller returns once its own commit is done. Writers so queue here
+    // rather than in SQLite's busy handler, which sleeps in steps of milliseconds; the busy
+    // time-out is left for other processes (the admin commands).
+    struct WriteJob {
+        const std::function<void(Tx&)>* body = nullptr;
+        std::exception_ptr error;
+        bool changedState = false;
+        bool done = false;
+        std::condition_variable finished;
+    };
+    void runGrouped(const std::function<void(Tx&)>& body);
+    void writeGroups();
+    void commitGroup(const std::vector<WriteJob*>& group);
+    void commitAlone(WriteJob& job);
+    Connection& writer();
+
     void quickCheck(const std::string& path);
     void migrate();
-    void openWriter();
-    void committed(const Tx& tx, bool write, bool sqliteWrite);
+    void committed(bool changedState, bool write, bool sqliteCommit);
     void checkpoints();
+    static constexpr int kAttempts = 5;
     static constexpr int kCommitsPerCheckpoint = 200;
 
     ConnectionFactory factory_;
     std::unique_ptr<ConnectionPool> pool_;
     Dialect dialect_;
-    std::mutex sqliteWriter_;
+    // The queue of SQLite writers and the thread that commits them.
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::vector<WriteJob*> queue_;
+    bool stoppingWrites_ = false;
+    std::thread groupWriter_;
+    std::mutex sqliteWriter_;             // held while a group runs, and to restart the WAL
     std::unique_ptr<Connection> writer_;  // SQLite: the connection that writes, under the mutex
+    std::atomic<uint64_t> groupedTransactions_{0};
+    std::atomic<uint64_t> groupCommits_{0};
+    std::atomic<int64_t> writerBusy_{0};  // steady_clock ticks
     StateCache stateCache_;
     std::atomic<bool> writesFailing_{false};
     std::atomic<uint64_t> writesTried_{0};
@@ -326,6 +385,7 @@ private:
     std::condition_variable checkpointWake_;
     int commitsSinceCheckpoint_ = 0;
     bool stopping_ = false;
+    std::atomic<int64_t> walRestartFrames_{kWalRestartFrames};
     std::thread checkpointer_;
 };
 

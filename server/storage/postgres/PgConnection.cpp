@@ -63,6 +63,9 @@ public:
             PQclear(res);
         }
     }
+    bool inTransaction() const override {
+        return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+    }
     bool usable() const override {
         return conn_ && PQstatus(conn_) == CONNECTION_OK &&
                PQtransactionStatus(conn_) == PQTRANS_IDLE;

@@ -2,7 +2,9 @@
 // of prepared statements per connection (BEGIN and COMMIT included, so no request parses SQL).
 #include <sqlite3.h>
 
-#include <map>
+#include <charconv>
+#include <unordered_map>
+#include <vector>
 
 #include "server/storage/Connection.h"
 
@@ -28,7 +30,7 @@ public:
             PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;)sql");
     }
     ~SqliteConnection() override {
-        for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+        for (auto& [sql, p] : cache_) sqlite3_finalize(p.stmt);
         sqlite3_close(db_);
     }
 
@@ -45,7 +47,15 @@ public:
             int n = sqlite3_column_count(stmt);
             SqlRow row(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
-                if (sqlite3_column_type(stmt, i) != SQLITE_NULL) {
+                int type = sqlite3_column_type(stmt, i);
+                if (type == SQLITE_INTEGER) {
+                    // Written here: SQLite's own text of a number costs an allocation each.
+                    char digits[24];
+                    auto end = std::to_chars(digits, digits + sizeof digits,
+                                             sqlite3_column_int64(stmt, i))
+                                   .ptr;
+                    row[static_cast<size_t>(i)].emplace(digits, end);
+                } else if (type != SQLITE_NULL) {
                     auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
                     row[static_cast<size_t>(i)] =
                         std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
@@ -83,39 +93,49 @@ public:
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     bool usable() const override { return db_ != nullptr && sqlite3_get_autocommit(db_); }
+    bool inTransaction() const override { return db_ != nullptr && !sqlite3_get_autocommit(db_); }
 
 private:
-    sqlite3_stmt* prepare(const std::string& sql, const std::vector<SqlValue>& params) {
+    // A prepared statement and the index of each of its parameters $1, $2, ... (0: unused).
+    struct Prepared {
         sqlite3_stmt* stmt = nullptr;
+        std::vector<int> index;
+    };
+
+    sqlite3_stmt* prepare(const std::string& sql, const std::vector<SqlValue>& params) {
         auto it = cache_.find(sql);
         if (it != cache_.end()) {
-            stmt = it->second;
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
+            sqlite3_reset(it->second.stmt);
+            sqlite3_clear_bindings(it->second.stmt);
         } else {
-            if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            Prepared p;
+            if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &p.stmt, nullptr) != SQLITE_OK)
                 throw DbError(std::string("SQLite prepare: ") + sqlite3_errmsg(db_), false);
-            cache_[sql] = stmt;
+            it = cache_.emplace(sql, std::move(p)).first;
+        }
+        Prepared& p = it->second;
+        while (p.index.size() < params.size()) {
+            std::string name = "$" + std::to_string(p.index.size() + 1);
+            p.index.push_back(sqlite3_bind_parameter_index(p.stmt, name.c_str()));
         }
         for (size_t i = 0; i < params.size(); ++i) {
-            std::string name = "$" + std::to_string(i + 1);
-            int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            int index = p.index[i];
             if (index == 0) continue;  // a parameter the statement does not use
             const SqlValue& v = params[i];
             int rc;
             if (std::holds_alternative<int64_t>(v)) {
-                rc = sqlite3_bind_int64(stmt, index, std::get<int64_t>(v));
+                rc = sqlite3_bind_int64(p.stmt, index, std::get<int64_t>(v));
             } else if (std::holds_alternative<std::string>(v)) {
                 const std::string& s = std::get<std::string>(v);
-                rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()),
+                rc = sqlite3_bind_text(p.stmt, index, s.data(), static_cast<int>(s.size()),
                                        SQLITE_TRANSIENT);
             } else {
-                rc = sqlite3_bind_null(stmt, index);
+                rc = sqlite3_bind_null(p.stmt, index);
             }
             if (rc != SQLITE_OK)
                 throw DbError(std::string("SQLite bind: ") + sqlite3_errmsg(db_), false);
         }
-        return stmt;
+        return p.stmt;
     }
 
     [[noreturn]] void fail(sqlite3_stmt* stmt, int rc) {
@@ -126,7 +146,7 @@ private:
     }
 
     sqlite3* db_ = nullptr;
-    std::map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_map<std::string, Prepared> cache_;
 };
 
 }  // namespace
