@@ -5,6 +5,9 @@
 //                                                     unless every connection got answers
 //   ovantis_server_load cycles PORT PLAYERS CYCLES THREADS SECONDS
 //                                                     getGameInfo + finishGame cycles over PLAYERS
+//   ovantis_server_load route-cycles URL PLAYERS THREADS SECONDS
+//                                                     the same cycles through the routes without
+//                                                     sockets (the write path alone)
 //   ovantis_server_load sqlite-commits PATH N         SQLite's own single-row WAL commits per
 //   second
 #include <httplib.h>
@@ -21,6 +24,8 @@
 #include <vector>
 
 #include "server/http/Envelope.h"
+#include "server/http/Routes.h"
+#include "server/storage/Store.h"
 
 namespace {
 
@@ -214,6 +219,81 @@ int sqliteCommits(const std::string& path, int n) {
     return 0;
 }
 
+// getGameInfo + finishGame cycles through the routes, without sockets, on THREADS threads
+// (each owns a share of the players): what cycles cost the server's write path alone, and how
+// many transactions each SQLite commit carried.
+int routeCycles(const std::string& url, int players, int threadCount, int seconds) {
+    std::string error;
+    auto store = server::Store::open(url, size_t(threadCount), 5000, error);
+    if (!store) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    server::Router router(server::Settings(), *store, [] { return int64_t(std::time(nullptr)); },
+                          "");
+    auto request = [](const char* path, const char* key, const std::string& fields) {
+        server::HttpRequest r;
+        r.method = "GET";
+        r.path = std::string("/Ovantis/user_new/") + path;
+        r.query.emplace(key, server::sealEnvelope(fields, kKeys));
+        return r;
+    };
+    auto code = [](const server::HttpResponse& r) {
+        auto at = r.body.find("\"status\":");
+        return at == std::string::npos ? -1 : std::atoi(r.body.c_str() + at + 9);
+    };
+    // The requests are sealed beforehand: the loop measures the server's side only.
+    std::vector<std::pair<server::HttpRequest, server::HttpRequest>> cycle;
+    for (int p = 0; p < players; ++p) {
+        auto a = router.handle(request("loginUser", "loginInfo",
+                                       "route-" + std::to_string(p) +
+                                           "::BenchPhone::14::en::com.corvane.Ovantis::1.33.1.2::"
+                                           "::bench::"));
+        auto at = a.body.find("\"user_id\":\"");
+        if (code(a) != 0 || at == std::string::npos) {
+            std::fprintf(stderr, "sign-in of player %d failed\n", p);
+            return 1;
+        }
+        std::string u = std::to_string(std::atoi(a.body.c_str() + at + 11));
+        cycle.emplace_back(request("getGameInfo", "playInfo", u + "::2::0::0::1.33.1.2"),
+                           request("finishGame", "finishInfo",
+                                   u + "::15::40::2::0::0::0::0::0::0::0::-2"));
+    }
+    auto before = store->writeCounts();
+    std::atomic<long> done{0}, refused{0};
+    CpuMeter meter;
+    auto start = Clock::now();
+    auto until = start + std::chrono::seconds(seconds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = size_t(t); Clock::now() < until;) {
+                for (int k = 0; k < 16; ++k) {
+                    const auto& [s, f] = cycle[i];
+                    if (code(router.handle(s)) == 0 && code(router.handle(f)) == 0) {
+                        ++done;
+                    } else {
+                        ++refused;
+                    }
+                    i += size_t(threadCount);
+                    if (i >= cycle.size()) i = size_t(t);
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    double secs = std::chrono::duration<double>(Clock::now() - start).count();
+    auto after = store->writeCounts();
+    uint64_t tx = after.transactions - before.transactions;
+    uint64_t commits = after.commits - before.commits;
+    std::printf(
+        "route cycles (no sockets, %d threads): %ld in %.2f s = %.0f cycles/s (%ld refused; "
+        "%.2f cores); %.2f transactions per SQLite commit\n",
+        threadCount, done.load(), secs, double(done) / secs, refused.load(), meter.cores(),
+        commits ? double(tx) / double(commits) : 0.0);
+    return refused == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +306,9 @@ int main(int argc, char** argv) {
         if (a.size() == 6 && a[0] == "cycles")
             return cycles(arg(1), arg(2), arg(3), std::clamp(arg(4), 1, 256),
                           std::min(arg(5), 300));
+        if (a.size() == 5 && a[0] == "route-cycles")
+            return routeCycles(a[1], std::max(arg(2), 1), std::clamp(arg(3), 1, 256),
+                               std::min(arg(4), 300));
         if (a.size() == 3 && a[0] == "sqlite-commits")
             return sqliteCommits(a[1], std::min(arg(2), 10000000));
     } catch (const std::exception& e) {

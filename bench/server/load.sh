@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The load run, loopback only: PLAYERS simulated players (bench/server/PlayerLoad.cpp: sign-in,
+# rounds, coin purchases in the shop, store purchases with receipts signed by the sandbox store
+# key, tournament rounds with RE-PLAY) play for SECONDS against one ovantis-server with its
+# default workers and pool, first on SQLite, then on PostgreSQL; after each run the server stops
+# and `ovantis-server admin audit` checks every account against its ledger. Printed per run: the
+# machine's load (uptime) before it, requests/s and latency percentiles by kind, every answer that
+# was not the expected one, the server's CPU use, the audit's verdict.
+# PostgreSQL: a fresh database on the cluster that OVANTIS_BENCH_PG_URL names (dropped after
+# the run), or, without it, a throwaway cluster of scripts/pg-cluster.
+# Environment: OVANTIS_LOAD_PLAYERS (200), OVANTIS_LOAD_SECONDS (60), OVANTIS_LOAD_DATABASES
+# ("sqlite postgres").
+# usage: bench/server/load.sh [BUILD_DIR]   (a release build, by default build/release:
+#        cmake --build --preset release --target ovantis-server ovantis_server_players)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build/release}"
+server="$build/server/ovantis-server"
+players_bin="$build/bench/server/ovantis_server_players"
+players="${OVANTIS_LOAD_PLAYERS:-200}"
+seconds="${OVANTIS_LOAD_SECONDS:-60}"
+databases="${OVANTIS_LOAD_DATABASES:-sqlite postgres}"
+key="$root/server/sandbox/store-private.pem"
+[ -x "$server" ] && [ -x "$players_bin" ] || { echo "build ovantis-server and ovantis_server_players in $build first" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/ovantis-load.XXXXXX)"
+chmod 755 "$work"
+server_pid=""
+pg_db=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ -n "$pg_db" ] && psql "$OVANTIS_BENCH_PG_URL" -qc "DROP DATABASE IF EXISTS $pg_db WITH (FORCE)" >/dev/null 2>&1 || true
+  [ -d "$work/pg" ] && "$root/scripts/pg-cluster" stop "$work/pg" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
+
+run() {  # $1 name, $2 database URL
+  mkdir -p "$work/$1/data"
+  cat > "$work/$1/settings.ini" <<INI
+[server]
+log_requests = false
+port_file = $work/$1/port
+INI
+  "$server" --config "$work/$1/settings.ini" --listen 127.0.0.1:0 --data "$work/$1/data" \
+    --database "$2" > "$work/$1/server.out" 2> "$work/$1/server.log" &
+  server_pid=$!
+  for _ in $(seq 1 200); do [ -s "$work/$1/port" ] && break; sleep 0.05; done
+  [ -s "$work/$1/port" ] || { cat "$work/$1/server.log" >&2; exit 1; }
+  echo "== $1: $players players for ${seconds}s (server: default threads and pool)"
+  echo "load before: $(uptime)"
+  local c0 t0 c1 t1 status=0
+  c0="$(cpu_seconds "$server_pid")"; t0="$(date +%s.%N)"
+  "$players_bin" "$(cat "$work/$1/port")" "$players" "$seconds" "$key" "load-$1" || status=$?
+  c1="$(cpu_seconds "$server_pid")"; t1="$(date +%s.%N)"
+  echo "server cpu: $(python3 -c "print(f'{($c1 - $c0) / ($t1 - $t0):.2f}')") cores; load after: $(uptime | sed 's/.*load/load/')"
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  echo "internal errors in the server's log: $(grep -c '^request .* failed: ' "$work/$1/server.log" || true)"
+  grep '^request .* failed: ' "$work/$1/server.log" | head -n 3 || true
+  echo "audit: $("$server" --config "$work/$1/settings.ini" --data "$work/$1/data" --database "$2" admin audit 2>&1 | tail -n 3)"
+  return $status
+}
+
+result=0
+for db in $databases; do
+  case "$db" in
+  sqlite) run sqlite "sqlite:$work/sqlite/data/ovantis.db" || result=1 ;;
+  postgres)
+    if [ -n "${OVANTIS_BENCH_PG_URL:-}" ]; then
+      pg_db="ovantis_load_$$"
+      psql "$OVANTIS_BENCH_PG_URL" -qc "CREATE DATABASE $pg_db" >/dev/null
+      url="$(python3 - "$OVANTIS_BENCH_PG_URL" "$pg_db" <<'PY'
+import sys, urllib.parse
+u = urllib.parse.urlsplit(sys.argv[1])
+print(urllib.parse.urlunsplit(u._replace(path="/" + sys.argv[2])))
+PY
+)"
+    else
+      url="$("$root/scripts/pg-cluster" start "$work/pg")"
+    fi
+    run postgres "$url" || result=1
+    ;;
+  *) echo "unknown database $db" >&2; exit 2 ;;
+  esac
+done
+exit $result
