@@ -286,11 +286,14 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
     auto after = store->writeCounts();
     uint64_t tx = after.transactions - before.transactions;
     uint64_t commits = after.commits - before.commits;
+    double busy = std::chrono::duration<double>(after.busy - before.busy).count();
     std::printf(
         "route cycles (no sockets, %d threads): %ld in %.2f s = %.0f cycles/s (%ld refused; "
-        "%.2f cores); %.2f transactions per SQLite commit\n",
+        "%.2f cores); %.2f transactions per SQLite commit; the writer busy %.0f %% of the time, "
+        "%.1f us per transaction\n",
         threadCount, done.load(), secs, double(done) / secs, refused.load(), meter.cores(),
-        commits ? double(tx) / double(commits) : 0.0);
+        commits ? double(tx) / double(commits) : 0.0, 100 * busy / secs,
+        tx ? 1e6 * busy / double(tx) : 0.0);
     return refused == 0 ? 0 : 1;
 }
 

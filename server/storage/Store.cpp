@@ -2,6 +2,8 @@
 // CONFLICT), and the start-up migrations.
 #include "server/storage/Store.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <map>
 
@@ -518,6 +520,7 @@ void Store::runGrouped(const std::function<void(Tx&)>& body) {
 }
 
 void Store::writeGroups() {
+    pthread_setname_np(pthread_self(), "sqlite-writer");  // for top -H and profilers
     std::unique_lock<std::mutex> queue(queueMutex_);
     while (true) {
         queued_.wait(queue, [&] { return stoppingWrites_ || !queue_.empty(); });

@@ -335,12 +335,15 @@ private:
     // waits; the store's writing thread takes every transaction queued by then (up to
     // kMaxGroup) and runs them one after the other on the one connection kept for writing
     // (its page cache stays warm), each in a savepoint of one SQLite transaction, with one
-    // commit for the group. A transaction that fails is rolled back to its savepoint alone;
-    // when the group's transaction itself fails (SQLite rolls a transaction back whole after
-    // some errors, a full disk say, or the commit fails), each transaction of the group runs
-    // again alone. Every caller returns once its own commit is done. Writers so queue here
-    // rather than in SQLite's busy handler, which sleeps in steps of milliseconds; the busy
-    // time-out is left for other processes (the admin commands).
+    // commit for the group. A transaction that fails is rolled back to its savepoint alone and
+    // the others commit. When the group's transaction fails as a whole (its commit fails, or
+    // SQLite rolls it back after an I/O error or a full disk), nothing of it is applied and
+    // every writer of the group gets the error; after a lost race on the lock (another process
+    // holding it past the busy time-out) each runs again alone. Every writer returns once its
+    // own commit is done. Writers so queue here rather than in SQLite's busy handler, which
+    // sleeps in steps of milliseconds; the busy time-out is left for other processes (the admin
+    // commands). The writing thread stays busy while writers queue, so a group follows the
+    // last without waiting for a thread to wake.
     struct WriteJob {
         const std::function<void(Tx&)>* body = nullptr;
         std::exception_ptr error;
