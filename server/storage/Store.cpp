@@ -10,6 +10,20 @@
 #include "server/storage/Schema.h"
 
 namespace server {
+
+namespace {
+
+// A pause in a spin loop: it leaves the core to its other hardware thread and keeps this one
+// on its CPU (a yield would hand it to another process on a busy machine).
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
 namespace {
 
 const char* kAccountColumns = R"sql(
@@ -513,6 +527,7 @@ void Store::runGrouped(const std::function<void(Tx&)>& body) {
     std::unique_lock<std::mutex> queue(queueMutex_);
     if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
     queue_.push_back(&job);
+    queuedCount_ = queue_.size();
     if (queue_.size() == 1) queued_.notify_one();
     job.finished.wait(queue, [&] { return job.done; });
     queue.unlock();
@@ -523,11 +538,22 @@ void Store::writeGroups() {
     pthread_setname_np(pthread_self(), "sqlite-writer");  // for top -H and profilers
     std::unique_lock<std::mutex> queue(queueMutex_);
     while (true) {
+        if (queue_.empty() && !stoppingWrites_) {
+            // Under load the next writer comes within microseconds: a short look before going
+            // to sleep saves it waking this thread, which costs more.
+            queue.unlock();
+            auto until = std::chrono::steady_clock::now() + kWriterSpin;
+            while (queuedCount_.load(std::memory_order_relaxed) == 0 &&
+                   std::chrono::steady_clock::now() < until)
+                cpuRelax();
+            queue.lock();
+        }
         queued_.wait(queue, [&] { return stoppingWrites_ || !queue_.empty(); });
         if (queue_.empty()) return;
         size_t n = std::min(queue_.size(), kMaxGroup);
         std::vector<WriteJob*> group(queue_.begin(), queue_.begin() + long(n));
         queue_.erase(queue_.begin(), queue_.begin() + long(n));
+        queuedCount_ = queue_.size();
         queue.unlock();
         {
             std::lock_guard<std::mutex> writing(sqliteWriter_);

@@ -371,6 +371,8 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queued_;
     std::vector<WriteJob*> queue_;
+    std::atomic<size_t> queuedCount_{0};  // queue_.size(), for the writer's look before sleeping
+    static constexpr std::chrono::microseconds kWriterSpin{50};
     bool stoppingWrites_ = false;
     std::thread groupWriter_;
     std::mutex sqliteWriter_;             // held while a group runs, and to restart the WAL
