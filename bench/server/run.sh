@@ -3,16 +3,24 @@
 #   1. sign-in requests/s and p99 with wrk at 64 connections, next to nginx serving a small static
 #      file with the same wrk settings, as a ratio; the server and nginx each get the same two cores;
 #   2. that every one of 64 kept-alive connections is answered (counted per connection);
-#   3. getGameInfo + finishGame cycles for 1,000 players on SQLite and on PostgreSQL, then
-#      `admin audit`;
-#   4. SQLite's own single-row commits per second on this disk, as the reference, with the
-#      server's journal mode and synchronous setting (WAL, synchronous=NORMAL; printed).
+#   3. SQLite side by side, in this order: SQLite's own single-row commits per second on this
+#      disk (the reference, with the server's journal mode and synchronous setting: WAL,
+#      synchronous=NORMAL; printed), getGameInfo + finishGame cycles through the routes without
+#      sockets (the write path alone, with the transactions per SQLite commit and how busy the
+#      writer was), the same cycles over HTTP for 1,000 players against a server with
+#      OVANTIS_BENCH_CYCLE_SERVER_THREADS workers, the reference again; then `admin audit`;
+#   4. the cycles on PostgreSQL for each worker count of OVANTIS_BENCH_PG_WORKERS, with the CPU of
+#      the server, the client and the database's backends; `admin audit` after each.
 # The CPU use of the server and of the clients is printed with each phase, so a run shows whether
-# the server was the bottleneck. Environment: OVANTIS_BENCH_SERVER_CPUS (0,1),
-# OVANTIS_BENCH_CLIENT_CPUS (2-5), OVANTIS_BENCH_SERVER_THREADS (2), OVANTIS_BENCH_KEEPALIVE
-# (requests per connection, 100000: connections stay open; each of the server's two workers runs
-# the event loop of the connections it accepted), OVANTIS_BENCH_SECONDS (10), OVANTIS_BENCH_CYCLE_THREADS (16),
-# OVANTIS_BENCH_SIGNIN_ONLY.
+# the server was the bottleneck, and the machine's load (uptime) next to the figures.
+# Environment: OVANTIS_BENCH_SERVER_CPUS (0,1), OVANTIS_BENCH_CLIENT_CPUS (2-5),
+# OVANTIS_BENCH_SERVER_THREADS (2), OVANTIS_BENCH_KEEPALIVE (requests per connection, 100000:
+# connections stay open; each of the server's two workers runs the event loop of the connections
+# it accepted), OVANTIS_BENCH_SECONDS (10), OVANTIS_BENCH_SIGNIN_ONLY; for the cycles
+# OVANTIS_BENCH_CYCLE_THREADS (16 client threads), OVANTIS_BENCH_CYCLE_SECONDS (20),
+# OVANTIS_BENCH_CYCLE_SERVER_THREADS (16), OVANTIS_BENCH_CYCLE_SERVER_CPUS (every core),
+# OVANTIS_BENCH_SQLITE_ONLY, OVANTIS_BENCH_PG_URL (a cluster to make the databases on; else a
+# throwaway one), OVANTIS_BENCH_PG_WORKERS ("4 8 16 32").
 # The goals of the first phase are printed with the figures: sign-in at least 0.25 of nginx's
 # requests/s, p99 under 10 ms, no socket error and no non-2xx answer.
 # usage: bench/server/run.sh [BUILD_DIR]   (a release build, by default build/release:
@@ -28,6 +36,11 @@ threads="${OVANTIS_BENCH_SERVER_THREADS:-2}"
 keepalive="${OVANTIS_BENCH_KEEPALIVE:-100000}"
 duration="${OVANTIS_BENCH_SECONDS:-10}"
 cycle_threads="${OVANTIS_BENCH_CYCLE_THREADS:-16}"
+cycle_seconds="${OVANTIS_BENCH_CYCLE_SECONDS:-20}"
+cycle_server_threads="${OVANTIS_BENCH_CYCLE_SERVER_THREADS:-16}"
+cycle_cpus="${OVANTIS_BENCH_CYCLE_SERVER_CPUS:-0-$(($(nproc) - 1))}"
+pg_workers="${OVANTIS_BENCH_PG_WORKERS:-4 8 16 32}"
+pg_dbs=()
 [ -x "$server" ] && [ -x "$load" ] || { echo "build ovantis-server and ovantis_server_load in $build first" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/ovantis-bench.XXXXXX)"
@@ -36,6 +49,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  for d in "${pg_dbs[@]}"; do psql "$pg_base" -qc "DROP DATABASE IF EXISTS $d WITH (FORCE)" >/dev/null 2>&1 || true; done
   [ -n "${pg:-}" ] && "$root/scripts/pg-cluster" stop "$work/pg" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -151,19 +165,63 @@ taskset -c "$client_cpus" "$load" connections "$port" 64 5
 
 [ -n "${OVANTIS_BENCH_SIGNIN_ONLY:-}" ] && exit 0
 
-echo "== SQLite reference on this disk (one of the server's cores)"
-taskset -c "${cpus%%[,-]*}" "$load" sqlite-commits "$work/data/reference.db" 20000
+# The cycles: a server of its own with OVANTIS_BENCH_CYCLE_SERVER_THREADS workers (and as many
+# database connections), on OVANTIS_BENCH_CYCLE_SERVER_CPUS (all cores by default), so the
+# writers can wait together and be grouped.
+start_cycle_server() {  # $1 database URL, $2 workers
+  local keep_threads="$threads" keep_cpus="$cpus"
+  threads="$2"; cpus="$cycle_cpus"
+  start_server "$1"
+  threads="$keep_threads"; cpus="$keep_cpus"
+}
+reference() {  # SQLite's own single-row commits on this disk, the figure the cycles compare with
+  "$load" sqlite-commits "$work/data/reference-$1.db" 20000
+}
 
-echo "== cycles on SQLite (1,000 players, $cycle_threads client threads)"
-with_cpu "$work/cycles-sqlite.txt" taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 "$cycle_threads" 60
-cat "$work/cycles-sqlite.txt"
 stop_server
-"$server" --config "$work/settings.ini" --data "$work/data" --database "sqlite:$work/data/ovantis.db" admin audit
+echo "== SQLite: the reference, the write path alone, then the cycles over HTTP, side by side"
+echo "load: $(uptime)"
+reference 1
+"$load" route-cycles "sqlite:$work/data/routes.db" 1000 "$cycle_threads" "$cycle_seconds"
+start_cycle_server "sqlite:$work/data/cycles.db" "$cycle_server_threads"
+with_cpu "$work/cycles-sqlite.txt" "$load" cycles "$port" 1000 1000000000 "$cycle_threads" "$cycle_seconds"
+echo "server threads $cycle_server_threads: $(cat "$work/cycles-sqlite.txt" | tr '\n' ' ')"
+reference 2
+echo "load: $(uptime)"
+stop_server
+"$server" --config "$work/settings.ini" --data "$work/data" --database "sqlite:$work/data/cycles.db" admin audit
 
-echo "== cycles on PostgreSQL (1,000 players, $cycle_threads client threads)"
-pg="$("$root/scripts/pg-cluster" start "$work/pg")"
-start_server "$pg"
-with_cpu "$work/cycles-pg.txt" taskset -c "$client_cpus" "$load" cycles "$port" 1000 20000 "$cycle_threads" 60
-cat "$work/cycles-pg.txt"
-stop_server
-"$server" --config "$work/settings.ini" --data "$work/data" --database "$pg" admin audit
+[ -n "${OVANTIS_BENCH_SQLITE_ONLY:-}" ] && exit 0
+
+# PostgreSQL: a fresh database on the cluster OVANTIS_BENCH_PG_URL names (dropped at the end),
+# or a throwaway cluster of scripts/pg-cluster. For each worker count W the server gets W workers
+# and W connections, and the client 2 W threads, so every worker has a request waiting.
+if [ -n "${OVANTIS_BENCH_PG_URL:-}" ]; then
+  pg_base="$OVANTIS_BENCH_PG_URL"
+else
+  pg_base="$("$root/scripts/pg-cluster" start "$work/pg")"; pg=1
+fi
+# CPU seconds so far of the database's backends (the PostgreSQL processes serving it).
+pg_cpu() {
+  local total=0 pid
+  for pid in $(psql "$pg_base" -Atc "SELECT pid FROM pg_stat_activity WHERE datname = '$1'"); do
+    [ -r "/proc/$pid/stat" ] && total="$(python3 -c "print($total + $(cpu_seconds "$pid"))")"
+  done
+  echo "$total"
+}
+echo "== cycles on PostgreSQL (1,000 players; workers: $pg_workers)"
+echo "load: $(uptime)"
+for w in $pg_workers; do
+  db="ovantis_bench_$$_$w"
+  psql "$pg_base" -qc "CREATE DATABASE $db"
+  pg_dbs+=("$db")
+  url="$(python3 -c 'import sys, urllib.parse as u; p = u.urlsplit(sys.argv[1]); print(u.urlunsplit(p._replace(path="/" + sys.argv[2])))' "$pg_base" "$db")"
+  start_cycle_server "$url" "$w"
+  b0="$(pg_cpu "$db")"; t0="$(date +%s.%N)"
+  with_cpu "$work/cycles-pg.txt" "$load" cycles "$port" 1000 1000000000 "$((2 * w))" "$cycle_seconds"
+  b1="$(pg_cpu "$db")"; t1="$(date +%s.%N)"
+  echo "workers $w: $(cat "$work/cycles-pg.txt" | tr '\n' ' ')database backends $(python3 -c "print(f'{($b1 - $b0) / ($t1 - $t0):.2f}')") cores (those open at the end)"
+  stop_server
+  "$server" --config "$work/settings.ini" --data "$work/data" --database "$url" admin audit
+done
+echo "load: $(uptime)"
