@@ -229,8 +229,8 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    server::Router router(server::Settings(), *store, [] { return int64_t(std::time(nullptr)); },
-                          "");
+    server::Router router(
+        server::Settings(), *store, [] { return int64_t(std::time(nullptr)); }, "");
     auto request = [](const char* path, const char* key, const std::string& fields) {
         server::HttpRequest r;
         r.method = "GET";
@@ -255,9 +255,9 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
             return 1;
         }
         std::string u = std::to_string(std::atoi(a.body.c_str() + at + 11));
-        cycle.emplace_back(request("getGameInfo", "playInfo", u + "::2::0::0::1.33.1.2"),
-                           request("finishGame", "finishInfo",
-                                   u + "::15::40::2::0::0::0::0::0::0::0::-2"));
+        cycle.emplace_back(
+            request("getGameInfo", "playInfo", u + "::2::0::0::1.33.1.2"),
+            request("finishGame", "finishInfo", u + "::15::40::2::0::0::0::0::0::0::0::-2"));
     }
     auto before = store->writeCounts();
     std::atomic<long> done{0}, refused{0};

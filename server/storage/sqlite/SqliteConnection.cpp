@@ -51,9 +51,9 @@ public:
                 if (type == SQLITE_INTEGER) {
                     // Written here: SQLite's own text of a number costs an allocation each.
                     char digits[24];
-                    auto end = std::to_chars(digits, digits + sizeof digits,
-                                             sqlite3_column_int64(stmt, i))
-                                   .ptr;
+                    auto end =
+                        std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt, i))
+                            .ptr;
                     row[static_cast<size_t>(i)].emplace(digits, end);
                 } else if (type != SQLITE_NULL) {
                     auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
