@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,22 +16,14 @@
 
 namespace engine {
 
-float FontFace::measure(std::u32string_view text, float size) {
-    float width = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        width += advance(text[i], size);
-        if (i > 0) width += kerning(text[i - 1], text[i], size);
-    }
-    return width;
-}
-
 namespace {
 
 class ApproximateFace final : public FontFace {
 public:
     const std::string& path() const override { return path_; }
-    float advance(char32_t, float size) override { return kApproxAdvance * size; }
-    float kerning(char32_t, char32_t, float) override { return 0; }
+    float measure(std::u32string_view text, float size) override {
+        return static_cast<float>(text.size()) * kApproxAdvance * size;
+    }
     float lineHeight(float size) override { return kApproxLineHeight * size; }
     float ascender(float size) override { return size; }
 
@@ -39,30 +33,38 @@ private:
 
 class FreeTypeFace final : public FontFace {
 public:
-    FreeTypeFace(FT_Face face, std::string path) : face_(face), path_(std::move(path)) {}
-    ~FreeTypeFace() override { FT_Done_Face(face_); }
+    FreeTypeFace(FT_Face face, std::string path)
+        : face_(face),
+          path_(std::move(path)),
+          font_(hb_ft_font_create_referenced(face)),
+          buffer_(hb_buffer_create()) {
+        // Light hinting leaves advances as designed: what SDL_ttf uses when it draws with light
+        // hinting and sub-pixel positions.
+        hb_ft_font_set_load_flags(font_, FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT);
+    }
+    ~FreeTypeFace() override {
+        hb_buffer_destroy(buffer_);
+        hb_font_destroy(font_);
+        FT_Done_Face(face_);
+    }
 
     const std::string& path() const override { return path_; }
 
-    float advance(char32_t cp, float size) override {
-        long fixed = setSize(size);
-        uint64_t key = (static_cast<uint64_t>(fixed) << 32) | cp;
-        if (auto found = advances_.find(key); found != advances_.end()) return found->second;
-        float value = 0;
-        if (FT_Load_Char(face_, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
-            value = static_cast<float>(face_->glyph->advance.x) / 64.f;
-        advances_.emplace(key, value);
-        return value;
-    }
-
-    float kerning(char32_t left, char32_t right, float size) override {
-        if (!FT_HAS_KERNING(face_)) return 0;
+    float measure(std::u32string_view text, float size) override {
+        if (text.empty()) return 0;
         setSize(size);
-        FT_Vector delta{};
-        if (FT_Get_Kerning(face_, FT_Get_Char_Index(face_, left), FT_Get_Char_Index(face_, right),
-                           FT_KERNING_UNFITTED, &delta) != 0)
-            return 0;
-        return static_cast<float>(delta.x) / 64.f;
+        // Shaped as SDL_ttf shapes a line: left to right, no script named, default features.
+        hb_buffer_clear_contents(buffer_);
+        hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(text.data()),
+                            static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_set_direction(buffer_, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer_, HB_SCRIPT_UNKNOWN);
+        hb_shape(font_, buffer_, nullptr, 0);
+        unsigned int count = 0;
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
+        int64_t width = 0;
+        for (unsigned int i = 0; i < count; ++i) width += positions[i].x_advance;
+        return static_cast<float>(width) / 64.f;
     }
 
     float lineHeight(float size) override {
@@ -77,17 +79,19 @@ public:
 
 private:
     // Sizes are points at 72 dpi, so one point is one design unit; kept in 26.6 fixed point.
-    long setSize(float size) {
+    void setSize(float size) {
         long fixed = std::lround(std::clamp(size, 1.f, 4096.f) * 64.f);
-        if (fixed != currentSize_ && FT_Set_Char_Size(face_, 0, fixed, 72, 72) == 0)
+        if (fixed != currentSize_ && FT_Set_Char_Size(face_, 0, fixed, 72, 72) == 0) {
             currentSize_ = fixed;
-        return fixed;
+            hb_ft_font_changed(font_);
+        }
     }
 
     FT_Face face_;
     std::string path_;
+    hb_font_t* font_;
+    hb_buffer_t* buffer_;
     long currentSize_ = 0;
-    std::unordered_map<uint64_t, float> advances_;
 };
 
 }  // namespace

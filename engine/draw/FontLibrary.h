@@ -1,7 +1,8 @@
 // Text measurement. TrueType resources and system fonts (found by name through fontconfig) are
-// measured with FreeType. When no font file can be had, text is measured with an approximate
-// metric, named once per font in a warning: every character advances kApproxAdvance em and a line
-// is kApproxLineHeight em high.
+// shaped with HarfBuzz over FreeType, as the SDL renderer's SDL_ttf shapes them when it draws:
+// kerning and ligatures included, advances unhinted (so a width in points holds at every scale).
+// When no font file can be had, text is measured with an approximate metric, named once per font
+// in a warning: every character advances kApproxAdvance em and a line is kApproxLineHeight em high.
 #pragma once
 
 #include <map>
@@ -23,12 +24,10 @@ public:
     virtual ~FontFace() = default;
     // The file it reads, or "" for the approximate metric.
     virtual const std::string& path() const = 0;
-    virtual float advance(char32_t codepoint, float size) = 0;
-    virtual float kerning(char32_t left, char32_t right, float size) = 0;
+    // The width of one line of text, shaped as a whole.
+    virtual float measure(std::u32string_view text, float size) = 0;
     virtual float lineHeight(float size) = 0;
     virtual float ascender(float size) = 0;
-
-    float measure(std::u32string_view text, float size);
 };
 
 class FontLibrary {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -68,6 +69,37 @@ struct Coverage {
         pass(width, height, [this](int x, int y) -> float& { return at(x, y); });
     }
 };
+
+// A surface freed when it goes.
+struct FreeSurface {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+// The smallest rectangle holding every pixel of a rendered line with any coverage (empty when
+// none has).
+SDL_Rect inkOf(SDL_Surface* glyphs) {
+    Surface converted;
+    if (glyphs->format->format != kPixelFormat) {
+        converted.reset(SDL_ConvertSurfaceFormat(glyphs, kPixelFormat, 0));
+        if (!converted) return SDL_Rect{0, 0, 0, 0};
+        glyphs = converted.get();
+    }
+    int minX = glyphs->w, minY = glyphs->h, maxX = -1, maxY = -1;
+    SDL_LockSurface(glyphs);
+    for (int y = 0; y < glyphs->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(glyphs->pixels) + y * glyphs->pitch);
+        for (int x = 0; x < glyphs->w; ++x) {
+            if ((row[x] >> 24) == 0) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    SDL_UnlockSurface(glyphs);
+    if (maxX < 0) return SDL_Rect{0, 0, 0, 0};
+    return SDL_Rect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
 
 // Straight-alpha "over": `color` at `coverage` on top of the pixel.
 Uint32 over(Uint32 below, const Color4B& color, float coverage) {
@@ -145,8 +177,14 @@ TTF_Font* LabelCache::font(const std::string& path, int pixelSize, int outline) 
     TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
     if (!font) {
         log::warnOnce("sdl-ttf:" + path, "cannot open font " + path + ": " + TTF_GetError());
-    } else if (outline > 0) {
-        TTF_SetFontOutline(font, outline);
+    } else {
+        // Drawn as labels are measured (FontLibrary): light hinting keeps the designed advances
+        // and sub-pixel positions keep them unrounded; shaped left to right with no script
+        // named. Full hinting widens a long line by several pixels.
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT_SUBPIXEL);
+        TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+        TTF_SetFontScriptName(font, "Zzzz");
+        if (outline > 0) TTF_SetFontOutline(font, outline);
     }
     openFonts_[key] = font;
     return font;
@@ -165,45 +203,69 @@ bool LabelCache::render(const Label& label, const Style& style, LabelImage& out)
     TTF_Font* stroke = outline > 0 ? font(path, pixelSize, outline) : nullptr;
     if (!fill) return false;
 
-    // The picture covers the box and, with a shadow, where the shadow falls.
-    float blur = style.shadow ? static_cast<float>(style.shadowBlur) : 0.f;
-    float minX = 0, minY = 0, maxX = style.box.width, maxY = style.box.height;
-    if (style.shadow) {
-        minX = std::min(minX, style.shadowOffset.width) - blur;
-        maxX = std::max(maxX, style.box.width + style.shadowOffset.width) + blur;
-        minY = std::min(minY, style.shadowOffset.height) - blur;
-        maxY = std::max(maxY, style.box.height + style.shadowOffset.height) + blur;
-    }
-    int width = static_cast<int>(std::ceil((maxX - minX) * s));
-    int height = static_cast<int>(std::ceil((maxY - minY) * s));
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (1 << 26)) return false;
-
-    // Text stays inside the box (a label of fixed height clips what does not fit).
-    SDL_Rect box{static_cast<int>(std::lround(-minX * s)),
-                 static_cast<int>(std::lround((maxY - style.box.height) * s)),
-                 static_cast<int>(std::lround(style.box.width * s)),
-                 static_cast<int>(std::lround(style.box.height * s))};
-    Coverage text(width, height), ring(width, height);
+    // Every line's text and outline, placed in pixels from the box's top left corner (y down).
+    struct Run {
+        Surface glyphs;
+        int left = 0, top = 0;
+        bool outline = false;
+    };
+    std::vector<Run> runs;
+    SDL_Rect ink{0, 0, 0, 0};
     const SDL_Color white{255, 255, 255, 255};
     const int ascent = TTF_FontAscent(fill);
+    auto addRun = [&](TTF_Font* face, const std::string& line, int left, int top, bool ring) {
+        Surface glyphs(TTF_RenderUTF8_Blended(face, line.c_str(), white));
+        if (!glyphs) return;
+        SDL_Rect drawn = inkOf(glyphs.get());
+        drawn.x += left;
+        drawn.y += top;
+        if (drawn.w > 0 && ink.w > 0)
+            SDL_UnionRect(&ink, &drawn, &ink);
+        else if (drawn.w > 0)
+            ink = drawn;
+        runs.push_back({std::move(glyphs), left, top, ring});
+    };
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         const std::string& line = layout.lines[i].text;
         if (line.empty()) continue;
         Vec2 origin = label.getLineOrigin(i);
         float baseline = origin.y + layout.lineHeight - layout.ascender;  // node space
-        int left = static_cast<int>(std::lround((origin.x - minX) * s));
-        int top = static_cast<int>(std::lround((maxY - baseline) * s)) - ascent;
-        if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(fill, line.c_str(), white)) {
-            text.add(glyphs, left, top, box);
-            SDL_FreeSurface(glyphs);
-        }
-        if (stroke) {
-            if (SDL_Surface* glyphs = TTF_RenderUTF8_Blended(stroke, line.c_str(), white)) {
-                ring.add(glyphs, left - outline, top - outline, box);
-                SDL_FreeSurface(glyphs);
-            }
-        }
+        int left = static_cast<int>(std::lround(origin.x * s));
+        int top = static_cast<int>(std::lround((style.box.height - baseline) * s)) - ascent;
+        addRun(fill, line, left, top, false);
+        if (stroke) addRun(stroke, line, left - outline, top - outline, true);
     }
+
+    // A side the label's dimensions fix keeps the text inside the box (what does not fit is
+    // clipped); along a side the text sized, all of it draws, though the font may reach a pixel
+    // or two past what was measured.
+    int x0 = 0, y0 = 0;
+    int x1 = static_cast<int>(std::lround(style.box.width * s));
+    int y1 = static_cast<int>(std::lround(style.box.height * s));
+    if (ink.w > 0 && style.dimensions.width <= 0) {
+        x0 = std::min(x0, ink.x);
+        x1 = std::max(x1, ink.x + ink.w);
+    }
+    if (ink.h > 0 && style.dimensions.height <= 0) {
+        y0 = std::min(y0, ink.y);
+        y1 = std::max(y1, ink.y + ink.h);
+    }
+    // The picture covers that and, with a shadow, where the shadow falls.
+    int dx = 0, dy = 0, blur = 0;
+    if (style.shadow) {
+        dx = static_cast<int>(std::lround(style.shadowOffset.width * s));
+        dy = static_cast<int>(std::lround(-style.shadowOffset.height * s));  // y up in node space
+        blur = static_cast<int>(std::lround(static_cast<float>(style.shadowBlur) * s));
+    }
+    const int left = std::min(x0, x0 + dx) - blur, right = std::max(x1, x1 + dx) + blur;
+    const int top = std::min(y0, y0 + dy) - blur, bottom = std::max(y1, y1 + dy) + blur;
+    const int width = right - left, height = bottom - top;
+    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (1 << 26)) return false;
+
+    const SDL_Rect clip{x0 - left, y0 - top, x1 - x0, y1 - y0};
+    Coverage text(width, height), ring(width, height);
+    for (const Run& run : runs)
+        (run.outline ? ring : text).add(run.glyphs.get(), run.left - left, run.top - top, clip);
 
     SDL_Surface* canvas = makeSurface(width, height);
     if (!canvas) return false;
@@ -213,17 +275,15 @@ bool LabelCache::render(const Label& label, const Style& style, LabelImage& out)
                                          y * canvas->pitch)[x];
     };
     if (style.shadow) {
-        // The shadow of the outlined text, moved by the offset (y up in node space).
+        // The shadow of the outlined text, moved by the offset.
         Coverage shade(width, height);
-        int dx = static_cast<int>(std::lround(style.shadowOffset.width * s));
-        int dy = static_cast<int>(std::lround(-style.shadowOffset.height * s));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 int sx = x - dx, sy = y - dy;
                 if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
                 shade.at(x, y) = std::max(text.at(sx, sy), ring.at(sx, sy));
             }
-        shade.blur(static_cast<int>(std::lround(blur * s)));
+        shade.blur(blur);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 pixel(x, y) = over(pixel(x, y), style.shadowColor, shade.at(x, y));
@@ -236,7 +296,9 @@ bool LabelCache::render(const Label& label, const Style& style, LabelImage& out)
         }
     SDL_UnlockSurface(canvas);
     out.picture = makePicture(renderer_, canvas);
-    out.area = Rect(minX, minY, maxX - minX, maxY - minY);
+    // In node space, exactly the picture's pixels: drawn unscaled, a plain copy.
+    out.area = Rect(static_cast<float>(left) / s, style.box.height - static_cast<float>(bottom) / s,
+                    static_cast<float>(width) / s, static_cast<float>(height) / s);
     return static_cast<bool>(out.picture);
 }
 

@@ -1,6 +1,7 @@
 // Label pictures: each label's text is rendered (SDL_ttf) into a picture once per change of its
 // text or style and drawn from the cache on every other frame. The picture holds the shadow,
-// the outline and the text, composed in that order.
+// the outline and the text, composed in that order. Text stays inside the label's box along a
+// side its dimensions fix; along a side sized by the text, everything the font draws is kept.
 #pragma once
 
 #include <SDL.h>

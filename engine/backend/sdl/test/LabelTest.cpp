@@ -119,6 +119,93 @@ TEST_F(LabelTest, OutlineAndShadowDrawInTheirColours) {
     EXPECT_NEAR(shadow.getMinY() - outline.getMinY(), -6, 1.5);
 }
 
+// The game's fonts, from the generated asset folder.
+constexpr const char* kGameFonts[] = {"fonts/Rubik-Medium.ttf", "fonts/Rubik-SemiBold.ttf",
+                                      "fonts/EncodeSansCondensed-SemiBold.ttf",
+                                      "fonts/Macondo-Regular.ttf", "fonts/Quicksand-Bold.ttf"};
+
+// A label sized by its text draws all of it: the same pixels as the same text in a roomy box.
+// Long lines in the game's fonts, plain and outlined, ending in a narrow "!".
+TEST_F(LabelTest, ALabelSizedByItsTextDrawsWhole) {
+    FileUtils::getInstance()->addSearchPath(std::string(OVANTIS_ASSETS_DIR) + "/");
+    const char* kText = "Buy Coins to Purchase Power Items & Keys!";
+    open(700, 120);
+    for (const char* font : kGameFonts)
+        for (int outline : {0, 2}) {
+            SCOPED_TRACE(std::string(font) + " outline " + std::to_string(outline));
+            Scene* scene = Scene::create();
+            auto place = [&](Label* label, float y) {
+                label->setTextColor(Color4B(255, 255, 192, 255));
+                if (outline > 0) label->enableOutline(Color4B(110, 60, 10, 255), outline);
+                label->setAnchorPoint(Vec2(0, 0.5f));
+                label->setPosition(20, y);
+                scene->addChild(label);
+                return label;
+            };
+            Label* sized = place(Label::createWithTTF(kText, font, 24), 90);
+            ASSERT_TRUE(sized->isMeasuredWithFont());
+            float width = sized->getContentSize().width;
+            place(Label::createWithTTF(kText, font, 24, Size(width + 100, 0)), 30);
+            Director::getInstance()->replaceScene(scene);
+            frame();
+            Rect whole = inkBox(Rect(0, 0, 700, 60), kBlack);
+            Rect drawn = inkBox(Rect(0, 60, 700, 60), kBlack);
+            ASSERT_GT(whole.size.width, 0);
+            EXPECT_EQ(drawn.getMinX(), whole.getMinX());
+            EXPECT_EQ(drawn.getMaxX(), whole.getMaxX()) << "the end of the text is cut";
+            EXPECT_EQ(countDifferent(Rect(0, 60, 700, 60), kBlack),
+                      countDifferent(Rect(0, 0, 700, 60), kBlack));
+        }
+}
+
+// The text is drawn as wide as it was measured, so centred text sits in the middle of its box
+// and right-aligned text ends at its edge: kerning, ligatures and hinting agree. Written twice,
+// a text's ink grows by what its second copy measures (the side bearings at the ends cancel).
+TEST_F(LabelTest, TextDrawsAsWideAsItIsMeasured) {
+    FileUtils::getInstance()->addSearchPath(std::string(OVANTIS_ASSETS_DIR) + "/");
+    const std::string kTexts[] = {"Buy Coins to Purchase Power Items & Keys!",
+                                  "AWAY TO VAULT, Wizard? fi ffl"};
+    open(1300, 100);
+    for (const char* font : kGameFonts)
+        for (const std::string& text : kTexts) {
+            SCOPED_TRACE(std::string(font) + ": " + text);
+            Scene* scene = Scene::create();
+            auto place = [&](const std::string& shown, float y) {
+                Label* label = Label::createWithTTF(shown, font, 24);
+                label->setAnchorPoint(Vec2(0, 0.5f));
+                label->setPosition(10, y);
+                scene->addChild(label);
+                return label;
+            };
+            Label* once = place(text, 75);
+            Label* twice = place(text + " " + text, 25);
+            Director::getInstance()->replaceScene(scene);
+            frame();
+            float inkOnce = inkBox(Rect(0, 50, 1300, 50), kBlack).size.width;
+            float inkTwice = inkBox(Rect(0, 0, 1300, 50), kBlack).size.width;
+            ASSERT_GT(inkOnce, 100);
+            EXPECT_NEAR(inkTwice - inkOnce, twice->getLayout().width - once->getLayout().width, 2);
+        }
+}
+
+// A label's picture is made at the size it is drawn, so drawing it is a plain copy: no scaled
+// piece of it is prepared, whatever fraction of a pixel its measured width ends in.
+TEST_F(LabelTest, ALabelsPictureIsDrawnUnscaled) {
+    open(400, 200);
+    Scene* scene = Scene::create();
+    const char* texts[] = {"Nile", "Ankh and lapis", "Scarab!", "1,234,567", "Osiris"};
+    float y = 20;
+    for (const char* text : texts) {
+        Label* label = Label::createWithSystemFont(text, kFont, 21);
+        label->setPosition(200, y += 30);
+        scene->addChild(label);
+    }
+    show(scene);
+    frame();
+    frame();
+    EXPECT_EQ(renderer_->pieces().size(), 0u);
+}
+
 // Text is rendered once per change of text or style, not every frame; tint, opacity and moves
 // reuse the picture.
 TEST_F(LabelTest, EachLabelIsRenderedOncePerChange) {
