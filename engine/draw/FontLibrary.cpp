@@ -52,7 +52,15 @@ public:
 
     float measure(std::u32string_view text, float size) override {
         if (text.empty()) return 0;
-        setSize(size);
+        long fixed = setSize(size);
+        // Labels measure the same texts again and again (a label relayouts on every setter, and
+        // screens are built anew with the same words): a width is shaped once per size.
+        std::u32string key;
+        key.reserve(text.size() + 1);
+        key.push_back(static_cast<char32_t>(fixed));
+        key.append(text);
+        if (auto found = widths_.find(key); found != widths_.end()) return found->second;
+        if (widths_.size() >= kMeasuredWidthsKept) widths_.clear();
         // Shaped as SDL_ttf shapes a line: left to right, no script named, default features.
         hb_buffer_clear_contents(buffer_);
         hb_buffer_add_utf32(buffer_, reinterpret_cast<const uint32_t*>(text.data()),
@@ -64,7 +72,9 @@ public:
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
         int64_t width = 0;
         for (unsigned int i = 0; i < count; ++i) width += positions[i].x_advance;
-        return static_cast<float>(width) / 64.f;
+        float measured = static_cast<float>(width) / 64.f;
+        widths_.emplace(std::move(key), measured);
+        return measured;
     }
 
     float lineHeight(float size) override {
@@ -79,13 +89,18 @@ public:
 
 private:
     // Sizes are points at 72 dpi, so one point is one design unit; kept in 26.6 fixed point.
-    void setSize(float size) {
+    long setSize(float size) {
         long fixed = std::lround(std::clamp(size, 1.f, 4096.f) * 64.f);
         if (fixed != currentSize_ && FT_Set_Char_Size(face_, 0, fixed, 72, 72) == 0) {
             currentSize_ = fixed;
             hb_ft_font_changed(font_);
         }
+        return fixed;
     }
+
+    // Widths measured, by size (the first character) and text; forgotten all at once when full.
+    static constexpr std::size_t kMeasuredWidthsKept = 8192;
+    std::unordered_map<std::u32string, float> widths_;
 
     FT_Face face_;
     std::string path_;
