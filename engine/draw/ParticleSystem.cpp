@@ -6,6 +6,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/base/Log.h"
+#include "engine/draw/ParticleFileCache.h"
 #include "engine/draw/Resources.h"
 #include "engine/draw/TextureCache.h"
 #include "engine/scene/Renderer.h"
@@ -19,7 +20,7 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
 bool ParticleSystem::init(const std::string& plistFile) {
     if (!Node::init()) return false;
     file_ = plistFile;
-    properties_ = loadPropertyList(plistFile);  // warns once for a missing or broken file
+    properties_ = ParticleFileCache::getInstance()->find(plistFile);  // warns once when it cannot
     if (properties_ && !properties_->isDictionary()) {
         log::warnOnce("bad-particles:" + plistFile,
                       "particle file " + plistFile + " holds no dictionary");

@@ -1,11 +1,12 @@
-// A particle effect read from a property-list particle file. The file's settings are kept for a
+// A particle effect read from a property-list particle file (through ParticleFileCache, so a
+// file is parsed once however many systems it starts). The file's settings are kept for a
 // renderer (texture, emitter, colours, speeds); headless, the system emits for the file's
 // duration and is then finished: with auto-remove on, it leaves its parent. A duration of −1
 // emits until stopSystem(). A missing or unreadable file gives an empty system that finishes at
 // once and removes itself.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "engine/draw/PropertyList.h"
@@ -44,7 +45,7 @@ public:
     const std::string& getTextureName() const { return textureName_; }
     Texture2D* getTexture() const { return texture_.get(); }
     // Every setting of the file, for what this class does not name (null for an empty system).
-    const PlistValue* getProperties() const { return properties_ ? &*properties_ : nullptr; }
+    const PlistValue* getProperties() const { return properties_.get(); }
 
     void onEnter() override;
     void update(float dt) override;
@@ -54,7 +55,7 @@ private:
     void finish();
 
     std::string file_;
-    std::optional<PlistValue> properties_;
+    std::shared_ptr<const PlistValue> properties_;  // shared with the cache
     std::string textureName_;
     RefPtr<Texture2D> texture_;
     float duration_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/action/Actions.h"
 #include "engine/draw/ImageDraw.h"
 #include "engine/draw/Label.h"
+#include "engine/draw/ParticleFileCache.h"
 #include "engine/draw/ParticleSystem.h"
 #include "engine/draw/ProgressTimer.h"
 #include "engine/draw/Resources.h"
@@ -52,6 +53,7 @@ protected:
         Director::getInstance()->reset();
         SpriteFrameCache::getInstance()->removeSpriteFrames();
         TextureCache::getInstance()->removeAllTextures();
+        ParticleFileCache::getInstance()->removeAllFiles();
     }
     void frames(int count, float dt = 1.0f / 60) {
         for (int i = 0; i < count; ++i) Director::getInstance()->mainLoop(dt);
@@ -362,6 +364,39 @@ TEST_F(DrawNodes, ProgressBarShowsItsShareFromTheMidpoint) {
     bar->setMidpoint(Vec2(1, 0.5f));
     EXPECT_EQ(bar->getVisibleRect(), Rect(48, 0, 16, 32));
     EXPECT_EQ(bar->getImageDraw(255).part, Rect(48, 0, 16, 32));
+}
+
+// A particle file is read once: the second system from it reads no file (it is gone by then)
+// and shares the first one's settings. Dropped from the cache, the file is read again, while the
+// systems already made keep their settings.
+TEST_F(DrawNodes, AParticleFileIsReadOnceForEverySystemMadeFromIt) {
+    folder.write("fx/stars.plist",
+                 "<plist><dict><key>duration</key><real>0.25</real>"
+                 "<key>maxParticles</key><integer>12</integer>"
+                 "<key>particleLifespan</key><real>0.5</real></dict></plist>");
+    RefPtr<ParticleSystem> first = ParticleSystem::create("fx/stars.plist");
+    std::filesystem::remove(folder.path / "fx/stars.plist");
+    RefPtr<ParticleSystem> second = ParticleSystem::create("fx/stars.plist");
+    ASSERT_NE(second->getProperties(), nullptr) << "the second system read the file again";
+    EXPECT_EQ(second->getProperties(), first->getProperties());
+    EXPECT_FLOAT_EQ(second->getDuration(), 0.25f);
+    EXPECT_EQ(second->getTotalParticles(), 12);
+    EXPECT_EQ(warnings.count("fx/stars.plist"), 0);
+
+    ParticleFileCache::getInstance()->removeAllFiles();
+    EXPECT_EQ(ParticleFileCache::getInstance()->fileCount(), 0u);
+    ASSERT_NE(first->getProperties(), nullptr);
+    EXPECT_EQ(first->getTotalParticles(), 12);
+    EXPECT_EQ(first->getProperties()->find("maxParticles")->asInt(), 12);
+    RefPtr<ParticleSystem> third = ParticleSystem::create("fx/stars.plist");
+    EXPECT_EQ(third->getProperties(), nullptr) << "read again, and the file is gone";
+    EXPECT_EQ(warnings.count("fx/stars.plist"), 1);
+    // A file that appears after a miss is found.
+    folder.write("fx/stars.plist",
+                 "<plist><dict><key>maxParticles</key><integer>3</integer>"
+                 "</dict></plist>");
+    EXPECT_EQ(RefPtr<ParticleSystem>(ParticleSystem::create("fx/stars.plist"))->getTotalParticles(),
+              3);
 }
 
 TEST_F(DrawNodes, ParticleSystemRemovesItselfWhenItsDurationRunsOut) {

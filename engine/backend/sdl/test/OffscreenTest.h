@@ -17,6 +17,7 @@
 #include "engine/backend/sdl/Picture.h"
 #include "engine/backend/sdl/Screen.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "engine/draw/ParticleFileCache.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/draw/TextureCache.h"
 #include "engine/scene/Director.h"
@@ -54,6 +55,7 @@ protected:
         screen_.reset();
         TextureCache::getInstance()->removeAllTextures();
         SpriteFrameCache::getInstance()->removeSpriteFrames();
+        ParticleFileCache::getInstance()->removeAllFiles();
         FileUtils::getInstance()->setSearchPaths(searchPaths_);
         std::filesystem::remove_all(folder_);
         EngineTest::TearDown();
