@@ -16,6 +16,35 @@ SDL_Surface* makeSurface(int width, int height) {
     return surface;
 }
 
+bool isOpaque(SDL_Surface* pixels) {
+    if (!pixels || pixels->format->format != kPixelFormat) return false;
+    bool opaque = true;
+    SDL_LockSurface(pixels);
+    for (int y = 0; y < pixels->h && opaque; ++y) {
+        const auto* row = static_cast<const Uint32*>(static_cast<const void*>(
+            static_cast<const Uint8*>(pixels->pixels) + y * pixels->pitch));
+        for (int x = 0; x < pixels->w; ++x)
+            if ((row[x] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(pixels);
+    return opaque;
+}
+
+void copyPicture(SDL_Renderer* renderer, SDL_Texture* texture, bool opaque, const Color4B& color,
+                 const SDL_Rect* source, const SDL_Rect& destination, SDL_RendererFlip flip) {
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_SetTextureBlendMode(texture,
+                            opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopy(renderer, texture, source, &destination);
+    else
+        SDL_RenderCopyEx(renderer, texture, source, &destination, 0, nullptr, flip);
+}
+
 Picture makePicture(SDL_Renderer* renderer, SDL_Surface* pixels) {
     Picture picture;
     if (!pixels) return picture;
@@ -31,6 +60,7 @@ Picture makePicture(SDL_Renderer* renderer, SDL_Surface* pixels) {
         return picture;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    picture.opaque = isOpaque(pixels);
     picture.pixels = pixels;
     picture.texture = texture;
     picture.width = pixels->w;

@@ -1,10 +1,14 @@
 // A picture the renderer can draw: its pixels (kept for cutting scaled pieces from) and the SDL
-// texture made from them. Pixels are 32-bit ARGB with straight (not premultiplied) alpha.
+// texture made from them. Pixels are 32-bit ARGB with straight (not premultiplied) alpha. A
+// picture with no transparent pixel is marked opaque: drawn at full opacity it is copied
+// without blending, which the software renderer does faster than blending.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+
+#include "engine/base/Color.h"
 
 namespace engine::sdl {
 
@@ -16,7 +20,8 @@ struct Picture {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
-    uint64_t id = 0;  // unique per picture made, so caches never mistake a new one for an old
+    uint64_t id = 0;      // unique per picture made, so caches never mistake a new one for an old
+    bool opaque = false;  // every pixel's alpha is 255
 
     explicit operator bool() const { return texture != nullptr; }
 };
@@ -28,5 +33,12 @@ void freePicture(Picture& picture);
 
 // A new surface in kPixelFormat, cleared to transparent; null when SDL cannot make it.
 SDL_Surface* makeSurface(int width, int height);
+// Whether every pixel of a kPixelFormat surface has alpha 255 (false for any other format).
+bool isOpaque(SDL_Surface* pixels);
+// Draws the whole of `texture`, or its `source` part, onto `destination` tinted and faded by
+// `color`: copied without blending when the pixels are opaque and the colour fades nothing.
+void copyPicture(SDL_Renderer* renderer, SDL_Texture* texture, bool opaque, const Color4B& color,
+                 const SDL_Rect* source, const SDL_Rect& destination,
+                 SDL_RendererFlip flip = SDL_FLIP_NONE);
 
 }  // namespace engine::sdl

@@ -75,17 +75,20 @@ PieceCache::~PieceCache() {
     clear();
 }
 
-SDL_Texture* PieceCache::prepare(const Picture& picture, const PieceKey& key) {
+PreparedPiece PieceCache::prepare(const Picture& picture, const PieceKey& key) {
+    PreparedPiece prepared;
     SDL_Surface* piece = cutPiece(picture.pixels, key.source, key.rotated, key.flipX, key.flipY,
                                   key.width, key.height);
-    if (!piece) return nullptr;
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, piece);
+    if (!piece) return prepared;
+    // Bilinear scaling of opaque pixels stays opaque; a piece of a picture with holes may not.
+    prepared.opaque = picture.opaque || isOpaque(piece);
+    prepared.texture = SDL_CreateTextureFromSurface(renderer_, piece);
     SDL_FreeSurface(piece);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    return texture;
+    if (prepared.texture) SDL_SetTextureBlendMode(prepared.texture, SDL_BLENDMODE_BLEND);
+    return prepared;
 }
 
-SDL_Texture* PieceCache::find(const Picture& picture, const PieceKey& key, uint64_t frame) {
+const PreparedPiece* PieceCache::find(const Picture& picture, const PieceKey& key, uint64_t frame) {
     auto [it, added] = pieces_.try_emplace(key);
     Piece& piece = it->second;
     if (added) {
@@ -93,18 +96,18 @@ SDL_Texture* PieceCache::find(const Picture& picture, const PieceKey& key, uint6
         return nullptr;
     }
     piece.lastUsed = frame;
-    if (!piece.texture && !piece.failed && frame > piece.firstSeen) {
-        piece.texture = prepare(picture, key);
-        piece.failed = !piece.texture;
-        if (piece.texture) pixels_ += static_cast<uint64_t>(key.width) * key.height;
+    if (!piece.prepared.texture && !piece.failed && frame > piece.firstSeen) {
+        piece.prepared = prepare(picture, key);
+        piece.failed = !piece.prepared.texture;
+        if (piece.prepared.texture) pixels_ += static_cast<uint64_t>(key.width) * key.height;
     }
-    return piece.texture;
+    return piece.prepared.texture ? &piece.prepared : nullptr;
 }
 
 void PieceCache::release(Piece& piece, const PieceKey& key) {
-    if (!piece.texture) return;
-    SDL_DestroyTexture(piece.texture);
-    piece.texture = nullptr;
+    if (!piece.prepared.texture) return;
+    SDL_DestroyTexture(piece.prepared.texture);
+    piece.prepared.texture = nullptr;
     pixels_ -= static_cast<uint64_t>(key.width) * key.height;
 }
 
@@ -121,7 +124,7 @@ void PieceCache::sweep(uint64_t frame) {
     // Over budget: free the least recently drawn first.
     std::vector<std::pair<uint64_t, PieceKey>> byAge;
     for (auto& [key, piece] : pieces_)
-        if (piece.texture) byAge.emplace_back(piece.lastUsed, key);
+        if (piece.prepared.texture) byAge.emplace_back(piece.lastUsed, key);
     std::sort(byAge.begin(), byAge.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [age, key] : byAge) {

@@ -2,7 +2,8 @@
 // that drawing them is a plain copy. The software renderer's scaled, flipped and turned copies
 // are many times slower than plain ones, and most sprites keep their size from frame to frame.
 // A size is prepared the second frame it is asked for; sizes that change every frame (a popup
-// scaling in) are drawn the slow way instead of filling the cache.
+// scaling in) are drawn the slow way instead of filling the cache. A piece with no transparent
+// pixel (a scaled background) is marked opaque, so it can be copied without blending.
 #pragma once
 
 #include <SDL.h>
@@ -30,6 +31,12 @@ struct PieceKeyHash {
     std::size_t operator()(const PieceKey& key) const;
 };
 
+// A piece ready to draw.
+struct PreparedPiece {
+    SDL_Texture* texture = nullptr;
+    bool opaque = false;  // every pixel's alpha is 255
+};
+
 class PieceCache {
 public:
     explicit PieceCache(SDL_Renderer* renderer);
@@ -38,7 +45,7 @@ public:
     PieceCache& operator=(const PieceCache&) = delete;
 
     // The prepared piece, or null when it is not worth preparing (yet) or cannot be made.
-    SDL_Texture* find(const Picture& picture, const PieceKey& key, uint64_t frame);
+    const PreparedPiece* find(const Picture& picture, const PieceKey& key, uint64_t frame);
     // Frees what has not been drawn for a while, and keeps the cache under its pixel budget.
     void sweep(uint64_t frame);
     // Frees every piece cut from a picture that is gone.
@@ -49,12 +56,12 @@ public:
 
 private:
     struct Piece {
-        SDL_Texture* texture = nullptr;  // null: seen once, not yet prepared
-        bool failed = false;             // could not be made: drawn the slow way
+        PreparedPiece prepared;  // no texture: seen once, not yet prepared
+        bool failed = false;     // could not be made: drawn the slow way
         uint64_t firstSeen = 0;
         uint64_t lastUsed = 0;
     };
-    SDL_Texture* prepare(const Picture& picture, const PieceKey& key);
+    PreparedPiece prepare(const Picture& picture, const PieceKey& key);
     void release(Piece& piece, const PieceKey& key);
 
     SDL_Renderer* renderer_;

@@ -201,27 +201,21 @@ void SdlRenderer::drawPicture(const Picture& picture, const Rect& stored, bool r
                  static_cast<int>(std::lround(stored.size.height))};
     if (src.w <= 0 || src.h <= 0) return;
     if (integral && !rotated && !fx && !fy && src.w == dst.w && src.h == dst.h) {
-        SDL_SetTextureColorMod(picture.texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(picture.texture, color.a);
-        SDL_RenderCopy(renderer_, picture.texture, &src, &dst);
+        copyPicture(renderer_, picture.texture, picture.opaque, color, &src, dst);
         return;
     }
     if (integral) {
         PieceKey key{picture.id, src, rotated, fx, fy, dst.w, dst.h};
-        if (SDL_Texture* piece = pieces_.find(picture, key, frame_)) {
-            SDL_SetTextureColorMod(piece, color.r, color.g, color.b);
-            SDL_SetTextureAlphaMod(piece, color.a);
-            SDL_RenderCopy(renderer_, piece, nullptr, &dst);
+        if (const PreparedPiece* piece = pieces_.find(picture, key, frame_)) {
+            copyPicture(renderer_, piece->texture, piece->opaque, color, nullptr, dst);
             return;
         }
     }
     if (!rotated) {
         // Not worth preparing (yet): the renderer scales it this once.
-        SDL_SetTextureColorMod(picture.texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(picture.texture, color.a);
         int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyEx(renderer_, picture.texture, &src, &dst, 0, nullptr,
-                         static_cast<SDL_RendererFlip>(flip));
+        copyPicture(renderer_, picture.texture, picture.opaque, color, &src, dst,
+                    static_cast<SDL_RendererFlip>(flip));
         return;
     }
     drawQuad(&picture, stored, rotated, flipX, flipY, destination, t, color);
@@ -264,8 +258,10 @@ void SdlRenderer::drawQuad(const Picture* picture, const Rect& stored, bool rota
     static const int indices[6] = {0, 1, 2, 1, 3, 2};
     SDL_Texture* texture = picture ? picture->texture : nullptr;
     if (texture) {
+        // Always blended: a plain copy may have left the texture copying without blending.
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     } else {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }

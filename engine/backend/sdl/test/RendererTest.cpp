@@ -136,6 +136,59 @@ TEST_F(RendererTest, TintAndOpacityModulateThePicture) {
     EXPECT_TRUE(near(pixel(80, 50), Color4B(0, 0, 128, 255))) << describe(pixel(80, 50));
 }
 
+// Opaque pictures are copied without blending, and only those: a picture with a clear hole
+// shows what lies below through it, and an opaque one still fades, at its own size, scaled
+// (once its piece is prepared), mirrored and turned.
+TEST_F(RendererTest, OnlyOpaquePicturesAtFullOpacityCoverWhatLiesBelow) {
+    open(200, 100);
+    writeSolid("solid.png", 20, 20, kGreen);
+    writePicture("holed.png", 20, 20, [](int x, int y) {
+        return x >= 8 && x < 12 && y >= 8 && y < 12 ? Color4B(0, 255, 0, 0) : kGreen;
+    });
+    struct Case {
+        const char* name;
+        const char* file;
+        float scale;
+        bool flip;
+        float rotation;
+        uint8_t opacity;
+        Color4B centre;  // over red
+    } cases[] = {
+        {"opaque", "solid.png", 1, false, 0, 255, kGreen},
+        {"opaque, faded", "solid.png", 1, false, 0, 128, Color4B(127, 128, 0, 255)},
+        {"opaque, scaled", "solid.png", 2, false, 0, 255, kGreen},
+        {"opaque, scaled and faded", "solid.png", 2, false, 0, 128, Color4B(127, 128, 0, 255)},
+        {"opaque, mirrored and faded", "solid.png", 1, true, 0, 128, Color4B(127, 128, 0, 255)},
+        {"opaque, turned and faded", "solid.png", 1, false, 30, 128, Color4B(127, 128, 0, 255)},
+        {"with a hole", "holed.png", 1, false, 0, 255, kRed},
+        {"with a hole, scaled", "holed.png", 2, false, 0, 255, kRed},
+    };
+    for (const Case& c : cases) {
+        Scene* scene = Scene::create();
+        scene->addChild(LayerColor::create(kRed, 200, 100));
+        // The same picture drawn first at full opacity elsewhere, as a frame draws many sprites.
+        Sprite* other = Sprite::create(c.file);
+        other->setPosition(170, 50);
+        scene->addChild(other);
+        Sprite* sprite = Sprite::create(c.file);
+        sprite->setPosition(60, 50);
+        sprite->setScale(c.scale);
+        sprite->setFlippedX(c.flip);
+        sprite->setRotation(c.rotation);
+        sprite->setOpacity(c.opacity);
+        scene->addChild(sprite);
+        Director::getInstance()->replaceScene(scene);
+        for (int i = 0; i < 3; ++i) frame();  // a scaled piece is prepared on its second frame
+        EXPECT_TRUE(near(pixel(60, 50), c.centre, 4)) << c.name << ": " << describe(pixel(60, 50));
+        EXPECT_TRUE(near(pixel(163, 50), kGreen)) << c.name;
+    }
+    const Picture* solid = renderer_->textures().find("solid.png", renderer_->frameCount());
+    const Picture* holed = renderer_->textures().find("holed.png", renderer_->frameCount());
+    ASSERT_TRUE(solid && holed);
+    EXPECT_TRUE(solid->opaque);
+    EXPECT_FALSE(holed->opaque);
+}
+
 TEST_F(RendererTest, CompressedTexturesDrawPremultipliedWhenTheSwitchSaysSo) {
     open(100, 40);
     // Red at half alpha, premultiplied: (128, 0, 0, 128). Over black it shows as 128 red when
