@@ -7,38 +7,41 @@
 #include "game/card/CellObject.h"
 #include "game/round/GameScene.h"
 
-RoundBot::RoundBot(GameScene* round, engine::HeadlessBackend* backend)
-    : round_(round), backend_(backend) {}
+RoundBot::RoundBot(GameScene* round, engine::HeadlessBackend* backend) : round_(round) {
+    if (backend) tap_ = [backend](const engine::Vec2& at) { return backend->tap(at); };
+}
+
+RoundBot::RoundBot(GameScene* round, Tap tap) : round_(round), tap_(std::move(tap)) {}
 
 bool RoundBot::onShownPage(int cardIndex) {
     engine::PageView* pages = round_->getPageView();
     const std::size_t page = static_cast<std::size_t>(cardIndex / 2);
-    if (!backend_ || !pages || pages->getCurrentPageIndex() == page) {
+    if (!tap_ || !pages || pages->getCurrentPageIndex() == page) {
         // Taps land only once the page has settled.
-        return !backend_ || !pages || !pages->isAutoScrolling();
+        return !tap_ || !pages || !pages->isAutoScrolling();
     }
     if (!pages->isAutoScrolling())
-        backend_->tap(engine::nodeCentre(engine::findNodeByName(round_, "page_arrow")));
+        tap_(engine::nodeCentre(engine::findNodeByName(round_, "page_arrow")));
     return false;
 }
 
 bool RoundBot::touch(CardObject* card, int cardIndex, int cellIndex) {
     CellObject* cell = card->getCell(cellIndex);
-    if (!backend_) {
+    if (!tap_) {
         cell->touch();
         return true;
     }
     if (!onShownPage(cardIndex)) return false;
-    return backend_->tap(engine::nodeCentre(cell));
+    return tap_(engine::nodeCentre(cell));
 }
 
 bool RoundBot::pressBingo(CardObject* card, int cardIndex) {
-    if (!backend_) {
+    if (!tap_) {
         card->checkBingo();
         return true;
     }
     if (!onShownPage(cardIndex)) return false;
-    return backend_->tap(engine::nodeCentre(card->getBingoButton()));
+    return tap_(engine::nodeCentre(card->getBingoButton()));
 }
 
 void RoundBot::step(double now) {
@@ -89,8 +92,8 @@ void RoundBot::step(double now) {
     if (round_->isRoundOver() || round_->getSelectedItem() == ItemType::None) return;
     engine::Button* power = round_->getPowerButton();
     if (!power->isTouchEnabled()) return;
-    if (backend_) {
-        if (!backend_->tap(engine::nodeCentre(power))) return;
+    if (tap_) {
+        if (!tap_(engine::nodeCentre(power))) return;
     } else {
         round_->menuActionItem();
     }

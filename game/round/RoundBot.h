@@ -1,14 +1,17 @@
 // A player for whole rounds without a person: it daubs every called number on every card one
 // second after the call, calls BINGO as soon as a card has a winning pattern and uses a power
-// item whenever the gauge offers one. It either taps what a player taps, through the headless
-// backend at the nodes' centres (turning the card pages as a player must), or calls the same
-// handlers directly, which is what the simulator does for speed.
+// item whenever the gauge offers one. It either taps what a player taps at the nodes' centres
+// (turning the card pages as a player must), through the headless backend or the tap it is given,
+// or calls the same handlers directly, which is what the simulator does for speed.
 #pragma once
 
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "engine/base/Geometry.h"
 
 namespace engine {
 class HeadlessBackend;
@@ -20,8 +23,13 @@ class RoundBot {
 public:
     static constexpr double kDaubDelay = 1.0;
 
+    // A tap at a point of the screen; true when something took it.
+    using Tap = std::function<bool(const engine::Vec2&)>;
+
     // Taps through `backend` when it is given; otherwise calls the handlers.
     RoundBot(GameScene* round, engine::HeadlessBackend* backend);
+    // Taps with `tap` (the touch dispatcher of any backend) when it is given.
+    RoundBot(GameScene* round, Tap tap);
 
     // One look at the round at time `now` (seconds on the engine's clock): notes the new calls
     // and plays what is due. Call it after every frame.
@@ -42,7 +50,7 @@ private:
     bool pressBingo(CardObject* card, int cardIndex);
 
     GameScene* round_;
-    engine::HeadlessBackend* backend_;
+    Tap tap_;
     std::size_t seen_ = 0;
     std::vector<Due> due_;
     std::bitset<76> ready_;              // numbers whose second has passed
