@@ -1,6 +1,8 @@
 // ovantis-lobby-shots: the lobby (at 1136 x 640 and 960 x 640), its special rooms popup, card
 // selection with its four choices and the winning-patterns popups, each drawn offscreen by the
 // SDL renderer and written as a PNG into the folder given with --out.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -165,8 +167,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / "ovantis-lobby-shots";
+    // The players' data of this run only, removed at the end.
+    const std::filesystem::path data = std::filesystem::temp_directory_path() /
+                                       ("ovantis-lobby-shots-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     engine::Settings::getInstance().set("store", (data / "UserDefault.json").string());
@@ -205,5 +208,7 @@ int main(int argc, char** argv) {
     signIn();
     ok = patterns(folder, 1136, 640, kModeSpecial2, 20001, "patterns-special2", 7.5) && ok;
     engine::HttpClient::setInstance(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
     return ok ? 0 : 1;
 }
