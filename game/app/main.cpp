@@ -1,7 +1,8 @@
 // ovantis: the game on the desktop. It reads the settings file, takes the desktop host for the
 // device services, and runs the game in a window when there is a display; without one it draws
-// offscreen (or, with --headless, runs without drawing) and plays the start-up by itself to the
-// lobby entry, writing a screenshot of each screen it passes when asked to.
+// offscreen (or, with --headless, runs without drawing) and plays a route through the game by
+// itself (by default from the start-up through the lobby into a round and back), writing a
+// screenshot of each screen it passes when asked to.
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,8 @@
 #include "engine/service/Settings.h"
 #include "game/account/GameSettings.h"
 #include "game/app/AppDelegate.h"
-#include "game/app/StartupPlayer.h"
+#include "game/app/GamePlayer.h"
+#include "game/app/PlayRoutes.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "host/desktop/DesktopHost.h"
@@ -41,28 +43,32 @@
 namespace {
 
 constexpr double kNotificationCheckSeconds = 5;
-// A windowless run that never reaches the lobby stops after this long.
-constexpr double kDefaultWindowlessSeconds = 600;
+// A windowless run that never finishes its route stops after this long (a round takes at most
+// 75 calls of 5 s).
+constexpr double kDefaultWindowlessSeconds = 1200;
 
 const char* const kUsage =
     "usage: ovantis [options]\n"
     "  --server URL                    the game server's base URL (origin + /Ovantis); default:\n"
     "                                  the server_url setting, else http://127.0.0.1:8080/Ovantis\n"
     "  --size WxH                      window or frame size in pixels (default 1136x640)\n"
-    "  --headless                      run without drawing (no window, no screenshots) and play\n"
-    "                                  the start-up to the lobby entry\n"
+    "  --headless                      run without drawing (no window, no screenshots); frames\n"
+    "                                  at the pace of real time\n"
     "  --offscreen                     draw offscreen, no window (automatic without a display)\n"
     "  --screenshot FILE --at SECONDS  write the frame shown at SECONDS as a PNG (repeatable)\n"
-    "  --screens DIR                   write a PNG of each screen the start-up passes into DIR\n"
+    "  --screens DIR                   write a PNG of each screen the route passes into DIR\n"
+    "  --route NAME                    the way a run without a window plays (default round):\n"
+    "                                  round: sign-in, lobby, a round of two cards and back to\n"
+    "                                  the lobby; lobby: sign-in to the lobby entry\n"
     "  --seconds N                     quit after N seconds (offscreen: virtual time)\n"
     "  --resources DIR                 search resources in DIR (repeatable; default: the\n"
     "                                  build's asset folder)\n"
     "  --notifications                 list the local notifications the game has scheduled and\n"
     "                                  quit\n"
     "  --help                          this text\n"
-    "Without a window nobody can tap, so the game plays the start-up itself: it takes the guest\n"
-    "sign-in, says what each screen shows and ends at the lobby entry (exit status 1 when it does\n"
-    "not get there). The settings file is $OVANTIS_SETTINGS, else "
+    "Without a window nobody can tap, so the game plays its route itself: it takes the guest\n"
+    "sign-in, says what each screen shows and ends when the route is done (exit status 1 when it\n"
+    "does not get there). The settings file is $OVANTIS_SETTINGS, else "
     "~/.config/ovantis/settings.ini.\n";
 
 bool hasDisplay() {
@@ -115,6 +121,7 @@ struct Options {
     bool resources = false;
     bool screenshots = false;
     std::string screens;
+    std::string route = PlayRoutes::all().front().first;
     std::optional<double> seconds;
     engine::Size size{1136, 640};
     // What the SDL runner reads.
@@ -160,6 +167,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             options.screens = *dir;
+        } else if (arg == "--route") {
+            auto name = value();
+            if (!name || !PlayRoutes::find(*name)) {
+                error = "--route needs one of " + PlayRoutes::names();
+                return std::nullopt;
+            }
+            options.route = *name;
         } else if (arg == "--size") {
             auto text = value();
             auto size = text ? readSize(*text) : std::nullopt;
@@ -233,7 +247,7 @@ void deliverNotificationsNowAndThen(engine::Node* holder) {
 // Launches the delegate and hands the player and the notifications their ticks.
 class GameApp : public AppDelegate {
 public:
-    GameApp(StartupPlayer* player) : player_(player) {}
+    GameApp(GamePlayer* player) : player_(player) {}
     bool applicationDidFinishLaunching() override {
         if (!AppDelegate::applicationDidFinishLaunching()) return false;
         holder_ = engine::Node::create();
@@ -243,7 +257,7 @@ public:
     }
 
 private:
-    StartupPlayer* player_;
+    GamePlayer* player_;
     engine::RefPtr<engine::Node> holder_;
 };
 
@@ -308,13 +322,14 @@ int main(int argc, char** argv) {
     NativeHelper::setHost(std::make_unique<host::DesktopHost>(hostOptions));
     std::printf("ovantis: server %s\n", RequestEnvelope::baseUrl().c_str());
     if (!window)
-        std::printf("ovantis: no window (%s): playing the start-up to the lobby entry\n",
+        std::printf("ovantis: no window (%s): playing the route \"%s\"\n",
                     options.headless ? "--headless"
                     : hasDisplay()   ? "--offscreen"
-                                     : "no display");
+                                     : "no display",
+                    options.route.c_str());
 
-    std::unique_ptr<StartupPlayer> player;
-    StartupPlayer::Hooks hooks;
+    std::unique_ptr<GamePlayer> player;
+    GamePlayer::Hooks hooks;
     if (!window) {
         hooks.tap = [](const engine::Vec2& at) {
             auto* touches = engine::Director::getInstance()->getEventDispatcher();
@@ -333,7 +348,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovantis: --screens is for runs without a window (--offscreen)\n");
         return 2;
     }
-    if (!window) player = std::make_unique<StartupPlayer>(hooks, options.screens, started);
+    if (!window)
+        player = std::make_unique<GamePlayer>(hooks, PlayRoutes::find(options.route)(),
+                                              options.screens, started);
 
     GameApp app(player.get());
     int status = 0;
@@ -353,9 +370,9 @@ int main(int argc, char** argv) {
 #endif
     }
     NativeHelper::setHost(nullptr);
-    if (status == 0 && !window && player && !player->reachedLobby()) {
+    if (status == 0 && !window && player && !player->finished()) {
         std::fprintf(stderr, "ovantis: %s\n",
-                     player->failure().empty() ? "the start-up did not reach the lobby entry"
+                     player->failure().empty() ? "the run ended before its route did"
                                                : player->failure().c_str());
         status = 1;
     }

@@ -1,6 +1,7 @@
 // scripts/play as a player without a display runs it: it starts ovantis-server the way it always
-// does, plays the start-up offscreen to the lobby entry, stops the server, and leaves a
-// screenshot of each screen passed; the pictures must show the game, not a blank frame.
+// does, plays offscreen from the sign-in through the lobby into a round and back to the lobby,
+// stops the server, and leaves a screenshot of each screen passed; the pictures must show the
+// game, not a blank frame, and what the lobby showed at the end is what the server keeps.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game/account/test/ScreenTest.h"
 #include "tests/server/ServerProcess.h"
@@ -37,7 +39,28 @@ double dominantShare(SDL_Surface* picture, int& distinct) {
     return samples ? static_cast<double>(most) / samples : 1;
 }
 
-TEST(PlayE2ETest, WithoutADisplayPlayTakesTheStartUpToTheLobbyEntryAndLeavesItsScreenshots) {
+// The player's balances as the last "the lobby again (...)" line says them, and as the server's
+// admin command shows them ("level 2", "coins 5000", ...).
+std::string saidBalances(const std::string& said) {
+    const std::string mark = "ovantis: the lobby again (";
+    const std::size_t at = said.rfind(mark);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + mark.size();
+    return said.substr(from, said.find(')', from) - from);
+}
+
+std::string storedBalances(const std::string& shown) {
+    auto field = [&](const std::string& key) {
+        const std::size_t at = shown.find("\n" + key + " ");
+        if (at == std::string::npos) return std::string("?");
+        const std::size_t from = at + key.size() + 2;
+        return shown.substr(from, shown.find('\n', from) - from);
+    };
+    return "level " + field("level") + ", " + field("coins") + " coins, " + field("chips") +
+           " chips, " + field("keys") + " keys";
+}
+
+TEST(PlayE2ETest, WithoutADisplayPlayGoesFromTheSignInIntoARoundAndBackAndLeavesItsScreenshots) {
     gametest::TempFolder folder;
     ASSERT_FALSE(folder.path().empty());
     const std::string shots = folder.path() + "shots";
@@ -55,14 +78,19 @@ TEST(PlayE2ETest, WithoutADisplayPlayTakesTheStartUpToTheLobbyEntryAndLeavesItsS
         const std::string out = folder.path() + "play.out", err = folder.path() + "play.err";
         pid_t play = server::testing::spawn({"/bin/bash", OVANTIS_PLAY_SCRIPT}, out, err);
         ASSERT_GT(play, 0);
-        ASSERT_EQ(server::testing::reap(play, 150), 0) << readFile(out) << readFile(err);
+        ASSERT_EQ(server::testing::reap(play, 280), 0) << readFile(out) << readFile(err);
         const std::string said = readFile(out);
         EXPECT_NE(said.find("play: no display"), std::string::npos) << said;
         EXPECT_NE(said.find("ovantis: the sign-in choice"), std::string::npos) << said;
         EXPECT_NE(said.find("ovantis: the lobby entry"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovantis: card selection"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovantis: the round (2 cards in room 0)"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovantis: the round's end"), std::string::npos) << said;
+        EXPECT_NE(said.find("ovantis: card selection after the round"), std::string::npos) << said;
         EXPECT_NE(said.find(shots), std::string::npos) << "it says where the screenshots are";
 
-        for (const char* name : {"01-loading.png", "02-sign-in.png", "03-lobby.png"}) {
+        for (const char* name : {"01-loading.png", "02-sign-in.png", "03-lobby.png", "04-rooms.png",
+                                 "05-card-select.png", "06-round.png", "07-lobby-again.png"}) {
             SCOPED_TRACE(name);
             SDL_Surface* picture = IMG_Load((shots + "/" + name).c_str());
             ASSERT_NE(picture, nullptr) << IMG_GetError() << "\n" << said;
@@ -73,6 +101,26 @@ TEST(PlayE2ETest, WithoutADisplayPlayTakesTheStartUpToTheLobbyEntryAndLeavesItsS
             EXPECT_GT(distinct, 50);
             SDL_FreeSurface(picture);
         }
+
+        // The lobby at the end shows what the server keeps, and its books balance.
+        const std::string server = folder.path() + "data/ovantis/server/";
+        const std::vector<std::string> admin = {
+            OVANTIS_SERVER_BIN, "admin", "--database", "sqlite:" + server + "ovantis.db",
+            "--data",           server};
+        auto runAdmin = [&](std::vector<std::string> args) {
+            const std::string adminOut = folder.path() + "admin.out";
+            pid_t pid = server::testing::spawn(args, adminOut, folder.path() + "admin.err");
+            EXPECT_EQ(server::testing::reap(pid, 30), 0) << readFile(folder.path() + "admin.err");
+            return readFile(adminOut);
+        };
+        std::vector<std::string> show = admin;
+        show.insert(show.begin() + 2, {"user", "show", "1"});
+        const std::string shown = "\n" + runAdmin(show);
+        ASSERT_FALSE(saidBalances(said).empty()) << said;
+        EXPECT_EQ(saidBalances(said), storedBalances(shown)) << shown;
+        std::vector<std::string> audit = admin;
+        audit.insert(audit.begin() + 2, "audit");
+        EXPECT_NE(runAdmin(audit).find("audit clean"), std::string::npos);
     }
     // One database, kept between runs; the server is gone with the game.
     const std::string server = folder.path() + "data/ovantis/server/";
@@ -83,6 +131,11 @@ TEST(PlayE2ETest, WithoutADisplayPlayTakesTheStartUpToTheLobbyEntryAndLeavesItsS
          ++at)
         ++logins;
     EXPECT_EQ(logins, 2u) << log;
+    for (const char* path : {"/user_new/getGameInfo 200 0", "/user_new/finishGame 200 0"}) {
+        std::size_t times = 0;
+        for (std::size_t at = 0; (at = log.find(path, at)) != std::string::npos; ++at) ++times;
+        EXPECT_EQ(times, 2u) << path << "\n" << log;
+    }
     EXPECT_NE(log.find("user=1\n"), std::string::npos);
     EXPECT_EQ(log.find("user=2"), std::string::npos) << "the same guest both times";
 }
