@@ -6,7 +6,6 @@
 #include "engine/action/Actions.h"
 #include "engine/base/Clock.h"
 #include "engine/draw/SpriteFrameCache.h"
-#include "engine/draw/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/service/AudioEngine.h"
@@ -14,6 +13,7 @@
 #include "game/account/Common.h"
 #include "game/account/LoadingScene.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/app/Navigation.h"
 #include "game/lobby/CardSelectScene.h"
 #include "game/lobby/MainScene.h"
@@ -114,7 +114,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!director->hasView() && !director->createView(kViewName)) return false;
     director->setAnimationInterval(kFrameInterval);
     setDesignResolution();
-    engine::Texture2D::setPVRImagesHavePremultipliedAlpha(true);
+    DrawingSettings::apply();
 
     engine::UserDefault* store = engine::UserDefault::getInstance();
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();

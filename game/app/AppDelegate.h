@@ -16,9 +16,10 @@ class Common;
 
 class AppDelegate : public engine::AppDelegate {
 public:
-    // Launch, in order: the view "Ovantis", 1/60 s frames, the design resolution, premultiplied
-    // compressed textures, the play counter (and on the first run the switches), the volumes,
-    // the two sheets, the eight effects, the player holder, then the loading scene.
+    // Launch, in order: the view "Ovantis", 1/60 s frames, the design resolution, the drawing
+    // settings (premultiplied compressed textures), the play counter (and on the first run the
+    // switches), the volumes, the two sheets, the eight effects, the player holder, then the
+    // loading scene.
     bool applicationDidFinishLaunching() override;
     // Stores the time (seconds since the epoch), stops the frame loop, pauses music and effects.
     void applicationDidEnterBackground() override;

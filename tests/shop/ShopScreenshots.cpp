@@ -20,6 +20,7 @@
 #include "engine/service/FileUtils.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/meta/ShopLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
@@ -46,6 +47,7 @@ public:
         const engine::Size frame = director->getFrameSize();
         director->setDesignResolutionSize(frame.width / frame.height * 640, 640,
                                           engine::ResolutionPolicy::NO_BORDER);
+        DrawingSettings::apply();
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
             "images/Pack/loading.plist");
 

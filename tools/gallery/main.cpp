@@ -15,6 +15,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/FileUtils.h"
+#include "game/app/DrawingSettings.h"
 #include "tools/gallery/GalleryScene.h"
 
 #ifdef OVANTIS_GALLERY_SDL
@@ -85,6 +86,7 @@ bool parseSeconds(const std::string& text, double& out) {
 int main(int argc, char** argv) {
     // The gallery shows the game's art and reads the game's settings: it runs as the game does.
     engine::AppIdentity::set({"Ovantis", "Ovantis"});
+    DrawingSettings::apply();
 #ifdef OVANTIS_GALLERY_SDL
     bool headless = false;
     for (int i = 1; i < argc; ++i)

@@ -22,6 +22,7 @@
 #include "engine/service/Settings.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/lobby/BonusLayer.h"
 #include "game/lobby/LevelupLayer.h"
 #include "game/lobby/RewardLayer.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
         engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_SHOTS_ASSETS});
     // The same draws every run, so the pictures only change when the popups do.
     engine::Random::set(std::make_shared<engine::SeededRandom>(14));
+    DrawingSettings::apply();
     // The balls of the round's tray come from the sheet the loading scene leaves loaded.
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
     StaticVars::s_gameMode = kModeNormal;

@@ -25,6 +25,7 @@
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/app/Navigation.h"
 #include "game/card/CardObject.h"
 #include "game/lobby/RewardLayer.h"
@@ -453,6 +454,8 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
     {
         engine::HttpClient::setInstance(std::make_unique<NoServer>());
         RewardLayer::installNavigation();
+        // The game's art drawn as the game draws it.
+        DrawingSettings::apply();
         SimWorld world(*mode, seed);
         // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
         engine::Director::getInstance()->setRenderer(nullptr);

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#ifdef OVANTIS_SIM_TEST_SDL
+#include <SDL_image.h>
+#endif
+
 extern char** environ;
 
 namespace {
@@ -198,6 +202,21 @@ TEST(SimRound, TheScreenshotIsAPictureOfTheRound) {
     };
     EXPECT_EQ(be32(16), 1136u);
     EXPECT_EQ(be32(20), 640u);
+#ifdef OVANTIS_SIM_TEST_SDL
+    // The soft top edge of the players panel's person icon (a frame of the round's compressed
+    // sheet): drawn as the game draws it, it blends the ivory icon into the blue panel (about
+    // 139,143,158); colours left premultiplied draw it near 78,84,104.
+    SDL_Surface* picture = IMG_Load(file.c_str());
+    ASSERT_NE(picture, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(picture);
+    ASSERT_NE(rgb, nullptr) << SDL_GetError();
+    const auto* edge = static_cast<const unsigned char*>(rgb->pixels) + 223 * rgb->pitch + 975 * 4;
+    const int r = edge[0], g = edge[1], b = edge[2];
+    SDL_FreeSurface(rgb);
+    EXPECT_GT(r + g + b, 350) << "the icon's edge at (975,223) is " << r << "," << g << "," << b
+                              << ": the sheet's premultiplied colours were drawn as straight";
+#endif
     std::remove(file.c_str());
 }
 
