@@ -22,6 +22,7 @@
 #include "engine/ui/EditBox.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/meta/SettingsLayer.h"
 #include "game/net/ResponsePacket.h"
 
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     engine::Settings::getInstance().set("store", store.string());
     if (std::filesystem::is_directory(OVANTIS_ASSETS_DIR))
         engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_ASSETS_DIR});
+    DrawingSettings::apply();
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");
     signIn();
 

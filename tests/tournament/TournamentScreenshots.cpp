@@ -31,6 +31,7 @@
 #include "game/account/Common.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/meta/TournamentLayer.h"
 #include "game/meta/TournamentResultLayer.h"
 #include "game/net/ResponsePacket.h"
@@ -120,6 +121,7 @@ public:
         if (!director->hasView() && !director->createView("Ovantis")) return false;
         auto* files = engine::FileUtils::getInstance();
         files->setSearchPaths({OVANTIS_ASSETS_DIR});
+        DrawingSettings::apply();
         const std::filesystem::path& data = data_;
         std::filesystem::create_directories(data / "images" / "profile");
         files->setWritablePath(data.string() + "/");
