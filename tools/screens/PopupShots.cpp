@@ -1,7 +1,8 @@
 // ovantis-popup-shots: the popups that close a round (summary, treasure chests closed, opening
-// and opened, need-keys, level-up, theme unlock) over a real round, and the daily bonus over the
-// lobby's background, each drawn offscreen by the SDL renderer at 1136 x 640 and written as a
-// PNG into the folder given with --out.
+// and opened, need-keys, level-up, theme unlock) and the confirmation of leaving it over a real
+// round, and the daily bonus and the connection alert over the lobby's background, each drawn
+// offscreen by the SDL renderer at 1136 x 640 and written as a PNG into the folder given with
+// --out.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -17,9 +18,11 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/Settings.h"
+#include "game/account/Common.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/app/DrawingSettings.h"
@@ -99,6 +102,15 @@ public:
         backend_.frame(0);
     }
     void advance(double seconds) { backend_.advance(seconds); }
+    // A tap at the centre of a node, as a player's finger.
+    void tap(engine::Node* node) {
+        if (!node) return;
+        const engine::Size& size = node->getContentSize();
+        const engine::Vec2 at = node->convertToWorldSpace({size.width / 2, size.height / 2});
+        backend_.touchBegan(at);
+        backend_.touchEnded(at);
+        backend_.frame(0);
+    }
 
     // Draws the moment offscreen and writes it.
     bool shoot(const std::string& file) {
@@ -174,15 +186,40 @@ bool levelup(World& world, const std::string& folder) {
     return world.shoot(folder + "/theme-unlocked-1136x640.png") && ok;
 }
 
-bool bonus(World& world, const std::string& folder) {
+// The round's lobby button asks whether to give the round up.
+bool leaveRound(World& world, const std::string& folder) {
+    GameScene* round = roundBelow(world);
+    world.tap(engine::findNodeByName(round, "lobby_button"));
+    world.advance(0.6);
+    return world.shoot(folder + "/leave-round-1136x640.png");
+}
+
+// A scene of the lobby's background alone.
+engine::Scene* lobbyBackground() {
     engine::Scene* scene = engine::Scene::create();
     engine::Sprite* background = engine::Sprite::create("images/BackgroundImages/background.jpg");
     background->setPosition(kWidth / 2.0f, kHeight / 2.0f);
     scene->addChild(background);
+    return scene;
+}
+
+bool bonus(World& world, const std::string& folder) {
+    engine::Scene* scene = lobbyBackground();
     scene->addChild(BonusLayer::create({}), 200);
     world.run(scene);
     world.advance(0.6);
     return world.shoot(folder + "/bonus-1136x640.png");
+}
+
+// The alert of a request that failed.
+bool connectionError(World& world, const std::string& folder) {
+    engine::Scene* scene = lobbyBackground();
+    Common* layer = Common::create();
+    scene->addChild(layer);
+    world.run(scene);
+    layer->showConnectionError();
+    world.advance(0.6);
+    return world.shoot(folder + "/connection-error-1136x640.png");
 }
 
 }  // namespace
@@ -194,7 +231,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::printf(
                 "usage: ovantis-popup-shots --out FOLDER\n"
-                "Draws the round-end popups and the daily bonus offscreen at 1136 x 640\n"
+                "Draws the round-end popups, the confirmation of leaving a round, the daily\n"
+                "bonus and the connection alert offscreen at 1136 x 640\n"
                 "and writes one PNG per moment into FOLDER.\n");
             return 0;
         }
@@ -224,7 +262,8 @@ int main(int argc, char** argv) {
     StaticVars::s_gameMode = kModeNormal;
 
     bool ok = true;
-    for (const Shot& shot : std::vector<Shot>{summary, chests, needKeys, levelup, bonus}) {
+    for (const Shot& shot : std::vector<Shot>{summary, chests, needKeys, levelup, leaveRound, bonus,
+                                              connectionError}) {
         World world;
         signIn();
         ok = shot(world, folder) && ok;
