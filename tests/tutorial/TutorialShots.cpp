@@ -21,6 +21,7 @@
 #include "engine/service/Settings.h"
 #include "engine/testing/ScriptedHttpClient.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/TutorialScene.h"
 
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     engine::FileUtils::getInstance()->setWritablePath(data + "/");
     if (std::filesystem::is_directory(OVANTIS_ASSETS_DIR))
         engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_ASSETS_DIR});
+    DrawingSettings::apply();
     // The tray's balls come from the sheet the loading scene leaves loaded.
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");

@@ -16,7 +16,6 @@
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/draw/SpriteFrameCache.h"
-#include "engine/draw/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
@@ -27,6 +26,7 @@
 #include "engine/testing/ScriptedHttpClient.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/DrawingSettings.h"
 #include "game/lobby/CardSelectScene.h"
 #include "game/lobby/MainScene.h"
 #include "game/net/ResponsePacket.h"
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     store->setBoolForKey("didTutorial", true);
     store->setBoolForKey("didReview", true);
     engine::Random::set(std::make_shared<SteadyRandom>());
-    engine::Texture2D::setPVRImagesHavePremultipliedAlpha(true);
+    DrawingSettings::apply();
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");
 
