@@ -49,7 +49,7 @@ AppDelegate::RoundCatchUp& roundCatchUp() {
     return catchUp;
 }
 
-// Every screen that has landed, by the navigation module's destinations.
+// Every screen of the game, by the navigation module's destinations.
 void installScreens() {
     Navigation::Screens& screens = Navigation::screens();
     screens.loadingScene = [] { return LoadingScene::scene(true); };

@@ -20,10 +20,10 @@ void tell(const NavigationRequest& request) {
 }
 
 // A destination without a builder: the player stays where they are.
-void notLanded(Destination destination) {
+void notInstalled(Destination destination) {
     engine::log::warnOnce(std::string("navigation:") + destinationName(destination),
                           std::string(destinationName(destination)) +
-                              " is not part of this build yet; staying on the current screen");
+                              " is not installed; staying on the current screen");
 }
 
 void changeScene(engine::Scene* scene, Transition transition) {
@@ -39,7 +39,7 @@ void changeScene(engine::Scene* scene, Transition transition) {
 template <typename Builder, typename... Args>
 void goTo(const NavigationRequest& request, const Builder& builder, Args&&... args) {
     tell(request);
-    if (!builder) return notLanded(request.destination);
+    if (!builder) return notInstalled(request.destination);
     engine::Scene* scene = builder(std::forward<Args>(args)...);
     if (scene) changeScene(scene, request.transition);
 }
@@ -48,7 +48,7 @@ template <typename Builder, typename... Args>
 engine::Node* open(const NavigationRequest& request, const Builder& builder, Args&&... args) {
     tell(request);
     if (!builder) {
-        notLanded(request.destination);
+        notInstalled(request.destination);
         return nullptr;
     }
     if (!request.parent) return nullptr;

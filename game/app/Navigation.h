@@ -71,7 +71,7 @@ void goToRound(int roomCode, int cardCount);
 void goToTutorial();
 
 // ---- Screens of other subsystems, added to `parent` at `zOrder` and returned ----
-// Each returns null (and adds nothing) when the screen has not landed or could not be built.
+// Each returns null (and adds nothing) when the screen is not installed or could not be built.
 // The callbacks run when the player closes the screen (or, for the chests, continues).
 engine::Node* showShop(engine::Node* parent, int zOrder, ShopTab tab, Callback onClose = {});
 engine::Node* showSettings(engine::Node* parent, int zOrder, Callback onClose = {});
@@ -85,7 +85,7 @@ engine::Node* showReward(engine::Node* parent, int zOrder, int collectionIndex,
                          Callback onContinue);
 
 // ---- Wiring ----
-// How each destination is built; an empty builder means the screen has not landed.
+// How each destination is built; an empty builder means the screen is not installed.
 struct Screens {
     std::function<engine::Scene*()> loadingScene;  // LoadingScene::scene(true)
     std::function<engine::Scene*()> lobby;         // MainScene::scene()

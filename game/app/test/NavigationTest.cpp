@@ -1,5 +1,5 @@
 // Every exit is one call an observer sees; installed screens are built and shown with the right
-// transition and arguments; a screen that has not landed leaves the player where they are.
+// transition and arguments; a screen that is not installed leaves the player where they are.
 #include "game/app/Navigation.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ TEST_F(NavigationTest, PopupsAreBuiltWithTheirArgumentsAndAddedToTheParent) {
     EXPECT_EQ(Navigation::showShop(nullptr, 1000, ShopTab::Keys), nullptr) << "no parent";
 }
 
-TEST_F(NavigationTest, ScreensThatHaveNotLandedAreAskedForButLeaveThePlayerWhereTheyAre) {
+TEST_F(NavigationTest, ScreensNotInstalledAreAskedForButLeaveThePlayerWhereTheyAre) {
     Navigation::goToLobby();
     Navigation::goToLobby();
     Navigation::goToCardSelect(3);
