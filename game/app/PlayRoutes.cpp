@@ -221,8 +221,8 @@ std::vector<PlayStep> playRound() {
         return true;
     };
 
-    // The summary, the chests (all opened when the keys allow, else skipped), the level-up (and
-    // a new theme: CONTINUE) up to the next screen.
+    // The summary, the chests (all opened when the keys allow, else skipped) with the collection
+    // detail of a piece, the level-up (and a new theme: CONTINUE) up to the next screen.
     PlayStep end;
     end.ready = [](GamePlayer&) { return true; };
     auto presser = std::make_shared<Presser>(1e9);
@@ -231,6 +231,9 @@ std::vector<PlayStep> playRound() {
         presser->step(player, [](GamePlayer& p) -> engine::Node* {
             for (const char* name : {"theme_continue_button", "skip_button"})
                 if (engine::Node* button = p.pressable(name)) return button;
+            // A piece from a chest: the collection detail grants it, then closes.
+            if (engine::Node* detail = p.shown("detail_panel"))
+                return p.pressable("close_button", detail);
             if (engine::Node* levelup = p.shown("levelup_layer"))
                 return p.pressable("continue_button", levelup);
             for (const char* layer : {"reward_layer", "summary_layer"})
@@ -255,6 +258,11 @@ PlayStep leaveCardSelect() {
     step.passed = inLobby;
     step.settle = 1.0;
     step.act = [](GamePlayer& p) {
+        // The special rooms open with their winning patterns over the screen: closed first.
+        if (engine::Node* patterns = p.shown("pattern_popup")) {
+            p.tap(p.pressable("close_button", patterns));
+            return false;
+        }
         p.tap(p.pressable("lobby_button", p.shown("card_select")));
         return true;
     };

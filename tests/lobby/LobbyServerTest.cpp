@@ -1,0 +1,344 @@
+// The lobby and card selection against the real server on loopback (SQLite in a temporary
+// folder), with the real HTTP client, the desktop host and every screen the program installs: a
+// guest signs in and goes from the lobby through card selection into a round of a themed room,
+// of the Frozen Pyramid and of Loving Chocolate, played by taps to its end, and back through card
+// selection to the lobby. At every screen the balances the status panel shows are the ones the
+// server keeps (read with its admin command), and its books balance at the end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/Random.h"
+#include "engine/scene/NodeSearch.h"
+#include "engine/service/Application.h"
+#include "engine/service/HttpClient.h"
+#include "engine/service/Settings.h"
+#include "game/account/StaticVars.h"
+#include "game/account/TextUtils.h"
+#include "game/account/UserData.h"
+#include "game/account/test/ScreenTest.h"
+#include "game/app/AppDelegate.h"
+#include "game/app/Navigation.h"
+#include "game/card/CardObject.h"
+#include "game/lobby/CardSelectScene.h"
+#include "game/net/NativeHelper.h"
+#include "game/net/RequestEnvelope.h"
+#include "game/round/GameScene.h"
+#include "game/round/RoundBot.h"
+#include "host/desktop/DesktopHost.h"
+#include "tests/server/ServerProcess.h"
+
+namespace {
+
+using server::testing::readFile;
+
+// What the status panel shows, and what the server keeps, in the same words.
+struct Balances {
+    std::string level, exp, coins, chips;
+    bool operator==(const Balances& o) const {
+        return level == o.level && exp == o.exp && coins == o.coins && chips == o.chips;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Balances& b) {
+    return out << "level " << b.level << ", exp " << b.exp << ", coins " << b.coins << ", chips "
+               << b.chips;
+}
+
+class LobbyServerTest : public gametest::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        engine::HttpClient::setInstance(nullptr);  // the real client from here on
+        http = nullptr;
+        engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
+        serverDir = folder.path() + "server/";
+        std::filesystem::create_directories(serverDir);
+        std::ofstream(serverDir + "settings.ini")
+            << "[server]\nport_file = " << serverDir << "port\n[database]\nstate_refresh_ms = 0\n";
+        StaticVars::auth_exception.clear();
+        StaticVars::s_gameMode = kModeNormal;
+        StaticVars::tutorialState = 0;
+        StaticVars::newTheme = 0;
+        previousRandom = engine::Random::set(std::make_shared<engine::SeededRandom>(11));
+
+        host::DesktopHost::Options options;
+        options.dataFolder = folder.path() + "host/";
+        options.machineId = "0123456789abcdef0123456789abcdef";
+        options.user = "player";
+        NativeHelper::setHost(std::make_unique<host::DesktopHost>(options, &hostSettings));
+
+        std::vector<std::string> args = {OVANTIS_SERVER_BIN};
+        for (const std::string& a : serverArgs()) args.push_back(a);
+        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+        pid = server::testing::spawn(args, serverDir + "server.out", serverDir + "server.log");
+        ASSERT_GT(pid, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string port;
+        while ((port = readFile(serverDir + "port")).empty()) {
+            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << log();
+            ASSERT_LT(std::chrono::steady_clock::now(), until);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
+                                    "/Ovantis");
+    }
+    void TearDown() override {
+        bot.reset();
+        Navigation::setObserver(nullptr);
+        Navigation::screens() = {};
+        RequestEnvelope::setBaseUrl("");
+        NativeHelper::setHost(nullptr);
+        ScreenTest::TearDown();  // shuts the client down before the server goes
+        engine::Application::setInstance(nullptr);
+        engine::Random::set(previousRandom);
+        StaticVars::s_gameMode = kModeNormal;
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            server::testing::reap(pid, 10);
+        }
+    }
+
+    std::vector<std::string> serverArgs() const {
+        return {"--config",   serverDir + "settings.ini",          "--data", serverDir,
+                "--database", "sqlite:" + serverDir + "ovantis.db"};
+    }
+    // Runs an admin command on the database the server reads and returns what it printed.
+    std::string admin(std::vector<std::string> command) {
+        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin"};
+        args.insert(args.end(), command.begin(), command.end());
+        for (const std::string& a : serverArgs()) args.push_back(a);
+        pid_t child =
+            server::testing::spawn(args, serverDir + "admin.out", serverDir + "admin.err");
+        EXPECT_GT(child, 0);
+        EXPECT_EQ(server::testing::reap(child, 30), 0) << readFile(serverDir + "admin.err");
+        return readFile(serverDir + "admin.out");
+    }
+    // The balances the server keeps for the signed-in player.
+    Balances stored() {
+        std::istringstream lines(admin({"user", "show", std::to_string(userId())}));
+        std::map<std::string, std::string> row;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t space = line.find(' ');
+            if (space != std::string::npos) row[line.substr(0, space)] = line.substr(space + 1);
+        }
+        auto number = [&](const char* key) { return toScoreString(std::atol(row[key].c_str())); };
+        return {row["level"], number("exp"), number("coins"), number("chips")};
+    }
+    // The balances the player's status panel shows.
+    Balances shown() {
+        Common* panel = UserData::getInstance()->getStatusPan();
+        auto text = [&](const char* name) {
+            engine::Node* label = panel ? engine::findNodeByName(panel, name) : nullptr;
+            return label ? label->getString() : std::string("<none>");
+        };
+        EXPECT_TRUE(panel && tester.isShown(panel));
+        return {text("level_label"), text("exp_label"), text("coin_label"), text("chip_label")};
+    }
+    static int userId() {
+        const auto& user = UserData::getInstance()->getUserPacket();
+        return user ? user->user_id : 0;
+    }
+    static int chips() { return UserData::getInstance()->getUserPacket()->chips; }
+
+    // Frames, real time passing for the transfers, until `done`; at most 15 s.
+    template <typename Done>
+    bool runUntil(Done done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until || tester.backend().hasEnded())
+                return false;
+            tester.frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool shows(const std::string& name, engine::Node* root = nullptr) {
+        return tester.isShown(tester.findByName(name, root));
+    }
+    // Waits for the button, lets its pop-in end and taps it as a player does.
+    bool tapWhenShown(const std::string& name, engine::Node* root = nullptr) {
+        if (!runUntil([&] { return shows(name, root); })) return false;
+        tester.advance(0.6);
+        return tester.tap(tester.findByName(name, root));
+    }
+    // A scene's layer by the name it goes by, once it is the shown scene.
+    engine::Node* screen(const std::string& name) {
+        engine::Node* node = tester.findByName(name);
+        return node && tester.isShown(node) ? node : nullptr;
+    }
+    std::string log() { return readFile(serverDir + "server.log"); }
+    int logged(const std::string& line) {
+        const std::string text = log();
+        int n = 0;
+        for (std::size_t at = 0; (at = text.find(line, at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+
+    // The lobby as it comes up: a bonus that is due is claimed and its answer awaited.
+    void settleLobby() {
+        ASSERT_TRUE(runUntil([&] { return screen("lobby") != nullptr; })) << log();
+        tester.advance(0.6);
+        if (shows("claim_button")) {
+            const int before = logged("/user_new/resetBonusTime 200 0");
+            ASSERT_TRUE(tester.tap("claim_button"));
+            auto* lobby = dynamic_cast<Common*>(screen("lobby"));
+            ASSERT_NE(lobby, nullptr);
+            ASSERT_TRUE(runUntil([&] {
+                return logged("/user_new/resetBonusTime 200 0") > before &&
+                       !lobby->isIndicatorShown();
+            })) << log();
+            tester.advance(3);  // the chip has flown and the counter counted up
+        }
+    }
+
+    // The round played by taps to its end, then the popups that close it pressed as a player
+    // does, up to the next screen.
+    void playRound() {
+        GameScene* round = nullptr;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!(round = dynamic_cast<GameScene*>(screen("game_scene")))) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << tester.dumpTree();
+            tester.advance(0.25);  // the countdown runs on the scene's own time
+        }
+        bot = std::make_unique<RoundBot>(round, &tester.backend());
+        const double end = tester.clock().monotonicSeconds() + 600;
+        while (!round->isRoundOver() && tester.clock().monotonicSeconds() < end) {
+            tester.frame();
+            bot->step(tester.clock().monotonicSeconds());
+        }
+        ASSERT_TRUE(round->isRoundOver());
+        bot.reset();
+        // The summary, the chests (OPEN ALL, or SKIP when the keys are too few) with the
+        // collection detail of a piece, the level-up and a new theme's CONTINUE, until the
+        // report's answer moves on.
+        ASSERT_TRUE(runUntil([&] {
+            if (!screen("game_scene")) return true;
+            for (const char* name : {"theme_continue_button", "skip_button"})
+                if (pressNow(name)) return false;
+            // A piece from a chest: the collection detail grants it, then closes.
+            if (engine::Node* detail = screen("detail_panel"))
+                if (pressNow("close_button", detail)) return false;
+            if (engine::Node* levelup = screen("levelup_layer"))
+                if (pressNow("continue_button", levelup)) return false;
+            for (const char* layer : {"reward_layer", "summary_layer"})
+                if (engine::Node* popup = screen(layer)) {
+                    if (!pressNow("continue_button", popup)) pressNow("open_all", popup);
+                    return false;
+                }
+            return false;
+        })) << tester.dumpTree()
+            << log();
+    }
+    // Presses the button when a player could (shown, enabled, popped in).
+    bool pressNow(const std::string& name, engine::Node* root = nullptr) {
+        auto* button = dynamic_cast<engine::Widget*>(tester.findByName(name, root));
+        if (!button || !tester.isShown(button) || !button->isEnabled() || !button->isTouchEnabled())
+            return false;
+        tester.advance(0.6);
+        return tester.tap(button);
+    }
+
+    std::string serverDir;
+    pid_t pid = -1;
+    AppDelegate app;
+    engine::Settings hostSettings;
+    std::shared_ptr<engine::Random> previousRandom;
+    std::unique_ptr<RoundBot> bot;
+};
+
+struct Room {
+    const char* name;
+    int roomCode;
+    int pricePerCard;
+};
+
+TEST_F(LobbyServerTest,
+       FromTheSignInIntoARoundOfEveryKindOfRoomAndBackTheScreensShowWhatTheServerKeeps) {
+    ASSERT_TRUE(tester.launch(app));
+    ASSERT_TRUE(tapWhenShown("guest_login")) << tester.dumpTree() << log();
+    ASSERT_TRUE(runUntil([&] { return screen("lobby") != nullptr; })) << log();
+    // A first-time player is offered the tutorial; this one knows the game.
+    ASSERT_TRUE(tapWhenShown("tutorial_skip"));
+    tester.advance(0.5);
+    EXPECT_EQ(shown(), stored()) << "the lobby after the sign-in";
+
+    const std::vector<Room> rooms = {
+        {"the first theme", 0, 1},
+        {"The Frozen Pyramid", kModeSpecial1, 3},
+        {"Loving Chocolate", kModeSpecial2, 5},
+    };
+    int roundsReported = 0;
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.name);
+        settleLobby();
+        EXPECT_EQ(shown(), stored()) << "the lobby";
+
+        // Into the room.
+        if (room.roomCode == 0) {
+            ASSERT_TRUE(tapWhenShown("theme_play", tester.findByName("theme_card_0")));
+        } else {
+            ASSERT_TRUE(tapWhenShown("special_button"));
+            ASSERT_TRUE(
+                tapWhenShown("special_room_" + std::to_string(room.roomCode - kModeSpecial1 + 1)));
+        }
+        ASSERT_TRUE(runUntil([&] { return screen("card_select") != nullptr; }));
+        auto* select = dynamic_cast<CardSelectScene*>(screen("card_select"));
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(StaticVars::s_gameMode, room.roomCode == 0 ? kModeNormal : room.roomCode);
+        if (room.roomCode != 0) {
+            // The special rooms open with their winning patterns; the player closes them.
+            ASSERT_TRUE(tapWhenShown("close_button", tester.findByName("pattern_popup")));
+        }
+        tester.advance(1.5);  // the four choices have grown in
+        EXPECT_EQ(shown(), stored()) << "card selection";
+        EXPECT_EQ(
+            tester.findByName("choice_price", tester.findByName("card_choice_2"))->getString(),
+            std::to_string(2 * room.pricePerCard));
+
+        // Two cards: the server opens the round, the panel shows the chips less their cost at
+        // once, and the server charges them with the round's result.
+        const Balances before = stored();
+        const int chipsBefore = chips();
+        const int starts = logged("/user_new/getGameInfo 200 0");
+        ASSERT_TRUE(tester.tap("card_choice_2"));
+        ASSERT_TRUE(runUntil([&] { return shows("countdown_label"); })) << log();
+        EXPECT_EQ(logged("/user_new/getGameInfo 200 0"), starts + 1);
+        EXPECT_EQ(chips(), chipsBefore - 2 * room.pricePerCard);
+        Balances charged = before;
+        charged.chips = toScoreString(chipsBefore - 2 * room.pricePerCard);
+        EXPECT_EQ(shown(), charged);
+        EXPECT_EQ(stored(), before) << "the cost goes with the result";
+
+        playRound();
+        ++roundsReported;
+        EXPECT_EQ(logged("/user_new/finishGame 200 0"), roundsReported) << log();
+
+        // Both rooms' rounds end in their card selection again; its lobby button leaves.
+        ASSERT_TRUE(runUntil([&] { return screen("card_select") != nullptr; })) << log();
+        if (room.roomCode != 0) {
+            ASSERT_TRUE(tapWhenShown("close_button", tester.findByName("pattern_popup")));
+        }
+        tester.advance(1);
+        EXPECT_EQ(shown(), stored()) << "card selection after the round";
+        EXPECT_NE(shown(), charged) << "the round paid something";
+        ASSERT_TRUE(tapWhenShown("lobby_button", screen("card_select")));
+        ASSERT_TRUE(runUntil([&] { return screen("lobby") != nullptr; }));
+        tester.advance(0.6);
+        EXPECT_EQ(shown(), stored()) << "the lobby after the round";
+    }
+    EXPECT_NE(admin({"audit"}).find("audit clean"), std::string::npos);
+}
+
+}  // namespace
