@@ -117,6 +117,29 @@ std::optional<EventsData> parseEvents(const std::string& text, std::string& erro
     return d;
 }
 
+std::string EventsFile::readLocked(std::filesystem::file_time_type stamp) {
+    seen_ = true;
+    stamp_ = stamp;
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    auto parsed = parseEvents(ss.str(), error);
+    if (parsed && check_) error = check_(*parsed);
+    if (!parsed || !error.empty()) return error;
+    data_ = std::make_shared<EventsData>(std::move(*parsed));
+    return "";
+}
+
+std::string EventsFile::load() {
+    // The first request looks at the time stamp again, so a file written since shows at once.
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::error_code ec;
+    auto stamp = std::filesystem::last_write_time(path_, ec);
+    if (ec) return "";  // no file: no event and no promotions
+    return readLocked(stamp);
+}
+
 std::shared_ptr<const EventsData> EventsFile::current() {
     std::lock_guard<std::mutex> lock(mutex_);
     auto now = std::chrono::steady_clock::now();
@@ -132,17 +155,8 @@ std::shared_ptr<const EventsData> EventsFile::current() {
         return data_;
     }
     if (seen_ && stamp == stamp_) return data_;
-    seen_ = true;
-    stamp_ = stamp;
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string error;
-    if (auto parsed = parseEvents(ss.str(), error)) {
-        data_ = std::make_shared<EventsData>(std::move(*parsed));
-    } else {
-        std::cerr << "events file " << path_ << " ignored: " << error << "\n";
-    }
+    std::string error = readLocked(stamp);
+    if (!error.empty()) std::cerr << "events file " << path_ << " ignored: " << error << "\n";
     return data_;
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,16 +51,27 @@ struct EventsData {
 // Parses the file's text; on error returns nothing and sets error.
 std::optional<EventsData> parseEvents(const std::string& text, std::string& error);
 
-// Keeps the last good version of the file; a broken file keeps the previous one (and is logged
-// once per change). The file's time stamp is looked at most once a second, so a change shows
-// within a second.
+// What a parsed file must also satisfy (the event buttons' products are store products); returns
+// "" when it does, else what is wrong.
+using EventsCheck = std::function<std::string(const EventsData&)>;
+
+// Keeps the last good version of the file; a broken file, or one the check refuses, keeps the
+// previous one (and is logged once per change). The file's time stamp is looked at most once a
+// second, so a change shows within a second.
 class EventsFile {
 public:
-    explicit EventsFile(std::string path) : path_(std::move(path)) {}
+    EventsFile(std::string path, EventsCheck check)
+        : path_(std::move(path)), check_(std::move(check)) {}
+    // Reads the file now, at start-up: "" when it is usable or absent, else what is wrong with it.
+    std::string load();
     std::shared_ptr<const EventsData> current();
 
 private:
+    // Reads the file whose time stamp is `stamp`; keeps it when usable, else returns the problem.
+    std::string readLocked(std::filesystem::file_time_type stamp);
+
     std::string path_;
+    EventsCheck check_;
     std::mutex mutex_;
     std::filesystem::file_time_type stamp_{};
     std::chrono::steady_clock::time_point checkedAt_{};

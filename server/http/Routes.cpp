@@ -21,7 +21,8 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
       store_(store),
       wallClock_(std::move(wallClock)),
       publicUrl_(std::move(publicUrl)),
-      events_(settings_.effectiveEventsFile()),
+      events_(settings_.effectiveEventsFile(),
+              [this](const EventsData& d) { return eventProductsProblem(d); }),
       configJson_(renderConfig(settings_.economy)) {
     unsigned char rnd[4] = {};
     RAND_bytes(rnd, sizeof rnd);
@@ -64,6 +65,13 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
         if (!err.empty())
             problem_ = "sandbox.catalogue_file " + settings_.catalogueFile + ": " + err;
     }
+    // The events file as it stands at start-up: its buttons sell through the store, so a product
+    // the store would refuse stops the start here rather than failing every player who taps it.
+    if (problem_.empty()) {
+        std::string err = events_.load();
+        if (!err.empty())
+            problem_ = "notices.events_file " + settings_.effectiveEventsFile() + ": " + err;
+    }
     routes_ = {
         {"/notice/checkMaintainanceData", {"GET", &Router::checkMaintenance}},
         {"/notice/checkEvent", {"GET", &Router::checkEvent}},
@@ -89,6 +97,18 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
     knownPrefixes_ = {kPrefix, std::string(kPrefix) + "/images/"};
     for (const auto& [path, route] : routes_)
         knownPrefixes_.push_back(kPrefix + path.substr(0, path.rfind('/') + 1));
+}
+
+std::string Router::eventProductsProblem(const EventsData& d) const {
+    if (!d.event) return "";
+    for (const EventButton& b : d.event->buttons) {
+        const Product* p = catalogue_.find(b.productId);
+        if (!p || p->sale != Product::Sale::Store)
+            return "the event button's product \"" + b.productId +
+                   "\" is not a store product of the catalogue (the built-in one and "
+                   "sandbox.catalogue_file)";
+    }
+    return "";
 }
 
 std::string Router::nextRequestId() {

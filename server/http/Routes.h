@@ -57,8 +57,8 @@ public:
     // (too large, malformed): a route's path whole, anything else cut to its known start.
     std::string logPath(const std::string& path) const;
 
-    // What keeps the server from serving (an unreadable store key or catalogue file); empty
-    // when it can serve.
+    // What keeps the server from serving (an unreadable store key or catalogue file, an events
+    // file that is broken or names a product the store does not sell); empty when it can serve.
     const std::string& problem() const { return problem_; }
     // Settings that work but must not reach production (the published sandbox secret and key);
     // the server prints them at start-up.
@@ -121,6 +121,9 @@ private:
     // A server state row (set by the admin commands) or the setting it overrides.
     std::string effective(Tx& tx, const std::string& key, const std::string& fallback);
     std::string nextRequestId();
+    // What makes the events file unusable with this catalogue (a button's product that is no
+    // store product); "" when nothing does.
+    std::string eventProductsProblem(const EventsData& d) const;
     HttpResponse dispatch(const HttpRequest& request);
     // The longest known start of the path ("/Ovantis/user_new/"), followed by "...".
     std::string cutPath(const std::string& path) const;

@@ -54,7 +54,7 @@ protected:
         std::ofstream(dir_ / "images" / "profile" / "p_3") << "picture-bytes";
         std::ofstream(dir_ / "privacy" / "google.html") << "<h1>Privacy</h1>";
         std::ofstream(dir_ / "events.json")
-            << R"({"event": {"id": 4, "picture": "images/event/e4.png", "buttons": [{"product_id": "p1", "x": 10, "y": 20, "name": "btn_event_ok.png"}]},
+            << R"({"event": {"id": 4, "picture": "images/event/e4.png", "buttons": [{"product_id": "com.corvane.ovantis.iap.chips100", "x": 10, "y": 20, "name": "btn_event_ok.png"}]},
                   "promotions": [{"picture": "images/p1.png", "picture_pop": "images/p1_pop.png", "url": "https://example.com", "game_id": 2, "open_probability": 40, "status": 3}]})";
         std::ofstream(dir_ / "settings.ini")
             << "[server]\ntest_mode = true\nthreads = 8\nport_file = " << (dir_ / "port").string()
@@ -679,6 +679,66 @@ TEST_F(ServerPartTwoTest, StorePurchasesAreVerifiedAndCreditedOncePerToken) {
     EXPECT_EQ(audit.code, 0) << audit.out;
 }
 
+// An event product that only the catalogue file knows, bought as the game buys it: the event
+// check names it, and its store receipt credits what the file says, once per purchase token. A
+// built-in product the file changes credits the file's amount.
+TEST_F(ServerPartTwoTest, AnEventProductOfTheCatalogueFileCreditsWhatTheFileSaysOnce) {
+    const std::string spring = "com.corvane.ovantis.iap.event_spring";
+    const std::string chips10 = "com.corvane.ovantis.iap.chips10";
+    std::ofstream(dir_ / "catalogue.json")
+        << R"({"products": [{"id": ")" << spring
+        << R"(", "coins": 2500, "chips": 30, "keys": 3, "exp": 40, "power_items": 7},
+                            {"id": ")"
+        << chips10 << R"(", "chips": 12}]})";
+    std::ofstream(dir_ / "events.json")
+        << R"({"event": {"id": 9, "picture": "images/event/e9.png", "buttons": [
+                  {"product_id": ")"
+        << spring << R"(", "x": 10, "y": 20, "name": "btn_event_buy.png"},
+                  {"product_id": ")"
+        << chips10 << R"(", "x": 30, "y": 20, "name": "btn_event_buy.png"}]}})";
+    std::ofstream(dir_ / "settings.ini", std::ios::app)
+        << "[sandbox]\ncatalogue_file = " << (dir_ / "catalogue.json").string() << "\n";
+    stopServer();
+    startServer();
+
+    auto ev = client_->Get("/Ovantis/notice/checkEvent?lang=en&platform=android_t");
+    ASSERT_TRUE(ev && ev->status == 200);
+    ResponsePacket* p = ResponsePacket::create(ev->body);
+    ASSERT_TRUE(p && p->event_notice) << ev->body;
+    ASSERT_EQ(p->event_notice->product_id, (std::vector<std::string>{spring, chips10}));
+    const std::string bought = p->event_notice->product_id[0];
+
+    auto u = signIn("springbuyer");
+    int uid = u->user_id;
+    p = paylog(uid, receipt(bought, "spring-1"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_TRUE(p->user_packet);
+    auto credited = [&](const UserPacket& now) {
+        EXPECT_EQ(now.coins, u->coins + 2500);
+        EXPECT_EQ(now.chips, u->chips + 30);
+        EXPECT_EQ(now.keys, u->keys + 3);
+        EXPECT_EQ(now.exp, u->exp + 40);
+        // Seven power items: one of each, and Single Cell one more.
+        EXPECT_EQ(now.item_single, u->item_single + 2);
+        EXPECT_EQ(now.item_double, u->item_double + 1);
+        EXPECT_EQ(now.item_instant, u->item_instant + 1);
+        EXPECT_EQ(now.item_coins, u->item_coins + 1);
+        EXPECT_EQ(now.item_chips, u->item_chips + 1);
+        EXPECT_EQ(now.item_chest, u->item_chest + 1);
+    };
+    credited(*p->user_packet);
+    // The same token again (a restore) answers the record and credits nothing more.
+    p = paylog(uid, receipt(bought, "spring-1"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    credited(*p->user_packet);
+    credited(*signIn("springbuyer"));
+    p = paylog(uid, receipt(chips10, "chips-1"));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->chips, u->chips + 30 + 12);
+    auto audit = admin({"audit"});
+    EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
 TEST_F(ServerPartTwoTest, ACollectionPieceOncePerRoundForThatRoundsRoom) {
     auto u = signIn("collector");
     int uid = u->user_id;
@@ -838,6 +898,57 @@ TEST_F(ServerPartTwoTest, ATournamentDayAcrossMidnightWithSetsRankingAndRewards)
     EXPECT_EQ(p->tournament_packet->is_getReward, 1);
     EXPECT_EQ(status(call("/tournament/setTournamentUserData", "user_id", "999999")), 2);
     EXPECT_EQ(status(call("/tournament/getGlobalRank", "globalInfo", "x")), 1);
+    auto audit = admin({"audit"});
+    EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
+// The tournament's routes refuse an unknown player (2) and a payload that names no player (1).
+// A round finishes on its own mode's route only: the other one answers 3 and leaves the round
+// open and its balances untouched, so the right route still takes its result.
+TEST_F(ServerPartTwoTest, TournamentRefusalsAndRoundsFinishedOnTheOtherModesRoute) {
+    auto u = signIn("refused");
+    int uid = u->user_id;
+    const std::string id = std::to_string(uid);
+    struct Case {
+        const char* path;
+        const char* key;
+        std::string payload;
+        int status;
+    };
+    const Case cases[] = {
+        {"/tournament/getTournamentUserData", "user_id", "999999", 2},
+        {"/tournament/getTournamentUserData", "user_id", "x", 1},
+        {"/tournament/getTournamentUserData", "user_id", id + "::1", 1},
+        {"/tournament/getGlobalRank", "globalInfo", "999999", 2},
+        {"/tournament/setTournamentUserData", "user_id", "x", 1},
+        {"/tournament/finishGame", "finishInfo", finish(999999, 0, 0, 0, 0, 1), 2},
+        {"/tournament/finishGame", "finishInfo", id + "::0::0::0", 1},
+        {"/tournament/finishGame", "finishInfo", finish(uid, 0, 0, 0, 0, 1), 3},  // no round
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(status(call(c.path, c.key, c.payload)), c.status) << c.path << " " << c.payload;
+
+    // A themed room's round finished at the tournament: 3, still open, nothing booked.
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 0, 0))), 0);
+    ResponsePacket* p = call("/tournament/finishGame", "finishInfo", finish(uid, 0, 100, 0, 0, 1));
+    EXPECT_EQ(status(p), 3) << lastBody_;
+    EXPECT_EQ(record(uid)->tournament_packet->user_data.left_round_count, 4);
+    p = call("/user_new/finishGame", "finishInfo", finish(uid, 0, 100, 0, 0, 1));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    EXPECT_EQ(p->user_packet->coins, u->coins + 100);
+    EXPECT_EQ(p->user_packet->chips, u->chips - 1);
+
+    // A tournament round finished in the lobby's route: 3, still open, nothing booked.
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 1, 0))), 0);
+    p = call("/user_new/finishGame", "finishInfo", finish(uid, 0, 70, 0, 0, 1));
+    EXPECT_EQ(status(p), 3) << lastBody_;
+    EXPECT_EQ(signIn("refused")->coins, u->coins + 100);
+    p = call("/tournament/finishGame", "finishInfo", finish(uid, 0, 70, 0, 0, 1));
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_TRUE(p->round_packet && p->user_packet);
+    EXPECT_EQ(p->round_packet->round_score, (std::vector<int>{70}));
+    EXPECT_EQ(p->user_packet->coins, u->coins + 170);
+    EXPECT_EQ(p->user_packet->chips, u->chips - 2);
     auto audit = admin({"audit"});
     EXPECT_EQ(audit.code, 0) << audit.out;
 }

@@ -140,6 +140,35 @@ TEST_F(ServerOperationsTest, AnEmptySocialSecretStopsTheStartAndSandboxDefaultsA
         << err;
 }
 
+// The event's buttons sell through the store: a button whose product the store does not sell
+// stops the start, naming the file and the product; once the catalogue file lists it, it starts.
+TEST_F(ServerOperationsTest, AnEventButtonOutsideTheCatalogueStopsTheStart) {
+    const std::string product = "com.corvane.ovantis.iap.event_spring";
+    const auto events = dir_ / "events.json";
+    std::ofstream(events) << R"({"event": {"id": 3, "buttons": [{"product_id": ")" << product
+                          << R"(", "x": 1, "y": 2, "name": "btn_event_buy.png"}]}})";
+    writeSettings();
+    Ended e = run();
+    EXPECT_EQ(e.code, 1) << e.out << e.err;
+    EXPECT_NE(e.err.find("ovantis-server: notices.events_file " + events.string() +
+                         ": the event button's product \"" + product +
+                         "\" is not a store product of the catalogue"),
+              std::string::npos)
+        << e.err;
+    EXPECT_EQ(e.out.find("listening"), std::string::npos) << e.out;
+
+    std::ofstream(dir_ / "catalogue.json")
+        << R"({"products": [{"id": ")" << product << R"(", "chips": 30}]})";
+    writeSettings("[sandbox]\ncatalogue_file = " + (dir_ / "catalogue.json").string() + "\n");
+    pid_t pid = spawn(args(), dir_ / "server.out", dir_ / "server.err");
+    ASSERT_GT(pid, 0);
+    Stopper stopper{pid};
+    EXPECT_GT(waitForPort(pid), 0) << readFile(dir_ / "server.err");
+    stopper.pid = -1;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(reap(pid, 10), 0);
+}
+
 // A damaged file would start, answer /health as up and fail every write: the start-up's quick
 // check refuses it.
 TEST_F(ServerOperationsTest, ADamagedSqliteFileIsRefusedAtStart) {

@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <rapidjson/document.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -608,7 +610,7 @@ TEST_F(RoutesTest, TheSandboxSecretAndStoreKeyAreWarnedAbout) {
 TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
     std::ofstream(db_->dir() / "events.json")
         << R"({"event": {"id": 7, "picture": "images/event/e7.png",
-        "buttons": [{"product_id": "com.corvane.ovantis.coin1", "x": 120.5, "y": 40, "name": "btn_event_buy.png"}]},
+        "buttons": [{"product_id": "com.corvane.ovantis.iap.coins1000", "x": 120.5, "y": 40, "name": "btn_event_buy.png"}]},
         "promotions": [{"picture": "https://cdn.example/p1.png", "picture_pop": "images/p1_pop.png",
         "url": "https://example.com", "game_id": 3, "open_probability": 50, "status": 2}]})";
     HttpRequest r;
@@ -621,12 +623,102 @@ TEST_F(RoutesTest, EventsFileReachesSignInAndTheEventCheck) {
     EXPECT_STREQ(e["id"].GetString(), "7");
     EXPECT_STREQ(e["picture"].GetString(), "http://127.0.0.1:1/Ovantis/images/event/e7.png");
     EXPECT_DOUBLE_EQ(e["button_position"][0]["x"].GetDouble(), 120.5);
-    EXPECT_STREQ(e["product_id"][0].GetString(), "com.corvane.ovantis.coin1");
+    EXPECT_STREQ(e["product_id"][0].GetString(), "com.corvane.ovantis.iap.coins1000");
     const auto& p = d["promotion_packet"];
     EXPECT_STREQ(p["picture"].GetString(), "https://cdn.example/p1.png");
     EXPECT_STREQ(p["status"].GetString(), "2");
     EXPECT_FALSE(d.HasMember("promotion_packet2"));
     EXPECT_TRUE(login("dev").HasMember("event_notice"));
+}
+
+// The event's buttons sell through the store: every button's product must be a store product of
+// the catalogue (built in or from the catalogue file). A file that breaks this, or cannot be read
+// as an events file, stops the start with the file and the product named; once serving, such a
+// change is ignored and the last good file stays.
+TEST_F(RoutesTest, EventButtonsMustSellStoreProductsOfTheCatalogue) {
+    const auto events = db_->dir() / "events.json";
+    const auto catalogue = db_->dir() / "catalogue.json";
+    auto eventWith = [](std::vector<std::string> products) {
+        std::string buttons;
+        for (const auto& p : products)
+            buttons += std::string(buttons.empty() ? "" : ",") + R"({"product_id": ")" + p +
+                       R"(", "x": 1, "y": 2, "name": "btn_event_buy.png"})";
+        return R"({"event": {"id": 3, "picture": "images/event/e3.png", "buttons": [)" + buttons +
+               "]}}";
+    };
+    const std::string spring = "com.corvane.ovantis.iap.event_spring";
+    struct Case {
+        const char* what;
+        std::string events;     // empty: no events file
+        std::string catalogue;  // empty: no catalogue file
+        std::string problem;    // empty: the server starts; else what the problem names
+    };
+    const Case cases[] = {
+        {"a built-in store product", eventWith({"com.corvane.ovantis.iap.coins1000"}), "", ""},
+        {"no events file", "", "", ""},
+        {"promotions only", R"({"promotions": []})", "", ""},
+        {"an unknown product", eventWith({"com.corvane.ovantis.iap.gold"}), "",
+         "\"com.corvane.ovantis.iap.gold\" is not a store product"},
+        {"a shop pack sold for coins", eventWith({"com.corvane.ovantis.iap.power3"}), "",
+         "\"com.corvane.ovantis.iap.power3\" is not a store product"},
+        {"the second button's product", eventWith({"com.corvane.ovantis.iap.chips10", spring}), "",
+         "\"" + spring + "\" is not a store product"},
+        {"a button without a product", R"({"event": {"id": 3, "buttons": [{"x": 1, "y": 2}]}})", "",
+         "\"\" is not a store product"},
+        {"a product of the catalogue file", eventWith({spring}),
+         R"({"products": [{"id": ")" + spring + R"(", "coins": 2500}]})", ""},
+        {"a catalogue file's coin pack", eventWith({spring}),
+         R"({"products": [{"id": ")" + spring +
+             R"(", "sale": "keys", "keys": 3, "price_coins": 900}]})",
+         "\"" + spring + "\" is not a store product"},
+        {"a broken events file", R"({"event": [)", "", "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(events);
+        std::filesystem::remove(catalogue);
+        if (!c.events.empty()) std::ofstream(events) << c.events;
+        if (!c.catalogue.empty()) std::ofstream(catalogue) << c.catalogue;
+        settings_.catalogueFile = c.catalogue.empty() ? "" : catalogue.string();
+        start();
+        if (c.problem.empty()) {
+            EXPECT_EQ(router_->problem(), "") << c.what;
+        } else {
+            EXPECT_EQ(router_->problem().rfind("notices.events_file " + events.string() + ": ", 0),
+                      0u)
+                << c.what << ": " << router_->problem();
+            EXPECT_NE(router_->problem().find(c.problem), std::string::npos)
+                << c.what << ": " << router_->problem();
+        }
+    }
+
+    // While serving, a change to an unknown product is ignored: the last good event stays.
+    std::filesystem::remove(catalogue);
+    settings_.catalogueFile = "";
+    std::ofstream(events) << eventWith({"com.corvane.ovantis.iap.chips50"});
+    start();
+    ASSERT_EQ(router_->problem(), "");
+    HttpRequest r;
+    r.method = "GET";
+    r.path = "/Ovantis/notice/checkEvent";
+    r.query = {{"lang", "en"}, {"platform", "android_t"}};
+    auto shownProduct = [&] {
+        auto d = json(router_->handle(r));
+        return d.HasMember("event_notice")
+                   ? std::string(d["event_notice"]["product_id"][0].GetString())
+                   : std::string();
+    };
+    EXPECT_EQ(shownProduct(), "com.corvane.ovantis.iap.chips50");
+    std::ofstream(events) << eventWith({spring});
+    std::filesystem::last_write_time(
+        events, std::filesystem::last_write_time(events) + std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the stamp is looked at 1/s
+    EXPECT_EQ(shownProduct(), "com.corvane.ovantis.iap.chips50");
+    // A good change shows.
+    std::ofstream(events) << eventWith({"com.corvane.ovantis.iap.chips100"});
+    std::filesystem::last_write_time(
+        events, std::filesystem::last_write_time(events) + std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(shownProduct(), "com.corvane.ovantis.iap.chips100");
 }
 
 TEST_F(RoutesTest, SchemaIsMigratedOnceAndAccountsSurviveARestart) {
