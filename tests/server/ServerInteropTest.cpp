@@ -252,6 +252,9 @@ TEST_F(ServerInteropTest, RoundsResultsBonusAndTheirRefusals) {
                           uid + "::0::0::0::0::0::0::0::0::0::0::-1")),
               3)
         << "no open round";
+    EXPECT_EQ(status(call("/user_new/finishGame", "finishInfo",
+                          "999999::0::0::0::0::0::0::0::0::0::0::-1")),
+              2);
 
     ResponsePacket* p = call("/user_new/getGameInfo", "playInfo", start(u->user_id, 3, 0, 0));
     ASSERT_EQ(status(p), 0) << lastBody_;
@@ -753,6 +756,8 @@ TEST_F(ServerPartTwoTest, ACollectionPieceOncePerRoundForThatRoundsRoom) {
     EXPECT_EQ(status(grant("/user_new/setSpecialCollectionInfo", 0, 5)), 3) << "another room";
     EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 0, 16)), 1);
     EXPECT_EQ(status(grant("/user_new/setCollectionInfo", 12, 1)), 1);
+    EXPECT_EQ(status(call("/user_new/setCollectionInfo", "collectionInfo", "999999::0::5")), 2);
+    EXPECT_EQ(status(call("/tournament/setCollectionInfo", "collectionInfo", "x::0::5")), 1);
     ResponsePacket* p = grant("/user_new/setCollectionInfo", 0, 5);
     ASSERT_EQ(status(p), 0) << lastBody_;
     ASSERT_EQ(p->collection_packet.size(), 12u);
