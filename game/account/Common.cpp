@@ -42,9 +42,6 @@ constexpr const char* kMessageFont = "fonts/Rubik-Medium.ttf";
 constexpr const char* kButtonFont = "fonts/Rubik-SemiBold.ttf";
 constexpr float kTitleSize = 40;
 constexpr Color4B kTitleColor{254, 213, 29, 255};
-// Gold on the light frame reads only with a dark edge: a white one vanishes into the frame.
-constexpr Color4B kTitleOutline{110, 60, 10, 255};
-constexpr int kTitleOutlineWidth = 2;
 constexpr Color4B kTitleShadow{0, 0, 0, 128};
 constexpr Size kTitleShadowOffset{0, -2};
 constexpr Vec2 kTitlePos{333, 385};

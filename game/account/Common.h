@@ -106,6 +106,11 @@ public:
     // pressed): plays the click, disables itself, then calls back. Named "close_button".
     static engine::Button* createCloseButton(AlertCallback callback);
 
+    // The gold titles of the light popups are edged dark brown: a white edge vanishes into the
+    // frame and the gold alone reads poorly on it.
+    static constexpr engine::Color4B kTitleOutline{110, 60, 10, 255};
+    static constexpr int kTitleOutlineWidth = 2;
+
     static constexpr uint8_t kDimOpacity = 127;
     static constexpr int kDialogZOrder = 1000;
     static constexpr int kIndicatorZOrder = 100000;

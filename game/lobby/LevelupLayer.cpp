@@ -68,7 +68,6 @@ constexpr const char* kThemeTitleText = "New Theme Unlocked!";
 constexpr Vec2 kThemeTitlePos{380, 280};
 constexpr float kThemeTitleSize = 35;
 constexpr Color4B kThemeTitleColor{230, 190, 50, 255};
-constexpr Color4B kThemeTitleOutline{120, 60, 0, 255};
 constexpr Color4B kThemeTitleShadow{0, 0, 0, 64};
 constexpr engine::Size kThemeTitleShadowOffset{0, -2};
 constexpr const char* kUnlockIcon = "images/LevelupImages/icon_unlock.png";
@@ -221,8 +220,7 @@ void LevelupLayer::showThemeUnlocked(int theme) {
     Label* title = Label::createWithTTF(kThemeTitleText, kTitleFont, kThemeTitleSize);
     title->setName("theme_title");
     title->setTextColor(kThemeTitleColor);
-    // Gold on the light frame reads with a dark outline.
-    title->enableOutline(kThemeTitleOutline, 1);
+    title->enableOutline(kTitleOutline, kTitleOutlineWidth);
     title->enableShadow(kThemeTitleShadow, kThemeTitleShadowOffset);
     title->setPosition(kThemeTitlePos);
     panel->addChild(title);

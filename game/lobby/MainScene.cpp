@@ -653,7 +653,7 @@ void MainScene::showTutorialPrompt() {
     Label* title = Label::createWithTTF(kTutorialTitle, kTitleFont, kTutorialTitleSize);
     title->setName("tutorial_title");
     title->setTextColor(kTutorialTitleColor);
-    title->enableOutline(Color4B::WHITE, 1);
+    title->enableOutline(kTitleOutline, kTitleOutlineWidth);
     title->enableShadow(Color4B(0, 0, 0, 128), Size(0, -2));
     title->setPosition(kTutorialTitlePos);
     panel->addChild(title);

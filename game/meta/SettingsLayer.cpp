@@ -447,6 +447,7 @@ void SettingsLayer::showDeleteConfirm() {
     Label* title = Label::createWithTTF(kConfirmTitle, kTitleFont, kConfirmTitleSize);
     title->setName("delete_title");
     title->setTextColor(kConfirmTitleColor);
+    title->enableOutline(kTitleOutline, kTitleOutlineWidth);
     title->enableShadow(kConfirmTitleShadow, kConfirmTitleShadowOffset);
     title->setPosition(kConfirmTitlePos);
     frame->addChild(title);

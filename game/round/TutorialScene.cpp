@@ -117,7 +117,7 @@ Label* titleLabel(const char* text) {
     Label* title = Label::createWithTTF(text, kTitleFont, kTitleSize);
     title->setName("popup_title");
     title->setTextColor(kTitleColor);
-    title->enableOutline(engine::Color4B::WHITE, 1);
+    title->enableOutline(Common::kTitleOutline, Common::kTitleOutlineWidth);
     title->enableShadow(kTitleShadow, kTitleShadowOffset);
     return title;
 }
