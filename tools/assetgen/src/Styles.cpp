@@ -771,10 +771,15 @@ void styleBigText(Canvas& cv, const Item& item) {
 void styleBadge(Canvas& cv, const Item&) {
     using namespace pal;
     double w = cv.width(), h = cv.height();
-    // Level plate: a bar for the experience and the name, a round seat for the picture.
+    // Level plate: a track under the experience bar (drawn 40 from the top), a light strip
+    // under the dark name (70 from the top), a round seat for the picture.
     cv.slab(54, 14, w - 58, h - 20, (h - 20) / 2, lapisDark, gold, 3, true);
-    cv.roundRect(108, 38, w - 120, 24, 12);
+    cv.roundRect(108, 29, w - 120, 22, 11);
     cv.fill(ink, 0.6);
+    cairo_new_path(cv.cr());
+    cv.roundRect(108, 58, w - 136, 23, 11.5);
+    cv.fillVertical(58, 81, papyrus.lighter(0.25), sand);
+    cv.stroke(goldDark, 1.5);
     cv.circle(76, h - 36, 36);
     cv.fillRadial(70, h - 42, 40, sand.lighter(0.2), sandDark);
     cv.stroke(gold, 4);
