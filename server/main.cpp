@@ -107,5 +107,13 @@ int main(int argc, char** argv) {
     // Stopped by a signal: the waiter has returned. Stopped otherwise: wake it.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
+    if (store->dialect() == server::Dialect::Sqlite) {
+        // How the writers fared, for whoever tunes the server: grouped commits and how busy
+        // the one writer was.
+        auto w = store->writeCounts();
+        std::cerr << "sqlite writes: " << w.transactions << " transactions in " << w.commits
+                  << " commits, the writer busy " << std::chrono::duration<double>(w.busy).count()
+                  << " s\n";
+    }
     return ok ? 0 : 1;
 }

@@ -189,6 +189,7 @@ echo "server threads $cycle_server_threads: $(cat "$work/cycles-sqlite.txt" | tr
 reference 2
 echo "load: $(uptime)"
 stop_server
+echo "the server's writer over the ${cycle_seconds}s of cycles and the sign-ins before: $(grep '^sqlite writes' "$work/server.log")"
 "$server" --config "$work/settings.ini" --data "$work/data" --database "sqlite:$work/data/cycles.db" admin audit
 
 [ -n "${OVANTIS_BENCH_SQLITE_ONLY:-}" ] && exit 0

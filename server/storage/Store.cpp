@@ -524,13 +524,17 @@ size_t Store::queuedWrites() {
 void Store::runGrouped(const std::function<void(Tx&)>& body) {
     WriteJob job;
     job.body = &body;
-    std::unique_lock<std::mutex> queue(queueMutex_);
-    if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
-    queue_.push_back(&job);
-    queuedCount_ = queue_.size();
-    if (queue_.size() == 1) queued_.notify_one();
-    job.finished.wait(queue, [&] { return job.done; });
-    queue.unlock();
+    {
+        std::lock_guard<std::mutex> queue(queueMutex_);
+        if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
+        queue_.push_back(&job);
+        queuedCount_ = queue_.size();
+        if (queue_.size() == 1) queued_.notify_one();
+    }
+    // The job's own lock, so the writers of a group wake without contending for the queue's.
+    std::unique_lock<std::mutex> waiting(job.mutex);
+    job.finished.wait(waiting, [&] { return job.done; });
+    waiting.unlock();
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -561,12 +565,14 @@ void Store::writeGroups() {
             commitGroup(group);
             writerBusy_ += (std::chrono::steady_clock::now() - start).count();
         }
-        queue.lock();
-        // A caller returns once it holds the queue's lock again, after this loop.
+        // A writer returns once it holds its job's lock again, after the notification: the
+        // job (on that writer's stack) is not touched after it.
         for (WriteJob* j : group) {
+            std::lock_guard<std::mutex> done(j->mutex);
             j->done = true;
             j->finished.notify_one();
         }
+        queue.lock();
     }
 }
 

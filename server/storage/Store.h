@@ -348,7 +348,8 @@ private:
         const std::function<void(Tx&)>* body = nullptr;
         std::exception_ptr error;
         bool changedState = false;
-        bool done = false;
+        bool done = false;  // under mutex
+        std::mutex mutex;
         std::condition_variable finished;
     };
     void runGrouped(const std::function<void(Tx&)>& body);
