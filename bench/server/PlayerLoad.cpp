@@ -10,6 +10,7 @@
 // Prints requests/s and latency percentiles by kind, every answer that was not the one expected
 // (HTTP failures and refusals by status) and exits 1 when there was any.
 #include <httplib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,6 +264,13 @@ int main(int argc, char** argv) {
     std::string prefix = argc > 5 ? argv[5] : "load-" + std::to_string(::getpid());
     std::string pem = key.str();
 
+    auto cpuSeconds = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    double cpu0 = cpuSeconds();
     std::vector<Tally> tallies(static_cast<size_t>(players));
     auto start = Clock::now();
     auto until = start + std::chrono::seconds(seconds);
@@ -279,7 +287,8 @@ int main(int argc, char** argv) {
 
     long total = 0, wrongTotal = 0;
     std::vector<float> all;
-    std::printf("load: %d players, %.1f s\n", players, secs);
+    std::printf("load: %d players, %.1f s, the players' own CPU %.2f cores\n", players, secs,
+                (cpuSeconds() - cpu0) / secs);
     std::printf("%-26s %9s %9s %8s %8s %8s %8s %8s %7s\n", "kind", "requests", "req/s", "p50 ms",
                 "p90 ms", "p99 ms", "p99.9 ms", "max ms", "wrong");
     for (int k = 0; k < kKinds; ++k) {

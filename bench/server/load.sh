@@ -57,6 +57,7 @@ INI
   c1="$(cpu_seconds "$server_pid")"; t1="$(date +%s.%N)"
   echo "server cpu: $(python3 -c "print(f'{($c1 - $c0) / ($t1 - $t0):.2f}')") cores; load after: $(uptime | sed 's/.*load/load/')"
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
+  grep '^sqlite writes' "$work/$1/server.log" || true
   echo "internal errors in the server's log: $(grep -c '^request .* failed: ' "$work/$1/server.log" || true)"
   grep '^request .* failed: ' "$work/$1/server.log" | head -n 3 || true
   echo "audit: $("$server" --config "$work/$1/settings.ini" --data "$work/$1/data" --database "$2" admin audit 2>&1 | tail -n 3)"
