@@ -1328,6 +1328,12 @@ void styleChest(Canvas& cv, const Item& item) {
     cv.fillVertical(by - 10, by + 24, goldLight, gold);
     cv.stroke(goldDark, 2);
     cv.glyph("ankh", w / 2, by + 6, 22);
+    // A light tag on the lid, where the game writes the chest count in dark grey (34 from the
+    // top).
+    cairo_new_path(c);
+    cv.roundRect(w / 2 - 32, 19, 64, 30, 8);
+    cv.fillVertical(19, 49, papyrus.lighter(0.3), sand);
+    cv.stroke(goldDark, 2);
 }
 
 void styleLevelUp(Canvas& cv, const Item&) {
