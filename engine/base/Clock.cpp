@@ -41,6 +41,12 @@ std::tm SystemClock::localTime() {
     return out;
 }
 
+int64_t SystemClock::wallSecondsAt(const std::tm& local) {
+    std::tm copy = local;
+    copy.tm_isdst = -1;  // the zone's rules say whether summer time holds on that date
+    return static_cast<int64_t>(std::mktime(&copy));
+}
+
 double SystemClock::processSeconds() {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
@@ -56,6 +62,11 @@ std::tm ManualClock::localTime() {
     std::tm out{};
     gmtime_r(&shifted, &out);
     return out;
+}
+
+int64_t ManualClock::wallSecondsAt(const std::tm& local) {
+    std::tm copy = local;
+    return static_cast<int64_t>(timegm(&copy)) - offset_;
 }
 
 }  // namespace engine

@@ -16,6 +16,10 @@ public:
     virtual int64_t wallSeconds() = 0;
     // The local calendar time of the wall clock.
     virtual std::tm localTime() = 0;
+    // Seconds since the Unix epoch of a local calendar time, read with the UTC offset that holds
+    // on that date (summer time or not), whatever the offset is now. Fields out of range carry
+    // over (the 32nd of a month is the 1st of the next); tm_isdst and tm_wday are not read.
+    virtual int64_t wallSecondsAt(const std::tm& local) = 0;
     // Processor time used by the process, in seconds.
     virtual double processSeconds() = 0;
 
@@ -29,6 +33,7 @@ public:
     double monotonicSeconds() override;
     int64_t wallSeconds() override;
     std::tm localTime() override;
+    int64_t wallSecondsAt(const std::tm& local) override;
     double processSeconds() override;
 };
 
@@ -51,6 +56,8 @@ public:
     double monotonicSeconds() override { return monotonic_; }
     int64_t wallSeconds() override { return wall_; }
     std::tm localTime() override;
+    // The fixed offset on every date.
+    int64_t wallSecondsAt(const std::tm& local) override;
     double processSeconds() override { return monotonic_; }
 
 private:

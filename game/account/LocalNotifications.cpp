@@ -81,9 +81,8 @@ void scheduleAt(int id, int64_t when, const char* title) {
 int64_t getDateTime(int year, int month, int day, int hour, int minute, int second) {
     engine::Clock& clock = engine::Clock::get();
     const int64_t now = clock.wallSeconds();
-    std::tm local = clock.localTime();
-    // The clock's local time less UTC, now; the date's local time is read with it.
-    const int64_t localMinusUtc = static_cast<int64_t>(timegm(&local)) - now;
+    const std::tm local = clock.localTime();
+    // The date's local time, with the offset of that date (summer time may differ from today's).
     auto at = [&](int y) {
         std::tm t{};
         t.tm_year = y - 1900;
@@ -92,7 +91,7 @@ int64_t getDateTime(int year, int month, int day, int hour, int minute, int seco
         t.tm_hour = hour;
         t.tm_min = minute;
         t.tm_sec = second;
-        return static_cast<int64_t>(timegm(&t)) - localMinusUtc;
+        return clock.wallSecondsAt(t);
     };
     const int thisYear = year <= 0 ? local.tm_year + 1900 : year;
     int64_t when = at(thisYear);

@@ -51,15 +51,15 @@ std::string textOr(std::optional<std::string> (host::Host::*call)(), const char*
 long long secondsUntilMorningOf(int year, int month, int day) {
     engine::Clock& clock = engine::Clock::get();
     const int64_t now = clock.wallSeconds();
-    std::tm local = clock.localTime();
-    const int64_t localMinusUtc = static_cast<int64_t>(timegm(&local)) - now;
+    const std::tm local = clock.localTime();
+    // Read with the offset of that date, which summer time may make differ from today's.
     auto at = [&](int y) {
         std::tm t{};
         t.tm_year = y - 1900;
         t.tm_mon = month - 1;
         t.tm_mday = day;
         t.tm_hour = 9;
-        return static_cast<int64_t>(timegm(&t)) - localMinusUtc;
+        return clock.wallSecondsAt(t);
     };
     const int thisYear = year <= 0 ? local.tm_year + 1900 : year;
     int64_t when = at(thisYear);

@@ -23,6 +23,10 @@ TEST(Services, ManualClockMovesMonotonicAndWallTimeTogether) {
     EXPECT_EQ(engine::Clock::get().wallSeconds(), 1'000'001);
     std::tm local = engine::Clock::get().localTime();
     EXPECT_EQ(local.tm_hour, (1'000'001 + 3600) / 3600 % 24);
+    // A local calendar time reads back with the fixed offset, on any date.
+    local.tm_mon = (local.tm_mon + 6) % 12;
+    std::tm copy = local;
+    EXPECT_EQ(engine::Clock::get().wallSecondsAt(local), timegm(&copy) - 3600);
     engine::Clock::set(previous);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/base/Random.h"
 #include "engine/service/Settings.h"
 #include "engine/service/UserDefault.h"
+#include "engine/testing/ZoneClock.h"
 #include "game/account/LocalNotifications.h"
 #include "game/account/test/ScreenTest.h"
 #include "game/net/NativeHelper.h"
@@ -221,6 +222,47 @@ TEST_F(LocalNotificationsTest, GetDateTimeReadsTheLocalDateAndMovesAPassedOneAYe
     EXPECT_EQ(getDateTime(2020, 6, 1, 9, 0, 0), utc(2021, 6, 1, 14)) << "past: one year on only";
     EXPECT_LT(getDateTime(2020, 6, 1, 9, 0, 0), clock->wallSeconds());
     EXPECT_EQ(getDateTime(-3, 12, 25, 0, 0, 0), utc(2025, 12, 25, 5));
+}
+
+// Summer time: a date is read with the offset that holds on that date, not today's, from a
+// winter day and from a summer day, in a zone whose summer time starts in March and one whose
+// starts at the end of March.
+TEST_F(LocalNotificationsTest, ALocalDateKeepsItsHourAcrossSummerTime) {
+    struct Case {
+        int month, day, hour, minute;
+    };
+    const Case dates[] = {{7, 4, 12, 0},    {3, 17, 23, 0},  {1, 1, 12, 0}, {10, 31, 18, 30},
+                          {12, 24, 23, 45}, {3, 29, 12, 15}, {11, 2, 9, 0}};
+    for (const char* zone : {"EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3"}) {
+        engine::ZoneSetting setting(zone);
+        for (int64_t now : {utc(2026, 12, 30, 12), utc(2026, 7, 1, 12)}) {
+            SCOPED_TRACE(std::string(zone) + " on " + std::to_string(now));
+            auto zoned = std::make_shared<engine::ZoneClock>(now);
+            engine::Clock::set(zoned);
+            for (const Case& c : dates) {
+                const std::tm local =
+                    engine::ZoneClock::localAt(getDateTime(0, c.month, c.day, c.hour, c.minute, 0));
+                EXPECT_EQ(local.tm_mon + 1, c.month) << c.month << "/" << c.day;
+                EXPECT_EQ(local.tm_mday, c.day) << c.month << "/" << c.day;
+                EXPECT_EQ(local.tm_hour, c.hour) << c.month << "/" << c.day;
+                EXPECT_EQ(local.tm_min, c.minute) << c.month << "/" << c.day;
+            }
+
+            // The yearly greetings land on their day, at a drawn afternoon or evening hour.
+            host->clearCalls();
+            random->values = {0, 0, 11, 3, 5, 1, 11, 2, 0, 3, 11, 3};
+            scheduleNotifications(nullptr);
+            for (const auto& call : host->callsOf("scheduleNotification")) {
+                const int id = std::stoi(call.args[0]);
+                if (id < 1000000 || id >= 2000000) continue;
+                const std::tm local = engine::ZoneClock::localAt(now + std::stoll(call.args[1]));
+                EXPECT_EQ(local.tm_mon + 1, id / 100 % 100) << id;
+                EXPECT_EQ(local.tm_mday, id % 100) << id;
+                EXPECT_GE(local.tm_hour, 12) << id;
+                EXPECT_EQ(local.tm_min % 15, 0) << id;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/service/HttpClient.h"
 #include "engine/service/HttpResponse.h"
 #include "engine/testing/ScriptedHttpClient.h"
+#include "engine/testing/ZoneClock.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
@@ -454,6 +455,41 @@ TEST_F(NativeHelperTest, ADatedNotificationIsDueAtNineOnThatDay) {
     NativeHelper::scheduleNotification(2400006, 2024, 11, 28, "Happy Thanksgiving!", "Come");
     EXPECT_EQ(host_->notifications().count(2400006), 0u);
     engine::Clock::set(previous);
+}
+
+// Nine in the morning on the date, by the offset of that date: from a summer day to a winter
+// date and back, in New York.
+TEST_F(NativeHelperTest, ADatedNotificationKeepsNineOClockAcrossSummerTime) {
+    engine::ZoneSetting zone("EST5EDT,M3.2.0,M11.1.0");
+    auto moment = [](int year, int month, int day) {
+        std::tm t{};
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+        t.tm_hour = 12;
+        return static_cast<int64_t>(timegm(&t));
+    };
+    struct Case {
+        int64_t now;
+        int month, day;
+    };
+    const Case cases[] = {{moment(2025, 7, 1), 11, 27},
+                          {moment(2025, 12, 1), 7, 4},
+                          {moment(2025, 12, 1), 3, 17},
+                          {moment(2025, 3, 1), 3, 10}};
+    for (const Case& c : cases) {
+        auto clock = std::make_shared<engine::ZoneClock>(c.now);
+        auto previous = engine::Clock::set(clock);
+        NativeHelper::scheduleNotification(7, 0, c.month, c.day, "t", "b");
+        engine::Clock::set(previous);
+        ASSERT_EQ(host_->notifications().count(7), 1u);
+        const std::tm local =
+            engine::ZoneClock::localAt(c.now + host_->notifications().at(7).seconds);
+        EXPECT_EQ(local.tm_mon + 1, c.month) << c.month << "/" << c.day;
+        EXPECT_EQ(local.tm_mday, c.day) << c.month << "/" << c.day;
+        EXPECT_EQ(local.tm_hour, 9) << c.month << "/" << c.day;
+        EXPECT_EQ(local.tm_min, 0) << c.month << "/" << c.day;
+    }
 }
 
 }  // namespace
