@@ -69,4 +69,9 @@ int64_t ManualClock::wallSecondsAt(const std::tm& local) {
     return static_cast<int64_t>(timegm(&copy)) - offset_;
 }
 
+std::shared_ptr<ManualClock> makeFrameClock(FrameDates dates) {
+    if (dates == FrameDates::System) return std::make_shared<FrameClock>();
+    return std::make_shared<ManualClock>();
+}
+
 }  // namespace engine

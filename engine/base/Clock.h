@@ -68,4 +68,24 @@ private:
     int offset_;
 };
 
+// A manual clock whose dates are the system's: monotonic time moves only when told to, as frames
+// step on virtual time, while wall, local and processor time are read from the system clock (so
+// what a run dates and stores is dated truly). setWallSeconds and setUtcOffset change nothing.
+class FrameClock : public ManualClock {
+public:
+    int64_t wallSeconds() override { return system_.wallSeconds(); }
+    std::tm localTime() override { return system_.localTime(); }
+    int64_t wallSecondsAt(const std::tm& local) override { return system_.wallSecondsAt(local); }
+    double processSeconds() override { return system_.processSeconds(); }
+
+private:
+    SystemClock system_;
+};
+
+// What a run on virtual frame time dates things by. Virtual: a ManualClock that starts at a fixed
+// moment and moves with the frames, the same on every run (tests, pictures drawn for documents).
+// System: a FrameClock, the system's dates (a player's run without a window).
+enum class FrameDates { Virtual, System };
+std::shared_ptr<ManualClock> makeFrameClock(FrameDates dates);
+
 }  // namespace engine

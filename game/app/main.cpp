@@ -262,7 +262,8 @@ private:
 };
 
 int runHeadless(const Options& options, GameApp& app) {
-    engine::HeadlessBackend backend(options.size);
+    // Frames step on virtual time; what the run dates and stores takes the real calendar.
+    engine::HeadlessBackend backend(options.size, engine::FrameDates::System);
     engine::HttpClient::setMainThreadQueue(&engine::Director::getInstance()->getMainThreadQueue());
     const double limit = options.seconds.value_or(kDefaultWindowlessSeconds);
     int status = 0;
@@ -366,7 +367,9 @@ int main(int argc, char** argv) {
         std::vector<char*> argvRunner;
         argvRunner.push_back(argv[0]);
         for (std::string& a : args) argvRunner.push_back(a.data());
-        status = engine::sdl::runApp(static_cast<int>(argvRunner.size()), argvRunner.data(), app);
+        // Offscreen frames step on virtual time; the dates are the real ones all the same.
+        status = engine::sdl::runApp(static_cast<int>(argvRunner.size()), argvRunner.data(), app,
+                                     engine::FrameDates::System);
 #endif
     }
     NativeHelper::setHost(nullptr);

@@ -9,7 +9,8 @@
 
 namespace engine {
 
-HeadlessBackend::HeadlessBackend(const Size& frameSize) : clock_(std::make_shared<ManualClock>()) {
+HeadlessBackend::HeadlessBackend(const Size& frameSize, FrameDates dates)
+    : clock_(makeFrameClock(dates)) {
     previousClock_ = Clock::set(clock_);
     Director* director = Director::getInstance();
     director->setFrameSize(frameSize);

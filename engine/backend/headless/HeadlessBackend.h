@@ -1,6 +1,8 @@
 // The headless backend: runs the director without a window on a virtual clock. Every frame it
 // advances the process clock (a ManualClock it installs) by the frame time, so timers, actions
-// and wall-clock reads agree. It is a real backend, chosen explicitly (tests, benchmarks, bots).
+// and wall-clock reads agree. With FrameDates::System the frames still step on virtual time but
+// the dates are the system's (a player's run: what it stores is dated truly). It is a real
+// backend, chosen explicitly (tests, benchmarks, bots, the game without a window).
 #pragma once
 
 #include <memory>
@@ -18,7 +20,8 @@ class HeadlessBackend : public ViewHost {
 public:
     // Installs the clock and the renderer, opens views for the director (a view here is only its
     // name) and tells the director the frame size.
-    explicit HeadlessBackend(const Size& frameSize = {960, 640});
+    explicit HeadlessBackend(const Size& frameSize = {960, 640},
+                             FrameDates dates = FrameDates::Virtual);
     // Restores the previous clock and detaches the renderer and the view host.
     ~HeadlessBackend() override;
     HeadlessBackend(const HeadlessBackend&) = delete;
@@ -53,6 +56,7 @@ public:
     // A press and a release at one point, as a player taps; true when a listener claimed it.
     bool tap(const Vec2& location, int id = 0);
 
+    // The installed clock (its wall time is the system's with FrameDates::System).
     ManualClock& clock() { return *clock_; }
     NullRenderer& renderer() { return renderer_; }
 

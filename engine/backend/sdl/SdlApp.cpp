@@ -59,11 +59,12 @@ private:
 };
 
 // The runner's view: a window titled as the application names it or, offscreen, a surface on
-// virtual time (the process clock then moves by each frame's time). Opened once, at launch.
+// virtual time (the process clock then moves by each frame's time; its dates are fixed or the
+// system's, as the run says). Opened once, at launch.
 class RunnerView : public ViewHost {
 public:
-    RunnerView(const AppOptions& options, bool offscreen)
-        : options_(options), offscreen_(offscreen) {}
+    RunnerView(const AppOptions& options, bool offscreen, FrameDates dates)
+        : options_(options), offscreen_(offscreen), dates_(dates) {}
     ~RunnerView() override {
         Director* director = Director::getInstance();
         if (director->getViewHost() == this) director->setViewHost(nullptr);
@@ -81,7 +82,7 @@ public:
         if (!screen_) screen_ = Screen::offscreen(options_.width, options_.height);
         if (!screen_) return false;
         if (screen_->isOffscreen()) {
-            virtualClock_ = std::make_shared<ManualClock>();
+            virtualClock_ = makeFrameClock(dates_);
             systemClock_ = Clock::set(virtualClock_);
         }
         Director* director = Director::getInstance();
@@ -103,6 +104,7 @@ public:
 private:
     const AppOptions& options_;
     bool offscreen_;
+    FrameDates dates_;
     std::unique_ptr<Screen> screen_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::shared_ptr<ManualClock> virtualClock_;
@@ -167,6 +169,10 @@ int runApp(int argc, char** argv, const std::function<void()>& startScene) {
 }
 
 int runApp(int argc, char** argv, AppDelegate& delegate) {
+    return runApp(argc, argv, delegate, FrameDates::Virtual);
+}
+
+int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates) {
     std::string program = argc > 0 && argv[0] ? argv[0] : AppIdentity::get().folderName();
     if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
     std::vector<std::string> args;
@@ -208,7 +214,7 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
     int status = 0;
     {
         Director* director = Director::getInstance();
-        RunnerView view(options, offscreen);
+        RunnerView view(options, offscreen, dates);
         director->setViewHost(&view);
         // The size the view will have, so a launch reads it before the view is open.
         director->setFrameSize(

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/base/Clock.h"
+
 namespace engine {
 class AppDelegate;
 }
@@ -27,6 +29,10 @@ namespace engine::sdl {
 // The exit status: 0 after a normal run (or --help), 1 when the launch failed or a screenshot
 // could not be written, 2 for options it cannot use.
 int runApp(int argc, char** argv, AppDelegate& delegate);
+// The same, saying what an offscreen run dates things by: by default a fixed moment that moves
+// with the frames (the same pictures every run); FrameDates::System for a player's run, whose
+// frames still step on virtual time.
+int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates);
 // The same with a delegate whose launch runs `startScene` and succeeds.
 int runApp(int argc, char** argv, const std::function<void()>& startScene);
 

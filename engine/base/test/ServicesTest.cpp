@@ -2,6 +2,8 @@
 // the application's identity.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,27 @@ TEST(Services, ManualClockMovesMonotonicAndWallTimeTogether) {
     std::tm copy = local;
     EXPECT_EQ(engine::Clock::get().wallSecondsAt(local), timegm(&copy) - 3600);
     engine::Clock::set(previous);
+}
+
+TEST(Services, AFrameClockStepsOnVirtualTimeButDatesByTheSystemClock) {
+    std::shared_ptr<engine::ManualClock> clock = engine::makeFrameClock(engine::FrameDates::System);
+    auto previous = engine::Clock::set(clock);
+    const int64_t before = std::time(nullptr);
+    clock->advance(86400 * 30);
+    clock->setWallSeconds(1'000'000);
+    EXPECT_DOUBLE_EQ(engine::Clock::get().monotonicSeconds(), 86400 * 30);
+    const int64_t wall = engine::Clock::get().wallSeconds();
+    EXPECT_GE(wall, before);
+    EXPECT_LE(wall, static_cast<int64_t>(std::time(nullptr)));
+    EXPECT_LT(engine::Clock::get().processSeconds(), 3600) << "processor time, not frame time";
+    std::tm local = engine::Clock::get().localTime();
+    EXPECT_EQ(engine::Clock::get().wallSecondsAt(local), wall);
+    engine::Clock::set(previous);
+
+    // Virtual dates: a fixed start that moves with the frames.
+    clock = engine::makeFrameClock(engine::FrameDates::Virtual);
+    clock->advance(2);
+    EXPECT_EQ(clock->wallSeconds(), engine::ManualClock().wallSeconds() + 2);
 }
 
 TEST(Services, SeededRandomRepeatsAndDiffersBySeed) {

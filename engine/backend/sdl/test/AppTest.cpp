@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -100,6 +101,7 @@ public:
     bool launch = true;
     double endedAt = -1;
     double clockAtEnd = -1;
+    int64_t wallAtEnd = -1;
     Size frameSize;
     bool applicationDidFinishLaunching() override {
         frameSize = Director::getInstance()->getFrameSize();
@@ -114,6 +116,7 @@ public:
     void applicationWillTerminate() override {
         endedAt = Director::getInstance()->getTotalTime();
         clockAtEnd = Clock::get().monotonicSeconds();
+        wallAtEnd = Clock::get().wallSeconds();
     }
 };
 
@@ -130,11 +133,12 @@ protected:
         std::filesystem::remove_all(folder_);
         EngineTest::TearDown();
     }
-    int run(std::vector<std::string> args, AppDelegate& delegate) {
+    int run(std::vector<std::string> args, AppDelegate& delegate,
+            FrameDates dates = FrameDates::Virtual) {
         args.insert(args.begin(), "ovantis-test");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
-        return runApp(static_cast<int>(argv.size()), argv.data(), delegate);
+        return runApp(static_cast<int>(argv.size()), argv.data(), delegate, dates);
     }
     std::string file(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -161,6 +165,22 @@ TEST_F(AppTest, OffscreenRunWritesEachScreenshotAtItsTime) {
     // Without --seconds the run ends with its last screenshot; time was virtual throughout.
     EXPECT_NEAR(delegate.endedAt, 1.5, 1e-6);
     EXPECT_NEAR(delegate.clockAtEnd, 1.5, 1e-6);
+}
+
+TEST_F(AppTest, APlayersOffscreenRunStepsFramesOnVirtualTimeButDatesByTheRealClock) {
+    TurningDelegate fixed;
+    EXPECT_EQ(run({"--offscreen", "--size", "32x32", "--seconds", "40"}, fixed), 0);
+    EXPECT_EQ(fixed.wallAtEnd, ManualClock().wallSeconds() + 40) << "the same dates every run";
+
+    TurningDelegate player;
+    const int64_t before = std::time(nullptr);
+    EXPECT_EQ(
+        run({"--offscreen", "--size", "32x32", "--seconds", "40"}, player, FrameDates::System), 0);
+    EXPECT_NEAR(player.clockAtEnd, 40, 1e-6) << "frames on virtual time";
+    EXPECT_NEAR(player.endedAt, 40, 1e-3);
+    EXPECT_GE(player.wallAtEnd, before);
+    EXPECT_LE(player.wallAtEnd, static_cast<int64_t>(std::time(nullptr)));
+    EXPECT_EQ(dynamic_cast<FrameClock*>(&Clock::get()), nullptr) << "the run's clock is gone";
 }
 
 TEST_F(AppTest, WithoutADisplayItDrawsOffscreenAndSaysSo) {
