@@ -118,7 +118,7 @@ constexpr Vec2 kChoiceNumberPos{182, 148};
 constexpr float kChoiceNumberSize = 70;
 constexpr Color4B kChoiceNumberColor{255, 165, 0, 255};
 constexpr int kChoiceNumberOutline = 2;
-constexpr Vec2 kChoiceWordRight{224, 88};  // right-anchored: "CARDS" stays on the choice
+constexpr Vec2 kChoiceWordRight{214, 88};  // right-anchored: "CARDS" stays inside the frame
 constexpr float kChoiceWordSize = 32;
 constexpr const char* kPriceTag = "images/label_round.png";
 constexpr Vec2 kPriceTagPos{115, 34};
