@@ -3,7 +3,8 @@
 // guest signs in and goes from the lobby through card selection into a round of a themed room,
 // of the Frozen Pyramid and of Loving Chocolate, played by taps to its end, and back through card
 // selection to the lobby. At every screen the balances the status panel shows are the ones the
-// server keeps (read with its admin command), and its books balance at the end.
+// server keeps (read with its admin command), and its books balance at the end. A room the
+// server refuses to open charges nothing and lets the player leave at once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -339,6 +340,34 @@ TEST_F(LobbyServerTest,
         EXPECT_EQ(shown(), stored()) << "the lobby after the round";
     }
     EXPECT_NE(admin({"audit"}).find("audit clean"), std::string::npos);
+}
+
+// A room the server will not open (the last theme, locked below level 100) refuses the start:
+// nothing is charged, no countdown comes, and the lobby button leaves at once.
+TEST_F(LobbyServerTest, ARoomTheServerRefusesLeavesTheChoiceLockedAndTheLobbyButtonLeavesAtOnce) {
+    ASSERT_TRUE(tester.launch(app));
+    ASSERT_TRUE(tapWhenShown("guest_login")) << tester.dumpTree() << log();
+    ASSERT_TRUE(tapWhenShown("tutorial_skip"));
+    const Balances before = stored();
+
+    Navigation::goToCardSelect(11);
+    ASSERT_TRUE(runUntil([&] { return screen("card_select") != nullptr; }));
+    auto* select = dynamic_cast<CardSelectScene*>(screen("card_select"));
+    ASSERT_NE(select, nullptr);
+    tester.advance(1.5);
+    ASSERT_TRUE(tester.tap("card_choice_1"));
+    ASSERT_TRUE(runUntil([&] { return logged("/user_new/getGameInfo 200 3") == 1; })) << log();
+    ASSERT_TRUE(runUntil([&] { return !select->isIndicatorShown(); }));
+    tester.advance(3);
+    EXPECT_FALSE(shows("countdown_label"));
+    EXPECT_EQ(tester.findByName("dialog"), nullptr) << "silent";
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(stored(), before);
+
+    ASSERT_TRUE(tester.tap("lobby_button"));
+    ASSERT_TRUE(runUntil([&] { return screen("lobby") != nullptr; }));
+    EXPECT_EQ(tester.findByName("dialog"), nullptr) << "without a question";
+    EXPECT_EQ(stored(), before);
 }
 
 }  // namespace
