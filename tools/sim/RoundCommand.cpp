@@ -2,10 +2,11 @@
 // robot player who daubs every called number a second after its call, calls BINGO as soon as a
 // card wins and uses every power item the gauge offers, then goes through the round's end as a
 // player does: the summary, the chests (all opened when the keys allow, as the chest popup has
-// it, else skipped) and the level-up, up to the result report. Per round: the calls, the bingos
-// of the player and of the crowd, the player's places, the chests and the result payload; with
-// --rounds the means; with --screenshot one frame of the first round drawn offscreen by the SDL
-// renderer.
+// it, else skipped), a chest's collection piece placed in its collection (the grant answered
+// as the server answers it) and the level-up, up to the result report. Per round: the calls, the
+// bingos of the player and of the crowd, the player's places, the chests, the piece placed and
+// the result payload; with --rounds the means; with --screenshot one frame of the first round
+// drawn offscreen by the SDL renderer.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -29,6 +30,8 @@
 #include "game/app/Navigation.h"
 #include "game/card/CardObject.h"
 #include "game/lobby/RewardLayer.h"
+#include "game/meta/CollectionDetailLayer.h"
+#include "game/net/EncryptUtil.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/AutoPlayManager.h"
 #include "game/round/GameScene.h"
@@ -61,6 +64,10 @@ constexpr double kMaxResultSeconds = 120;
 constexpr double kPressAfterSeconds = 0.5;
 constexpr int kUserId = 1;
 constexpr int kScreenWidth = 1136, kScreenHeight = 640;
+// The server's collections: twelve themes, one tournament collection, two special rooms' ones,
+// of sixteen pieces each.
+constexpr int kThemeCollections = 12, kTournamentCollections = 1, kSpecialCollections = 2;
+constexpr int kPiecesPerCollection = 16;
 
 // The server's defaults, as every sign-in answer carries them.
 ConfigData serverConfig() {
@@ -107,11 +114,27 @@ UserPacket newAccount() {
     return u;
 }
 
+// Every collection of a kind, as UserData holds them: row i is collection base + i.
+std::vector<CollectionFlags> collectionTable(int base, int count) {
+    std::vector<CollectionFlags> table;
+    for (int i = 0; i < count; ++i) {
+        CollectionFlags flags = UserData::getInstance()->getCollection(base + i);
+        flags.resize(kPiecesPerCollection, false);
+        table.push_back(std::move(flags));
+    }
+    return table;
+}
+
 void signIn(const ConfigData& config) {
     auto* packet = new ResponsePacket();
     packet->status = 0;
     packet->user_packet = std::make_shared<UserPacket>(newAccount());
     packet->config_packet = std::make_shared<ConfigData>(config);
+    // A new account owns no collection piece.
+    const std::vector<bool> none(kPiecesPerCollection, false);
+    packet->collection_packet.assign(kThemeCollections, none);
+    packet->tournament_collection_packet.assign(kTournamentCollections, none);
+    packet->special_collection_packet.assign(kSpecialCollections, none);
     UserData::getInstance()->refreshWithResponsePacket(packet);
     packet->release();
 }
@@ -128,22 +151,110 @@ struct RoundResult {
     int chests = 0;         // the chests the round ended with (at least one)
     int chestsOpened = 0;   // all of them, or none without the keys
     bool piece = false;     // a chest held a collection piece
+    int placedPiece = -1;   // the piece (0..15) the collection detail placed, -1 for none
     bool levelUp = false;   // the round's experience reached the next level
     bool reported = false;  // the report was sent
     std::string payload;
     int exp = 0, coins = 0, chips = 0, keys = 0;
 };
 
-// The game server as the simulator has it: none. Reports are sent into it and never answered.
-class NoServer : public engine::HttpClient {
+// The game server as the simulator has it: a collection piece's grant is answered as the
+// server answers it (the piece added to the player's tables, which the answer carries whole);
+// the round's report is sent into it and never answered.
+class SimServer : public engine::HttpClient {
 public:
-    void send(engine::HttpRequest*) override {}
-    void sendImmediate(engine::HttpRequest*) override {}
+    ~SimServer() override { *alive_ = false; }
+    void send(engine::HttpRequest* request) override { answer(request); }
+    void sendImmediate(engine::HttpRequest* request) override { answer(request); }
+
+private:
+    void answer(engine::HttpRequest* request) {
+        if (!request) return;
+        const std::string& url = request->getUrl();
+        const std::string body = grantAnswer(url);
+        if (body.empty()) return;
+        engine::RefPtr<engine::HttpRequest> held(request);
+        engine::Director::getInstance()->getMainThreadQueue().post(
+            [this, alive = alive_, held, body] {
+                if (!*alive) return;
+                const engine::HttpRequest::ResponseCallback& callback = held->getResponseCallback();
+                if (!callback) return;
+                auto* response = new engine::HttpResponse(held.get());
+                response->setSucceed(true);
+                response->setResponseCode(200);
+                response->setResponseData(std::vector<char>(body.begin(), body.end()));
+                callback(this, response);
+                response->release();
+            });
+    }
+
+    // The answer to a grant ("USER::INDEX::PIECE" in its collectionInfo), or empty for any
+    // other request or a grant the server would refuse.
+    static std::string grantAnswer(const std::string& url) {
+        // The themes' table, the tournament's and the special rooms'.
+        const char* paths[3] = {"/user_new/setCollectionInfo?", "/tournament/setCollectionInfo?",
+                                "/user_new/setSpecialCollectionInfo?"};
+        const int counts[3] = {kThemeCollections, kTournamentCollections, kSpecialCollections};
+        int kind = -1;
+        for (int k = 0; k < 3; ++k)
+            if (url.find(paths[k]) != std::string::npos) kind = k;
+        const std::string key = "collectionInfo=";
+        const std::size_t at = url.find(key);
+        if (kind < 0 || at == std::string::npos) return {};
+        const std::string payload =
+            EncryptUtil::base64_decode(EncryptUtil::Decrypt(url.substr(at + key.size())));
+        std::vector<int> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t to = payload.find("::", from);
+            fields.push_back(std::atoi(payload.substr(from, to - from).c_str()));
+            if (to == std::string::npos) break;
+            from = to + 2;
+        }
+        if (fields.size() != 3) return {};
+        const int index = fields[1], piece = fields[2];
+        if (index < 0 || index >= counts[kind] || piece < 0 || piece >= kPiecesPerCollection)
+            return {};
+
+        std::vector<CollectionFlags> tables[3] = {
+            collectionTable(0, kThemeCollections),
+            collectionTable(UserData::kTournamentCollectionBase, kTournamentCollections),
+            collectionTable(UserData::kSpecialCollectionBase, kSpecialCollections)};
+        tables[kind][static_cast<std::size_t>(index)][static_cast<std::size_t>(piece)] = true;
+
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+        w.StartObject();
+        w.Key("result_packet");
+        w.StartObject();
+        w.Key("status");
+        w.Int(0);
+        w.Key("message");
+        w.String("");
+        w.EndObject();
+        const char* keys[3] = {"collection_packet", "tournament_collection_packet",
+                               "special_collection_packet"};
+        for (int t = 0; t < 3; ++t) {
+            w.Key(keys[t]);
+            w.StartArray();
+            for (const CollectionFlags& flags : tables[t]) {
+                w.StartArray();
+                for (bool owned : flags) w.Int(owned ? 1 : 0);
+                w.EndArray();
+            }
+            w.EndArray();
+        }
+        w.EndObject();
+        return buffer.GetString();
+    }
+
+    // Answers still queued when the client goes are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The robot at the round's end: presses, as a player taps them, the buttons the popups show, one
 // at a time once they have been on screen for a moment. OPEN ALL is pressed whatever the keys;
-// when they are too few the chest popup asks for more and the robot skips.
+// when they are too few the chest popup asks for more and the robot skips. A collection piece's
+// detail is closed once the grant is answered (its close button comes then).
 class ResultRobot {
 public:
     explicit ResultRobot(engine::HeadlessBackend& backend) : backend_(backend) {}
@@ -170,6 +281,8 @@ private:
             if (engine::Node* button = pressable(engine::findNodeByName(root, name))) return button;
         if (engine::Node* levelup = engine::findNodeByName(root, "levelup_layer"))
             return pressable(engine::findNodeByName(levelup, "continue_button"));
+        if (engine::Node* detail = engine::findNodeByName(root, "detail_panel"))
+            return pressable(engine::findNodeByName(detail, "close_button"));
         for (const char* layer : {"reward_layer", "summary_layer"})
             if (engine::Node* popup = engine::findNodeByName(root, layer)) {
                 if (engine::Node* next =
@@ -189,6 +302,15 @@ private:
     double seenAt_ = 0;
     bool levelUp_ = false;
 };
+
+// The collection detail the chest popup opened for its piece, if it is on screen.
+CollectionDetailLayer* grantDetail(engine::Node* round) {
+    engine::Node* chests = engine::findNodeByName(round, "reward_layer");
+    if (!chests) return nullptr;
+    for (engine::Node* child : chests->getChildren())
+        if (auto* detail = dynamic_cast<CollectionDetailLayer*>(child)) return detail;
+    return nullptr;
+}
 
 struct Screenshot {
     std::string file;
@@ -281,6 +403,9 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
             result.chestsOpened = chests->getOpenedChests();
             result.piece = chests->hasCollectionPiece();
         }
+        if (CollectionDetailLayer* detail = grantDetail(round);
+            detail && engine::findNodeByName(detail, "close_button"))
+            result.placedPiece = detail->getGrantedPiece();  // the grant has been answered
         robot.step(round, engine::Clock::get().monotonicSeconds());
     }
     result.reported = round->isResultSent();
@@ -335,6 +460,8 @@ std::string jsonLine(const RoundResult& r) {
     w.Int(r.chestsOpened);
     w.Key("piece");
     w.Bool(r.piece);
+    w.Key("placed_piece");
+    w.Int(r.placedPiece);
     w.Key("level_up");
     w.Bool(r.levelUp);
     w.Key("payload");
@@ -346,6 +473,11 @@ std::string jsonLine(const RoundResult& r) {
 std::string textLine(int index, const RoundResult& r) {
     std::string places;
     for (int p : r.places) places += (places.empty() ? "" : " ") + std::to_string(p);
+    std::string piece;
+    if (r.piece)
+        piece = r.placedPiece >= 0
+                    ? ", collection piece " + std::to_string(r.placedPiece) + " placed"
+                    : ", a collection piece not placed";
     char line[640];
     std::snprintf(
         line, sizeof line,
@@ -354,7 +486,7 @@ std::string textLine(int index, const RoundResult& r) {
         "payload %s\n",
         index, r.calls, r.bingosLeftStart, r.opponents, r.opponentCards, r.playerBingos,
         r.crowdBingos, places.empty() ? "-" : places.c_str(), r.cost, r.chests, r.chestsOpened,
-        r.piece ? ", a collection piece" : "", r.levelUp ? ", level up" : "", r.payload.c_str());
+        piece.c_str(), r.levelUp ? ", level up" : "", r.payload.c_str());
     return line;
 }
 
@@ -452,8 +584,9 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
     bool shotFailed = false, unreported = false;
     double exp = 0, coins = 0, chips = 0, keys = 0;
     {
-        engine::HttpClient::setInstance(std::make_unique<NoServer>());
+        engine::HttpClient::setInstance(std::make_unique<SimServer>());
         RewardLayer::installNavigation();
+        CollectionDetailLayer::installNavigation();
         // The game's art drawn as the game draws it.
         DrawingSettings::apply();
         SimWorld world(*mode, seed);
@@ -478,6 +611,7 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     engine::HttpClient::setInstance(nullptr);
     Navigation::screens().reward = nullptr;
+    Navigation::screens().collectionDetail = nullptr;
     if (options->has("rounds")) {
         const double n = static_cast<double>(rounds);
         char line[256];

@@ -1,5 +1,6 @@
 // Runs the built ovantis-sim round as an operator would: whole rounds in every mode, their JSON
-// lines, the means, a seed that repeats a run, the screenshot, and the options it refuses.
+// lines, a chest's collection piece placed, the means, a seed that repeats a run, the screenshot,
+// and the options it refuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -96,9 +97,14 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
                  {"special2", "1", 75, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
+        // With this seed a chest of every mode gives a collection piece within the three
+        // rounds, so the grant of every kind of collection is played.
         const Result run = runSim({"round", "--mode", c.mode, "--cards", c.cards, "--rounds", "3",
-                                   "--seed", "8", "--json"});
+                                   "--seed", "6", "--json"});
         ASSERT_EQ(run.status, 0) << run.err;
+        // Every screen the round's end opens is there.
+        EXPECT_EQ(run.err.find("not installed"), std::string::npos) << run.err;
+        int placed = 0;
         const auto rows = lines(run.out);
         ASSERT_EQ(rows.size(), 4u) << run.out;  // three rounds and the means
         for (int i = 0; i < 3; ++i) {
@@ -146,13 +152,21 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
             const int opened = round["chests_opened"].GetInt();
             EXPECT_GE(chests, 1);
             EXPECT_EQ(opened, chests <= 5 ? chests : 0) << rows[i];
+            // A piece is placed in its collection once the grant is answered.
+            const int piece = round["placed_piece"].GetInt();
             if (round["piece"].GetBool()) {
                 EXPECT_GT(opened, 0);
+                EXPECT_GE(piece, 0) << rows[i];
+                EXPECT_LT(piece, 16) << rows[i];
+                ++placed;
+            } else {
+                EXPECT_EQ(piece, -1) << rows[i];
             }
             EXPECT_GE(payload[4], -opened);
             // Level 1 needs 100 experience for level 2.
             EXPECT_EQ(round["level_up"].GetBool(), payload[1] >= 100) << rows[i];
         }
+        EXPECT_GE(placed, 1) << run.out;
         rapidjson::Document means;
         means.Parse(rows[3].c_str());
         ASSERT_TRUE(means.IsObject()) << rows[3];
