@@ -3,6 +3,8 @@
 // Coins" alert or the desktop store's confirmation over a coin pack, for screenshots:
 //
 //     shop-screenshots --tab 2 --offscreen --size 1136x640 --screenshot coins.png --at 1
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +40,7 @@ struct Shot {
 
 class ShopShotApp : public engine::AppDelegate {
 public:
-    explicit ShopShotApp(Shot shot) : shot_(shot) {}
+    ShopShotApp(Shot shot, std::filesystem::path data) : shot_(shot), data_(std::move(data)) {}
 
     bool applicationDidFinishLaunching() override {
         engine::Director* director = engine::Director::getInstance();
@@ -64,8 +66,7 @@ public:
         if (shot_.storePack) {
             host::DesktopHost::Options options;
             options.askWithDialog = true;
-            options.dataFolder =
-                (std::filesystem::temp_directory_path() / "shop-screenshots").string();
+            options.dataFolder = data_.string();
             NativeHelper::setHost(std::make_unique<host::DesktopHost>(options));
         }
 
@@ -100,6 +101,7 @@ public:
 
 private:
     Shot shot_;
+    std::filesystem::path data_;  // the desktop host's data folder (the store's confirmation)
 };
 
 bool takeNumber(const std::string& text, int& out) {
@@ -148,8 +150,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shop-screenshots: --tab is 1 to 4\n");
         return 2;
     }
-    ShopShotApp app(shot);
+    // The host's data folder belongs to this run alone (the tabs are drawn in parallel) and goes
+    // when it ends.
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("shop-screenshots-" + std::to_string(getpid()));
+    ShopShotApp app(shot, data);
     const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
     NativeHelper::setHost(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(data, ignored);
     return status;
 }
