@@ -240,12 +240,19 @@ int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates) {
         } else if (!view.screen()) {
             status = 1;
         } else if (view.screen()->isOffscreen()) {
-            // Frames run as fast as they can be drawn; the first one shows time 0.
+            // Frames run as fast as they can be drawn; the first one shows time 0. SDL's events
+            // carry an interrupt or a termination signal as a quit, which ends the run as closing
+            // the window does (the application is told it terminates).
+            const bool events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
             const Screen& screen = *view.screen();
             double now = 0;
             view.virtualFrame(0);
             if (!takeScreenshots(pending, now, screen)) status = 1;
             while (now + kTimeEpsilon < end && !director->hasEnded()) {
+                if (events && SDL_QuitRequested()) {
+                    log::info("asked to quit: the run ends");
+                    break;
+                }
                 double step = std::min(director->getAnimationInterval(), end - now);
                 view.virtualFrame(step);
                 now += step;

@@ -2,7 +2,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <csignal>
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -233,6 +235,7 @@ class NamingDelegate : public AppDelegate {
 public:
     std::string viewName;  // "" leaves the view to the runner
     double endAt = -1;     // when the scene ends the program (-1: never)
+    double signalAt = -1;  // when the process is sent SIGTERM (-1: never)
     std::string nameAtTeardown;
     Rect safeArea, visible;
     double endedAt = -1;
@@ -246,6 +249,9 @@ public:
         if (endAt >= 0)
             scene->scheduleOnce([](float) { Director::getInstance()->end(); },
                                 static_cast<float>(endAt), "end");
+        if (signalAt >= 0)
+            scene->scheduleOnce([](float) { std::raise(SIGTERM); }, static_cast<float>(signalAt),
+                                "signal");
         director->runWithScene(scene);
         return true;
     }
@@ -278,6 +284,16 @@ TEST_F(AppTest, EndingTheProgramEndsTheRunCleanly) {
     EXPECT_EQ(ending.terminations, 1);
     EXPECT_EQ(Director::getInstance()->getRunningScene(), nullptr);
     EXPECT_FALSE(Director::getInstance()->hasEnded()) << "the runner leaves a fresh director";
+}
+
+TEST_F(AppTest, ATerminationSignalEndsAnOffscreenRunCleanly) {
+    // A player's windowless run stopped with Ctrl-C or by a supervisor ends like a closed window:
+    // the application is told it terminates (and keeps its data) and the run returns.
+    NamingDelegate stopped;
+    stopped.signalAt = 0.5;
+    EXPECT_EQ(run({"--offscreen", "--size", "64x48", "--seconds", "30"}, stopped), 0);
+    EXPECT_NEAR(stopped.endedAt, 0.5, 2.0 / 60 + 1e-6) << "the run stops at the signal";
+    EXPECT_EQ(stopped.terminations, 1);
 }
 
 TEST_F(AppTest, TheSafeAreaSettingInsetsTheVisibleRectOnADesktop) {
