@@ -10,6 +10,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/NodeSearch.h"
 #include "engine/service/AudioEngine.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpRequest.h"
@@ -346,11 +347,21 @@ void Common::popIn(Node* node) {
     node->setScale(0);
     node->setOpacity(0);
     node->setCascadeOpacityEnabled(true);
-    node->runAction(engine::Spawn::create(
+    engine::Action* grow = engine::Spawn::create(
         engine::FadeIn::create(kFadeInTime),
         engine::Sequence::create(engine::ScaleTo::create(kPopTimes[0], kPopScales[0]),
                                  engine::ScaleTo::create(kPopTimes[1], kPopScales[1]),
-                                 engine::ScaleTo::create(kPopTimes[2], kPopScales[2]))));
+                                 engine::ScaleTo::create(kPopTimes[2], kPopScales[2])));
+    grow->setTag(kPopInTag);
+    node->runAction(grow);
+}
+
+bool Common::isPoppingIn(Node* root) {
+    if (!root || !root->isVisible()) return false;
+    if (root->getActionByTag(kPopInTag) && engine::isNodeShown(root)) return true;
+    for (Node* child : root->getChildren())
+        if (isPoppingIn(child)) return true;
+    return false;
 }
 
 Button* Common::createTextButton(const std::string& image, const std::string& title,

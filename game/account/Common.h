@@ -95,6 +95,11 @@ public:
     // The pop-in of every popup: from scale 0 and transparent, fade in over 0.3 s while scaling
     // to 1.1 (0.15 s), 0.95 (0.1 s) and 1.0 (0.1 s). Children fade with the node.
     static void popIn(engine::Node* node);
+    // The tag of the pop-in action (and of the other grow-ins of popups).
+    static constexpr int kPopInTag = 0x506F70;
+    // Whether a shown node under `root` is still popping in: a picture of it now would show a
+    // popup small and faint.
+    static bool isPoppingIn(engine::Node* root);
     // A button on `image` with a title in "fonts/Rubik-SemiBold.ttf", shrinking 10% when pressed.
     static engine::Button* createTextButton(const std::string& image, const std::string& title,
                                             float fontSize);

@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/ui/Widget.h"
+#include "game/account/Common.h"
 
 namespace {
 constexpr const char* kTickKey = "gamePlayer";
@@ -19,6 +20,10 @@ constexpr int kFramesAfterRoute = 3;
 // A screenshot is asked for, then the step acts this many frames later, so the picture shows
 // the screen before the tap.
 constexpr int kFramesAfterShot = 2;
+// The program ends this long past the run time it was kept running for.
+constexpr double kPastRunUntil = 0.05;
+// A screenshot waits until no popup is growing in, but no longer than this (seconds of run time).
+constexpr double kLongestGrowIn = 1.5;
 // The rating prompt may come on any card selection; the player answers LATER.
 constexpr const char* kRatingTitle = "Rate this game!";
 }  // namespace
@@ -42,7 +47,7 @@ void GamePlayer::start() {
             now_ += dt;
             if (endAfter_ >= 0) {
                 endAfter_ -= dt;
-                if (endAfter_ <= 0) engine::Director::getInstance()->end();
+                if (endAfter_ <= 0) endWhenDue();
                 return;
             }
             frame(dt);
@@ -110,6 +115,21 @@ void GamePlayer::fail(const std::string& why) {
     endAfter_ = kEndAfterAlert;
 }
 
+void GamePlayer::endWhenDue() {
+    // A few frames past the time asked for, so a picture due then has been drawn.
+    if (now_ + 1e-9 >= runUntil_ + (runUntil_ > 0 ? kPastRunUntil : 0))
+        engine::Director::getInstance()->end();
+}
+
+bool GamePlayer::settledForShot() {
+    if (shotWaitSince_ < 0) shotWaitSince_ = now_;
+    engine::Scene* root = scene();
+    if (root && Common::isPoppingIn(root) && now_ - shotWaitSince_ + 1e-9 < kLongestGrowIn)
+        return false;
+    shotWaitSince_ = -1;
+    return true;
+}
+
 bool GamePlayer::answerKnownDialog(engine::Node* dialog) {
     engine::Node* title = engine::findNodeByName(dialog, "dialog_title");
     if (!title || title->getString() != kRatingTitle) return false;
@@ -123,13 +143,14 @@ bool GamePlayer::answerKnownDialog(engine::Node* dialog) {
 void GamePlayer::frame(float) {
     if (!scene()) return;
     if (finished_) {
-        if (--framesToEnd_ <= 0) engine::Director::getInstance()->end();
+        if (--framesToEnd_ <= 0) endWhenDue();
         return;
     }
 
     // An alert the route does not expect stops the run; its screenshot tells what it said.
     if (engine::Node* dialog = shown("dialog")) {
         if (answerKnownDialog(dialog) || alertSeen_) return;
+        if (!settledForShot()) return;  // the alert is shot whole
         alertSeen_ = true;
         engine::Node* title = engine::findNodeByName(dialog, "dialog_title");
         engine::Node* message = engine::findNodeByName(dialog, "dialog_message");
@@ -153,6 +174,7 @@ void GamePlayer::frame(float) {
             readyAt_ = now_;
         }
         if (now_ - readyAt_ + 1e-9 < step.settle) return;
+        if (framesAfterShot_ < 0 && !step.screenshot.empty() && !settledForShot()) return;
         if (framesAfterShot_ < 0) {
             if (!step.screenshot.empty())
                 shoot(step.screenshot, step.what);

@@ -31,6 +31,7 @@ struct PlayStep {
     // without a word (null: never).
     std::function<bool(GamePlayer&)> passed;
     // Seconds of run time the step stays ready before it acts (pop-ins and grow-ins end first).
+    // A screenshot also waits for the popups' grow-ins (Common::popIn) to end.
     double settle = 0;
     // Then called once a frame until it returns true (done); null: done at once.
     std::function<bool(GamePlayer&)> act;
@@ -53,6 +54,9 @@ public:
 
     // Looks at the screen once a frame from now on.
     void start();
+    // The program does not end before this much run time has passed, however early the route
+    // ends (screenshots asked for at a time are drawn).
+    void keepRunningUntil(double seconds) { runUntil_ = seconds; }
     // The route ran to its end.
     bool finished() const { return finished_; }
     // Why the run did not finish its route ("" when it did).
@@ -81,6 +85,11 @@ public:
 private:
     void frame(float dt);
     bool answerKnownDialog(engine::Node* dialog);
+    // Whether a screenshot taken now shows the screen whole: no popup is growing in any more, or
+    // the longest grow-in has been waited for (one that never ends does not hold the run up).
+    bool settledForShot();
+    // Ends the program now, or once the run time asked for has passed.
+    void endWhenDue();
     long long millisecondsSinceStart() const;
 
     Hooks hooks_;
@@ -89,7 +98,8 @@ private:
     std::chrono::steady_clock::time_point started_;
     engine::RefPtr<engine::Node> ticker_;
     std::size_t step_ = 0;
-    double readyAt_ = -1;  // when the current step became ready
+    double readyAt_ = -1;        // when the current step became ready
+    double shotWaitSince_ = -1;  // when the next screenshot began to wait for the popups
     int framesAfterShot_ = -1;
     int shots_ = 0;
     double now_ = 0;
@@ -97,5 +107,6 @@ private:
     bool finished_ = false;
     int framesToEnd_ = -1;  // frames drawn after the route's end before the program ends
     double endAfter_ = -1;  // seconds of run time left before the program ends
+    double runUntil_ = 0;   // run time before which the program does not end
     std::string failure_;
 };

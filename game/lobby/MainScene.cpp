@@ -1063,5 +1063,7 @@ void MainScene::menuActionSpecial(engine::Ref*) {
     frame->addChild(none);
 
     frame->setScale(0);
-    frame->runAction(engine::EaseBackOut::create(engine::ScaleTo::create(kSpecialPopTime, 1)));
+    engine::Action* grow = engine::EaseBackOut::create(engine::ScaleTo::create(kSpecialPopTime, 1));
+    grow->setTag(kPopInTag);
+    frame->runAction(grow);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/action/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
@@ -37,7 +38,12 @@ protected:
         GamePlayer::Hooks h;
         h.tap = [this](const engine::Vec2& at) { return tester.tapAt(at); };
         h.screenshot = [this](const std::string& file) {
-            shots.push_back({file, tester.clock().monotonicSeconds()});
+            Shot shot{file, tester.clock().monotonicSeconds()};
+            if (engine::Node* popup = tester.findByName(watched)) {
+                shot.scale = popup->getScale();
+                shot.opacity = popup->getDisplayedOpacity();
+            }
+            shots.push_back(shot);
             return true;
         };
         return h;
@@ -56,7 +62,11 @@ protected:
     struct Shot {
         std::string file;
         double at;
+        // The watched popup's scale and opacity when the picture was asked for.
+        float scale = -1;
+        int opacity = -1;
     };
+    std::string watched = "dialog_frame";
     Common* screen = nullptr;
     std::vector<Shot> shots;
 };
@@ -138,12 +148,18 @@ TEST_F(GamePlayerTest, TheRatingPromptIsAnsweredLaterAndAnyOtherAlertStopsTheRun
 
     screen->showAlert("Connection Error!", "Internet connection is constantly\nrequired.", "CLOSE",
                       {}, true, false);
+    const double shown = tester.clock().monotonicSeconds();
     tester.advance(0.1);
+    EXPECT_TRUE(shots.empty()) << "the alert is still growing in";
+    tester.advance(0.4);
     EXPECT_EQ(player.failure(),
               "the run stopped at the alert \"Connection Error!: Internet connection is "
               "constantly required.\"");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].file, "shots/01-alert.png");
+    EXPECT_FLOAT_EQ(shots[0].scale, 1) << "shot whole";
+    EXPECT_EQ(shots[0].opacity, 255);
+    EXPECT_LT(shots[0].at - shown, 0.45) << "as soon as it has grown in";
     EXPECT_NE(tester.findByName("dialog"), nullptr) << "not answered";
     EXPECT_FALSE(tester.backend().hasEnded()) << "its picture is drawn first";
     tester.advance(2.1);
@@ -153,6 +169,54 @@ TEST_F(GamePlayerTest, TheRatingPromptIsAnsweredLaterAndAnyOtherAlertStopsTheRun
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("ovantis: the rating prompt (answered LATER)"), std::string::npos) << said;
     EXPECT_NE(said.find("ovantis: an alert (Connection Error!"), std::string::npos) << said;
+}
+
+// A screen's picture waits until its popups have grown in (the lobby's first-run prompt, an
+// offer), but a grow-in that never ends holds the run up only so long.
+TEST_F(GamePlayerTest, AScreenshotWaitsUntilThePopupsHaveGrownIn) {
+    int presses = 0;
+    addButton("go", presses);
+    engine::Node* panel = engine::Node::create();
+    panel->setName("panel");
+    screen->addChild(panel);
+    Common::popIn(panel);
+    watched = "panel";
+    std::vector<PlayStep> route = {press("go", "lobby", 0)};
+    testing::internal::CaptureStdout();
+    GamePlayer player(hooks(), route, "shots", std::chrono::steady_clock::now());
+    player.start();
+    const double start = tester.clock().monotonicSeconds();
+    tester.advance(1);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_FLOAT_EQ(shots[0].scale, 1);
+    EXPECT_EQ(shots[0].opacity, 255);
+    EXPECT_GT(shots[0].at - start, 0.3);
+    EXPECT_LT(shots[0].at - start, 0.45);
+    EXPECT_EQ(presses, 1) << "then the step acts";
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GamePlayerTest, AGrowInThatNeverEndsHoldsTheScreenshotUpOnlySoLong) {
+    int again = 0;
+    addButton("again", again);
+    engine::Node* panel = engine::Node::create();
+    screen->addChild(panel);
+    engine::Action* endless = engine::RepeatForever::create(engine::RotateBy::create(1, 90));
+    endless->setTag(Common::kPopInTag);
+    panel->runAction(endless);
+    std::vector<PlayStep> route = {press("again", "again", 0)};
+    testing::internal::CaptureStdout();
+    GamePlayer patient(hooks(), route, "shots", std::chrono::steady_clock::now());
+    patient.start();
+    const double waited = tester.clock().monotonicSeconds();
+    tester.advance(1.2);
+    EXPECT_TRUE(shots.empty());
+    EXPECT_TRUE(Common::isPoppingIn(tester.scene()));
+    tester.advance(0.6);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_NEAR(shots[0].at - waited, 1.5, 0.05);
+    EXPECT_EQ(again, 1) << "then the step acts";
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
