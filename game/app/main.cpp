@@ -5,6 +5,7 @@
 // screenshot of each screen it passes when asked to.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -55,7 +56,8 @@ const char* const kUsage =
     "  --headless                      run without drawing (no window, no screenshots); frames\n"
     "                                  at the pace of real time\n"
     "  --offscreen                     draw offscreen, no window (automatic without a display)\n"
-    "  --screenshot FILE --at SECONDS  write the frame shown at SECONDS as a PNG (repeatable)\n"
+    "  --screenshot FILE --at SECONDS  write the frame shown at SECONDS as a PNG (repeatable;\n"
+    "                                  a run without a window lasts until the last one)\n"
     "  --screens DIR                   write a PNG of each screen the route passes into DIR\n"
     "  --route NAME                    the way a run without a window plays (default round):\n"
     "                                  round: sign-in, lobby, a round of two cards and back to\n"
@@ -123,6 +125,8 @@ struct Options {
     std::string screens;
     std::string route = PlayRoutes::all().front().first;
     std::optional<double> seconds;
+    // The latest --at time (0: none).
+    double lastScreenshotAt = 0;
     engine::Size size{1136, 640};
     // What the SDL runner reads.
     std::vector<std::string> runnerArgs;
@@ -197,7 +201,13 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             pass(std::nullopt);
         } else if (arg == "--screenshot" || arg == "--at") {
             options.screenshots = true;
-            pass(value());
+            const std::optional<std::string> v = value();
+            // The runner checks the time; the player keeps the run going until the last one.
+            if (arg == "--at" && v) {
+                if (std::optional<double> at = readSeconds(*v))
+                    options.lastScreenshotAt = std::max(options.lastScreenshotAt, *at);
+            }
+            pass(v);
         } else if (arg == "--resources") {
             options.resources = true;
             pass(value());
@@ -349,9 +359,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovantis: --screens is for runs without a window (--offscreen)\n");
         return 2;
     }
-    if (!window)
+    if (!window) {
         player = std::make_unique<GamePlayer>(hooks, PlayRoutes::find(options.route)(),
                                               options.screens, started);
+        // A --screenshot asked for later than the route's end is still drawn.
+        player->keepRunningUntil(options.lastScreenshotAt);
+    }
 
     GameApp app(player.get());
     int status = 0;
@@ -362,7 +375,8 @@ int main(int argc, char** argv) {
         std::vector<std::string> args = options.runnerArgs;
         if (!window && !options.seconds) {
             args.push_back("--seconds");
-            args.push_back(std::to_string(static_cast<int>(kDefaultWindowlessSeconds)));
+            args.push_back(std::to_string(static_cast<long long>(
+                std::max(kDefaultWindowlessSeconds, std::ceil(options.lastScreenshotAt) + 1))));
         }
         std::vector<char*> argvRunner;
         argvRunner.push_back(argv[0]);

@@ -295,14 +295,17 @@ bool DesktopHost::purchaseProduct(const std::string& productId, int userId) {
         if (shown) return true;
     }
     std::string mode = settings_.getString(kStoreModeKey, "approve");
+    if (mode != "approve" && mode != "cancel" && mode != "fail") {
+        engine::log::warnOnce("host.store_mode",
+                              "host.store_mode is approve, cancel or fail; the default approve is "
+                              "used");
+        mode = "approve";
+    }
     if (mode == "approve") {
         completePurchase(productId, userId);
     } else if (mode == "cancel") {
         post([](Natives& natives) { natives.onPurchaseFailed(kCodeCancelled); });
     } else {
-        if (mode != "fail")
-            engine::log::warnOnce("host.store_mode",
-                                  "host.store_mode is approve, cancel or fail; taken as fail");
         long long code = settings_.getInteger(kStoreFailCodeKey, kCodeError);
         if (code < 2 || code > 1000000) code = kCodeError;
         post([code = static_cast<int>(code)](Natives& natives) { natives.onPurchaseFailed(code); });

@@ -258,7 +258,7 @@ TEST_F(DesktopHostTest, AnApprovedPurchaseIsSignedAndKeptUntilTheServerAcknowled
     engine::Clock::set(previous);
 }
 
-TEST_F(DesktopHostTest, HeadlessTheSettingCancelsOrFailsThePurchase) {
+TEST_F(DesktopHostTest, HeadlessTheSettingCancelsOrFailsThePurchaseAndAnUnknownModeApproves) {
     testsupport::WarningCapture warnings;
     struct Case {
         const char* mode;
@@ -271,7 +271,6 @@ TEST_F(DesktopHostTest, HeadlessTheSettingCancelsOrFailsThePurchase) {
         {"fail", "", "com.corvane.ovantis.iap.coin1", 6},
         {"fail", "1", "com.corvane.ovantis.iap.coin1", 6},  // a failure never passes as a cancel
         {"fail", "-4", "com.corvane.ovantis.iap.coin1", 6},
-        {"sometimes", "", "com.corvane.ovantis.iap.coin1", 6},
         {"approve", "", "com.corvane ovantis", 4},
         {"approve", "", "", 4},
         {"approve", "", "a\"b", 4},
@@ -288,7 +287,18 @@ TEST_F(DesktopHostTest, HeadlessTheSettingCancelsOrFailsThePurchase) {
     }
     EXPECT_TRUE(natives_.purchases.empty());
     EXPECT_TRUE(made->pendingPurchases().load().empty());
+    EXPECT_FALSE(warnings.any("host.store_mode"));
+
+    // A mode of the wrong form is warned about (never quoted) and the default, approve, is used.
+    settings_.set("host.store_mode", "sometimes");
+    settings_.set("host.store_fail_code", "3");
+    natives_.failures.clear();
+    made->purchaseProduct("com.corvane.ovantis.iap.coin1", 12);
+    drain();
+    EXPECT_TRUE(natives_.failures.empty());
+    EXPECT_EQ(natives_.purchases.size(), 1u);
     EXPECT_TRUE(warnings.any("host.store_mode"));
+    EXPECT_FALSE(warnings.any("sometimes"));
 }
 
 TEST_F(DesktopHostTest, TheStoreKeyIsASettingAndNeverPrinted) {
