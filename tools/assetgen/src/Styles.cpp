@@ -1296,38 +1296,47 @@ void styleChest(Canvas& cv, const Item& item) {
     cairo_t* c = cv.cr();
     double w = cv.width(), h = cv.height();
     bool open = item.intAttr("open") != 0;
-    double bx = w * 0.12, bw = w * 0.76, by = h * 0.45, bh = h * 0.5;
+    // The game centres the chest at (466, 103) of its popup and the 74-high OPEN ALL / CONTINUE
+    // button at (374, 60), whose top edge is 81 below the frame's top (of 150): the chest fills
+    // the frame's upper part and stands on that edge, the rest of the frame is clear.
+    double bottom = h * 82 / 150;
+    double bx = w * 0.14, bw = w * 0.72, by = h / 3, bh = bottom - by;
+    double lidRise = h * 0.25;  // how far the closed lid's arch rises above the seam
     if (open) {
-        cv.circle(w / 2, by, w * 0.42);
-        cv.fillRadial(w / 2, by, w * 0.42, goldLight.lighter(0.4), goldLight, 0.9, 0.0);
+        cv.circle(w / 2, by - 6, w * 0.32);
+        cv.fillRadial(w / 2, by - 6, w * 0.32, goldLight.lighter(0.4), goldLight, 0.9, 0.0);
         cairo_new_path(c);
         // The lid thrown back.
-        cv.roundRect(bx, by - h * 0.42, bw, h * 0.3, 10);
-        cv.fillVertical(by - h * 0.42, by - h * 0.12, terracotta.darker(0.3), terracottaDark);
-        cv.stroke(goldDark, 4);
-        for (int i = 0; i < 6; ++i) {
-            cv.glyph("coin", bx + bw * (0.15 + i * 0.14), by - 4 + (i % 2) * 6, w * 0.14);
-        }
+        cv.roundRect(bx, by - lidRise - 4, bw, lidRise - 4, 8);
+        cv.fillVertical(by - lidRise - 4, by - 8, terracotta.darker(0.3), terracottaDark);
+        cv.stroke(goldDark, 3);
     } else {
         cairo_new_path(c);
         cairo_move_to(c, bx, by);
-        cairo_curve_to(c, bx, by - h * 0.42, bx + bw, by - h * 0.42, bx + bw, by);
+        cairo_curve_to(c, bx, by - lidRise * 4 / 3, bx + bw, by - lidRise * 4 / 3, bx + bw, by);
         cairo_close_path(c);
-        cv.fillVertical(by - h * 0.36, by, terracotta.lighter(0.25), terracotta);
-        cv.stroke(goldDark, 4);
+        cv.fillVertical(by - lidRise, by, terracotta.lighter(0.25), terracotta);
+        cv.stroke(goldDark, 3);
     }
-    cv.roundRect(bx, by, bw, bh, 8);
+    cv.roundRect(bx, by, bw, bh, 6);
     cv.fillVertical(by, by + bh, terracotta, terracottaDark);
-    cv.stroke(goldDark, 4);
+    cv.stroke(goldDark, 3);
     for (double fx : {0.2, 0.8}) {
-        cv.roundRect(bx + bw * fx - 7, by - (open ? 0 : h * 0.3), 14, bh + (open ? 0 : h * 0.3), 3);
-        cv.fillVertical(by, by + bh, goldLight, goldDark);
+        double top = by - (open ? 0 : lidRise * 0.8);
+        cv.roundRect(bx + bw * fx - 6, top, 12, by + bh - top, 3);
+        cv.fillVertical(top, by + bh, goldLight, goldDark);
         cairo_new_path(c);
     }
-    cv.roundRect(w / 2 - 14, by - 10, 28, 34, 5);
-    cv.fillVertical(by - 10, by + 24, goldLight, gold);
+    // The open chest's coins heaped over the rim, below the tag.
+    if (open) {
+        for (int i = 0; i < 7; ++i) {
+            cv.glyph("coin", bx + bw * (0.1 + i * 0.133), by + 3 - (i % 2) * 4, w * 0.13);
+        }
+    }
+    cv.roundRect(w / 2 - 11, by - 4, 22, 26, 4);
+    cv.fillVertical(by - 4, by + 22, goldLight, gold);
     cv.stroke(goldDark, 2);
-    cv.glyph("ankh", w / 2, by + 6, 22);
+    cv.glyph("ankh", w / 2, by + 9, 16);
     // A light tag on the lid, where the game writes the chest count in dark grey (34 from the
     // top).
     cairo_new_path(c);
