@@ -1617,22 +1617,24 @@ void styleStamp(Canvas& cv, const Item& item) {
     using namespace pal;
     cairo_t* c = cv.cr();
     double w = cv.width(), h = cv.height();
-    cv.circle(w / 2, h / 2, w / 2 - 6);
-    cv.stroke(terracotta, 8, 0.9);
-    cv.circle(w / 2, h / 2, w / 2 - 20);
-    cv.stroke(terracotta, 3, 0.9);
+    // A tilted band, not the whole frame: the game draws the stamp at full size centred 105 above
+    // the detail panel's bottom, under "You received collection item!" (which ends about 55
+    // above that centre), and at 0.7 centred 35 above the bottom, where the panel's border
+    // lies within 18 of the edge. So the band keeps between 50 above and 22 below the frame's
+    // centre (its rows 50..122), the rest of the frame clear.
+    double bw = w * 0.86, bh = h * 0.28, cy = h * 0.43;
     cairo_save(c);
-    cairo_translate(c, w / 2, h / 2);
-    cairo_rotate(c, -0.3);
-    cairo_translate(c, -w / 2, -h / 2);
-    cv.roundRect(8, h / 2 - 24, w - 16, 48, 6);
-    cv.fill(ivory, 0.9);
-    cv.roundRect(8, h / 2 - 24, w - 16, 48, 6);
-    cv.stroke(terracotta, 4);
-    cv.text(item.attr("text"), Font::Body, 32, w / 2, h / 2, terracotta, w - 36);
+    cairo_translate(c, w / 2, cy);
+    cairo_rotate(c, 0.09);
+    cairo_translate(c, -w / 2, -cy);
+    cv.roundRect((w - bw) / 2, cy - bh / 2, bw, bh, 8);
+    cv.fill(ivory, 0.85);
+    cv.roundRect((w - bw) / 2, cy - bh / 2, bw, bh, 8);
+    cv.stroke(terracotta, 5, 0.9);
+    cv.roundRect((w - bw) / 2 + 7, cy - bh / 2 + 7, bw - 14, bh - 14, 4);
+    cv.stroke(terracotta, 2, 0.9);
+    cv.text(item.attr("text"), Font::Body, 32, w / 2, cy, terracotta, bw - 34);
     cairo_restore(c);
-    cv.glyph("ankh", w / 2, h * 0.2, 30);
-    cv.glyph("ankh", w / 2, h * 0.8, 30);
 }
 
 void stylePuzzleName(Canvas& cv, const Item& item) {
