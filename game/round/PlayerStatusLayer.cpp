@@ -50,7 +50,9 @@ constexpr const char* kMeText = "ME!";
 constexpr engine::Vec2 kMePos{26, 15};
 constexpr float kMeSize = 18;
 constexpr engine::Color3B kPlaceColor{255, 255, 200};
-constexpr engine::Vec2 kPlacePos{84, 27};  // right edge, vertical centre
+// Right edge, vertical centre: the suffix right after the number is up to 15 wide ("nd"), so at
+// 80 it ends at least 5 clear of "Bingo!" at 100.
+constexpr engine::Vec2 kPlacePos{80, 27};
 constexpr float kPlaceSize = 20;
 constexpr float kSuffixTop = 38;
 constexpr float kSuffixSize = 12;

@@ -148,6 +148,13 @@ TEST_F(RoundHudTest, EveryBingoAddsARowWithItsPlace) {
         EXPECT_EQ(label("place_suffix", row)->getString(), placeSuffix(place));
         EXPECT_EQ(label("place_bingo", row)->getString(), "Bingo!");
         EXPECT_EQ(label("place_number", row)->getTextColor(), engine::Color4B(255, 255, 200, 255));
+        // The place, its suffix right after it, and "Bingo!" clear of both.
+        const engine::Rect number = label("place_number", row)->getBoundingBox();
+        const engine::Rect suffix = label("place_suffix", row)->getBoundingBox();
+        const engine::Rect bingo = label("place_bingo", row)->getBoundingBox();
+        EXPECT_FLOAT_EQ(suffix.getMinX(), number.getMaxX()) << place;
+        EXPECT_GE(bingo.getMinX() - suffix.getMaxX(), 4) << place << placeSuffix(place);
+        EXPECT_LE(bingo.getMaxX(), 157) << place;
         engine::Label* me = label("place_me", row);
         ASSERT_EQ(me != nullptr, own) << place;
         if (me) {
