@@ -12,6 +12,7 @@
 #include "game/card/CardObject.h"
 #include "game/round/GameScene.h"
 #include "game/round/RoundBot.h"
+#include "game/round/TutorialScene.h"
 
 namespace PlayRoutes {
 
@@ -200,8 +201,9 @@ std::vector<PlayStep> playRound() {
             round->bot = std::make_unique<RoundBot>(
                 scene, [&p](const engine::Vec2& at) { return p.tapAt(at); });
             round->startedAt = p.now();
-            p.say(format("the round (%ld cards in room %ld)", scene->getCardCount(),
-                         scene->getRoomCode()));
+            p.say(format(scene->getCardCount() == 1 ? "the round (%ld card in room %ld)"
+                                                    : "the round (%ld cards in room %ld)",
+                         scene->getCardCount(), scene->getRoomCode()));
         }
         if (scene != round->scene.get()) return true;  // it has gone
         round->bot->step(p.now());
@@ -222,7 +224,8 @@ std::vector<PlayStep> playRound() {
     };
 
     // The summary, the chests (all opened when the keys allow, else skipped) with the collection
-    // detail of a piece, the level-up (and a new theme: CONTINUE) up to the next screen.
+    // detail of a piece, the level-up (and a new theme: CONTINUE) and a tournament round's
+    // result up to the next screen.
     PlayStep end;
     end.ready = [](GamePlayer&) { return true; };
     auto presser = std::make_shared<Presser>(1e9);
@@ -236,7 +239,7 @@ std::vector<PlayStep> playRound() {
                 return p.pressable("close_button", detail);
             if (engine::Node* levelup = p.shown("levelup_layer"))
                 return p.pressable("continue_button", levelup);
-            for (const char* layer : {"reward_layer", "summary_layer"})
+            for (const char* layer : {"tournament_result", "reward_layer", "summary_layer"})
                 if (engine::Node* popup = p.shown(layer)) {
                     if (engine::Node* next = p.pressable("continue_button", popup)) return next;
                     return p.pressable("open_all", popup);
@@ -246,6 +249,136 @@ std::vector<PlayStep> playRound() {
         return false;
     };
     return {play, end};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tutorial
+
+std::vector<PlayStep> takeTutorialOffer() {
+    PlayStep offer;
+    offer.what = "the tutorial offer";
+    offer.screenshot = "tutorial-offer";
+    offer.ready = [](GamePlayer& p) { return p.pressable("tutorial_continue") != nullptr; };
+    offer.settle = kPressAfter;
+    offer.act = [](GamePlayer& p) {
+        p.say("taking the tutorial");
+        p.tap(p.pressable("tutorial_continue"));
+        return true;
+    };
+
+    PlayStep play;
+    play.ready = [](GamePlayer& p) { return p.pressable("tutorial_play") != nullptr; };
+    play.settle = kPressAfter;
+    play.act = [](GamePlayer& p) {
+        p.tap(p.pressable("tutorial_play"));
+        return true;
+    };
+    return {offer, play};
+}
+
+PlayStep takeFreeCard() {
+    PlayStep step;
+    step.what = "card selection's free card";
+    step.screenshot = "tutorial-card";
+    step.ready = [](GamePlayer& p) {
+        engine::Node* scene = p.shown("card_select");
+        return scene && p.pressable("tutorial_choice", scene);
+    };
+    step.settle = 1.5;  // the choices have grown in
+    step.act = [](GamePlayer& p) {
+        p.tap(p.pressable("tutorial_choice", p.shown("card_select")));
+        return true;
+    };
+    return step;
+}
+
+PlayStep playTutorial() {
+    struct Tutorial {
+        engine::RefPtr<TutorialScene> scene;
+        bool bingoShot = false;
+        bool completedShot = false;
+    };
+    auto tutorial = std::make_shared<Tutorial>();
+    constexpr int kBingoStep = 6;
+
+    PlayStep step;
+    step.ready = [](GamePlayer& p) {
+        auto* scene = dynamic_cast<TutorialScene*>(p.shown("tutorial_scene"));
+        return scene && scene->getAwaitedNode();
+    };
+    auto presser = std::make_shared<Presser>(1e9);
+    step.act = [tutorial, presser](GamePlayer& p) {
+        auto* scene = dynamic_cast<TutorialScene*>(p.shown("tutorial_scene"));
+        if (!tutorial->scene) {
+            tutorial->scene = scene;
+            p.say("the tutorial round");
+        }
+        if (scene != tutorial->scene.get()) {
+            const auto& user = UserData::getInstance()->getUserPacket();
+            p.say(format("the tutorial's end (%ld coins)", user ? user->coins : 0));
+            return true;
+        }
+        const int shown = scene->getStep() - 1;
+        if (shown == kBingoStep && !tutorial->bingoShot) {
+            tutorial->bingoShot = true;
+            p.shoot("tutorial", "the tutorial's bingo after the card change");
+        } else if (shown == TutorialScene::kCompletedStep && !tutorial->completedShot) {
+            tutorial->completedShot = true;
+            p.shoot("tutorial-completed", "the tutorial completed");
+        }
+        presser->step(p, [scene](GamePlayer&) -> engine::Node* {
+            engine::Node* next = scene->getAwaitedNode();
+            return GamePlayer::isPressable(next) ? next : nullptr;
+        });
+        return false;
+    };
+    return step;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tournament
+
+std::vector<PlayStep> enterTournament() {
+    PlayStep open;
+    open.ready = [](GamePlayer& p) { return inLobby(p) && p.pressable("tournament_button"); };
+    open.settle = kPressAfter;
+    open.act = [](GamePlayer& p) {
+        p.say("taking the tournament");
+        p.tap(p.pressable("tournament_button"));
+        return true;
+    };
+
+    PlayStep play;
+    play.what = "the tournament";
+    play.screenshot = "tournament";
+    play.ready = [](GamePlayer& p) {
+        engine::Node* popup = p.shown("tournament");
+        return popup && p.pressable("play_button", popup);
+    };
+    play.settle = 1.0;  // popped in, the record shown
+    play.act = [](GamePlayer& p) {
+        engine::Node* popup = p.shown("tournament");
+        engine::Node* left = engine::findNodeByName(popup, "rounds_left");
+        p.say("taking PLAY (" + (left ? left->getString() : std::string("?")) + ")");
+        p.tap(p.pressable("play_button", popup));
+        return true;
+    };
+    return {open, play};
+}
+
+PlayStep closeWinningPatterns() {
+    PlayStep step;
+    step.what = "the room's winning patterns";
+    step.ready = [](GamePlayer& p) {
+        engine::Node* popup = p.shown("pattern_popup");
+        return popup && p.pressable("close_button", popup);
+    };
+    step.settle = kPressAfter;
+    step.act = [](GamePlayer& p) {
+        p.tap(p.pressable("close_button", p.shown("pattern_popup")));
+        return true;
+    };
+    return step;
 }
 
 PlayStep leaveCardSelect() {
@@ -299,12 +432,27 @@ std::vector<PlayStep> roundRoute() {
     steps.push_back(lobbyAgain("lobby-again"));
     return steps;
 }
+
+std::vector<PlayStep> firstTimeRoute() {
+    std::vector<PlayStep> steps = startUp();
+    for (PlayStep& step : takeTutorialOffer()) steps.push_back(step);
+    steps.push_back(takeFreeCard());
+    steps.push_back(playTutorial());
+    for (PlayStep& step : settleLobby()) steps.push_back(step);
+    for (PlayStep& step : enterTournament()) steps.push_back(step);
+    steps.push_back(closeWinningPatterns());
+    steps.push_back(buyCards(1));
+    for (PlayStep& step : playRound()) steps.push_back(step);
+    steps.push_back(lobbyAgain("lobby-tournament"));
+    return steps;
+}
 }  // namespace
 
 const std::vector<std::pair<std::string, Route>>& all() {
     static const std::vector<std::pair<std::string, Route>> routes = {
         {"round", roundRoute},
         {"lobby", startUp},
+        {"first-time", firstTimeRoute},
     };
     return routes;
 }

@@ -19,6 +19,9 @@ using Route = std::function<std::vector<PlayStep>()>;
 //   "round"  the start-up, the lobby, card selection of the first theme, a round of two cards
 //            played to its end, card selection again and the lobby
 //   "lobby"  the start-up to the lobby entry
+//   "first-time"  a new player: the start-up, the tutorial offer taken, card selection's free
+//            card, the tutorial round followed arrow by arrow, the lobby, a tournament round of
+//            one card played to its end and its result, and the lobby with the tournament
 const std::vector<std::pair<std::string, Route>>& all();
 // The route of that name (null when there is none).
 Route find(const std::string& name);
@@ -38,6 +41,17 @@ PlayStep buyCards(int count);
 // The round played by the robot to its end (screenshot "round" once it has gone on a while),
 // then the round-end popups pressed through as a player does, up to the next screen.
 std::vector<PlayStep> playRound();
+// The lobby's tutorial offer taken (screenshot "tutorial-offer") and the PLAY it points at.
+std::vector<PlayStep> takeTutorialOffer();
+// In card selection during the tutorial: the one free card (screenshot "tutorial-card").
+PlayStep takeFreeCard();
+// The tutorial round, each step's pointed button or cell tapped once it has settled
+// (screenshots "tutorial" at the bingo step and "tutorial-completed"), up to the lobby.
+PlayStep playTutorial();
+// The lobby's tournament button and the tournament popup's PLAY (screenshot "tournament").
+std::vector<PlayStep> enterTournament();
+// In card selection outside the themed rooms: the winning patterns it opens with, closed.
+PlayStep closeWinningPatterns();
 // Back in card selection after a round: the lobby button.
 PlayStep leaveCardSelect();
 // The lobby again, with what the player now has said (screenshot `screenshot`).

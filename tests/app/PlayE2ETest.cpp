@@ -1,7 +1,9 @@
 // scripts/play as a player without a display runs it: it starts ovantis-server the way it always
 // does, plays offscreen from the sign-in through the lobby into a round and back to the lobby,
 // stops the server, and leaves a screenshot of each screen passed; the pictures must show the
-// game, not a blank frame, and what the lobby showed at the end is what the server keeps.
+// game, not a blank frame, and what the lobby showed at the end is what the server keeps. A
+// first-time player's run takes the tutorial offer, plays the tutorial round and then a
+// tournament round.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -138,6 +140,82 @@ TEST(PlayE2ETest, WithoutADisplayPlayGoesFromTheSignInIntoARoundAndBackAndLeaves
     }
     EXPECT_NE(log.find("user=1\n"), std::string::npos);
     EXPECT_EQ(log.find("user=2"), std::string::npos) << "the same guest both times";
+}
+
+// How many lines of the server's log name this request with this answer ("/x 200 0").
+std::size_t countIn(const std::string& log, const std::string& request) {
+    std::size_t times = 0;
+    for (std::size_t at = 0; (at = log.find(request, at)) != std::string::npos; ++at) ++times;
+    return times;
+}
+
+TEST(PlayE2ETest, AFirstTimePlayerTakesTheTutorialAndThenPlaysATournamentRound) {
+    gametest::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string shots = folder.path() + "shots";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("XDG_DATA_HOME", (folder.path() + "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder.path() + "config").c_str(), 1);
+    setenv("OVANTIS_SETTINGS", (folder.path() + "no-settings.ini").c_str(), 1);
+    setenv("OVANTIS_PLAY_PREBUILT", OVANTIS_BUILD_DIR, 1);
+    setenv("OVANTIS_PLAY_SCREENSHOTS", shots.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    const std::string out = folder.path() + "play.out", err = folder.path() + "play.err";
+    pid_t play = server::testing::spawn(
+        {"/bin/bash", OVANTIS_PLAY_SCRIPT, "--", "--route", "first-time"}, out, err);
+    ASSERT_GT(play, 0);
+    ASSERT_EQ(server::testing::reap(play, 280), 0) << readFile(out) << readFile(err);
+    const std::string said = readFile(out);
+    for (const char* line :
+         {"ovantis: the tutorial offer", "ovantis: taking the tutorial",
+          "ovantis: card selection's free card", "ovantis: the tutorial round",
+          "ovantis: the tutorial completed", "ovantis: the tutorial's end (5100 coins)",
+          "ovantis: the tournament", "ovantis: taking PLAY (Rounds Left : 4)",
+          "ovantis: the round (1 card in room 10000)", "ovantis: the round's end",
+          "ovantis: the lobby again"})
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+
+    for (const char* name : {"04-tutorial-offer.png", "05-tutorial-card.png", "06-tutorial.png",
+                             "07-tutorial-completed.png", "08-tournament.png", "09-card-select.png",
+                             "10-round.png", "11-lobby-tournament.png"}) {
+        SCOPED_TRACE(name);
+        SDL_Surface* picture = IMG_Load((shots + "/" + name).c_str());
+        ASSERT_NE(picture, nullptr) << IMG_GetError() << "\n" << said;
+        EXPECT_EQ(picture->w, 1136);
+        EXPECT_EQ(picture->h, 640);
+        int distinct = 0;
+        EXPECT_LT(dominantShare(picture, distinct), 0.5);
+        EXPECT_GT(distinct, 50);
+        SDL_FreeSurface(picture);
+    }
+
+    // The server paid the tutorial once and took the tournament round; the tutorial's free card
+    // opened no round. The lobby showed what the server keeps, and its books balance.
+    const std::string server = folder.path() + "data/ovantis/server/";
+    const std::string log = readFile(server + "server.log");
+    EXPECT_EQ(countIn(log, "/user_new/finishGame 200 0"), 1u) << log;
+    EXPECT_EQ(countIn(log, "/user_new/getGameInfo 200 0"), 1u) << log;
+    EXPECT_EQ(countIn(log, "/tournament/finishGame 200 0"), 1u) << log;
+    const std::vector<std::string> admin = {OVANTIS_SERVER_BIN, "admin",
+                                            "--database",       "sqlite:" + server + "ovantis.db",
+                                            "--data",           server};
+    auto runAdmin = [&](std::vector<std::string> args) {
+        const std::string adminOut = folder.path() + "admin.out";
+        pid_t pid = server::testing::spawn(args, adminOut, folder.path() + "admin.err");
+        EXPECT_EQ(server::testing::reap(pid, 30), 0) << readFile(folder.path() + "admin.err");
+        return readFile(adminOut);
+    };
+    std::vector<std::string> show = admin;
+    show.insert(show.begin() + 2, {"user", "show", "1"});
+    const std::string shown = "\n" + runAdmin(show);
+    ASSERT_FALSE(saidBalances(said).empty()) << said;
+    EXPECT_EQ(saidBalances(said), storedBalances(shown)) << shown;
+    EXPECT_NE(shown.find("\nnew_game OFF"), std::string::npos) << shown;
+    std::vector<std::string> audit = admin;
+    audit.insert(audit.begin() + 2, "audit");
+    EXPECT_NE(runAdmin(audit).find("audit clean"), std::string::npos);
 }
 
 }  // namespace
