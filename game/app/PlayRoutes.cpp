@@ -232,6 +232,10 @@ std::vector<PlayStep> playRound() {
     end.act = [presser](GamePlayer& player) {
         if (!shownRound(player)) return true;
         presser->step(player, [](GamePlayer& p) -> engine::Node* {
+            // A tournament round's result stands over the chests and the level-up, which stay
+            // below it with their buttons spent.
+            if (engine::Node* result = p.shown("tournament_result"))
+                return p.pressable("continue_button", result);
             for (const char* name : {"theme_continue_button", "skip_button"})
                 if (engine::Node* button = p.pressable(name)) return button;
             // A piece from a chest: the collection detail grants it, then closes.
@@ -239,7 +243,7 @@ std::vector<PlayStep> playRound() {
                 return p.pressable("close_button", detail);
             if (engine::Node* levelup = p.shown("levelup_layer"))
                 return p.pressable("continue_button", levelup);
-            for (const char* layer : {"tournament_result", "reward_layer", "summary_layer"})
+            for (const char* layer : {"reward_layer", "summary_layer"})
                 if (engine::Node* popup = p.shown(layer)) {
                     if (engine::Node* next = p.pressable("continue_button", popup)) return next;
                     return p.pressable("open_all", popup);
