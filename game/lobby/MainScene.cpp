@@ -154,6 +154,7 @@ constexpr float kTutorialTitleSize = 35;
 constexpr Color4B kTutorialTitleColor{254, 213, 29, 255};
 constexpr const char* kTutorialText =
     "Welcome to Ovantis!\nThis quick guide will help you\nhow to play this game at ease!!";
+constexpr Color4B kTutorialTextOutline{70, 40, 15, 255};
 constexpr Vec2 kTutorialTextPos{370, 180};
 constexpr float kTutorialTextSize = 25;
 constexpr float kTutorialButtonY = 62;
@@ -660,6 +661,8 @@ void MainScene::showTutorialPrompt() {
     Label* text = Label::createWithTTF(kTutorialText, kTextFont, kTutorialTextSize);
     text->setName("tutorial_text");
     text->setTextColor(Color4B::WHITE);
+    // White on the light panel reads only with a dark edge, as the other light panels' texts.
+    text->enableOutline(kTutorialTextOutline, 2);
     text->setAlignment(engine::TextHAlignment::CENTER, engine::TextVAlignment::CENTER);
     text->setPosition(kTutorialTextPos);
     panel->addChild(text);
