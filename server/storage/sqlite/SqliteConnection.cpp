@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -11,9 +12,17 @@
 namespace server {
 namespace {
 
+// SQLite counts every allocation under one process-wide mutex unless told not to; the server
+// reads no memory statistics, and with many request threads that mutex is where they queue.
+void configureSqliteOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 class SqliteConnection : public Connection {
 public:
     SqliteConnection(const std::string& path, int busyTimeoutMs) {
+        configureSqliteOnce();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
