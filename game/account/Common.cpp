@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "game/account/PictureFiles.h"
 #include "game/account/StaticVars.h"
+#include "game/account/StoredKeys.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
@@ -83,8 +84,8 @@ constexpr float kPackagedProfileSide = 100;
 constexpr float kDownloadedProfileSide = 50;
 
 // Settings.
-constexpr const char* kMusicSwitch = "isMusicOn";
-constexpr const char* kSoundSwitch = "isSoundOn";
+constexpr const char* kMusicSwitch = StoredKeys::kMusicOn;
+constexpr const char* kSoundSwitch = StoredKeys::kSoundOn;
 
 // Takes a dialog off the screen (its handlers hold a reference to it while they run).
 void removeDialog(LayerColor* dim) {

@@ -6,13 +6,14 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Random.h"
 #include "engine/service/UserDefault.h"
+#include "game/account/StoredKeys.h"
 #include "game/account/UserData.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/PacketRecords.h"
 
 namespace {
 
-constexpr const char* kNotificationSwitch = "isNotificationOn";
+constexpr const char* kNotificationSwitch = StoredKeys::kNotificationOn;
 constexpr int64_t kMinimumLead = 12 * 3600;
 
 // Timer reminders.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include "game/account/StoredKeys.h"
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/AppDelegate.h"
@@ -49,10 +50,10 @@ public:
     // Settings keys and fixed values.
     static constexpr const char* kViewName = "Ovantis";
     static constexpr const char* kPlayCountKey = "playcount";
-    static constexpr const char* kMusicKey = "isMusicOn";
-    static constexpr const char* kSoundKey = "isSoundOn";
-    static constexpr const char* kNotificationKey = "isNotificationOn";
-    static constexpr const char* kTutorialKey = "didTutorial";
+    static constexpr const char* kMusicKey = StoredKeys::kMusicOn;
+    static constexpr const char* kSoundKey = StoredKeys::kSoundOn;
+    static constexpr const char* kNotificationKey = StoredKeys::kNotificationOn;
+    static constexpr const char* kTutorialKey = StoredKeys::kDidTutorial;
     static constexpr const char* kBackgroundTimeKey = "time_from_background";
     static constexpr double kFrameInterval = 1.0 / 60;
     static constexpr float kMusicVolume = 0.7f;

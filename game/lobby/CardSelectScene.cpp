@@ -16,6 +16,7 @@
 #include "engine/service/UserDefault.h"
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
+#include "game/account/StoredKeys.h"
 #include "game/account/TextUtils.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
@@ -186,7 +187,7 @@ constexpr const char* kLeaveCancel = "Cancel";
 // The rating prompt.
 constexpr const char* kPlayCountKey = "playcount";
 constexpr const char* kDidReviewKey = "didReview";
-constexpr const char* kDidTutorialKey = "didTutorial";
+constexpr const char* kDidTutorialKey = StoredKeys::kDidTutorial;
 constexpr int kReviewAfterRounds = 4;
 constexpr uint32_t kReviewChanceBelow = 20;  // a draw modulo 100 at most 19
 constexpr const char* kReviewTitle = "Rate this game!";
@@ -332,7 +333,7 @@ std::vector<std::string> CardSelectScene::roundSounds() {
 bool CardSelectScene::init(int roomCode) {
     if (!Common::init()) return false;
     setName("card_select");
-    if (engine::UserDefault::getInstance()->getBoolForKey("isMusicOn", false)) {
+    if (engine::UserDefault::getInstance()->getBoolForKey(StoredKeys::kMusicOn, false)) {
         engine::AudioEngine::getInstance()->setBackgroundMusicVolume(kMusicVolume);
         StaticVars::s_bgmVolume = kMusicVolume;
     }

@@ -21,6 +21,7 @@
 #include "game/account/LocalNotifications.h"
 #include "game/account/PictureFiles.h"
 #include "game/account/StaticVars.h"
+#include "game/account/StoredKeys.h"
 #include "game/account/TextUtils.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
@@ -54,10 +55,10 @@ constexpr int kPopupZOrder = 1000;
 constexpr int kStatusPanelZOrder = 100;
 
 // Settings.
-constexpr const char* kMusicSwitch = "isMusicOn";
-constexpr const char* kSoundSwitch = "isSoundOn";
-constexpr const char* kNotificationSwitch = "isNotificationOn";
-constexpr const char* kDidTutorialKey = "didTutorial";
+constexpr const char* kMusicSwitch = StoredKeys::kMusicOn;
+constexpr const char* kSoundSwitch = StoredKeys::kSoundOn;
+constexpr const char* kNotificationSwitch = StoredKeys::kNotificationOn;
+constexpr const char* kDidTutorialKey = StoredKeys::kDidTutorial;
 
 constexpr const char* kBackground = "images/BackgroundImages/background.jpg";
 

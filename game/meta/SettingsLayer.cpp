@@ -15,6 +15,7 @@
 #include "game/account/GameSettings.h"
 #include "game/account/LocalNotifications.h"
 #include "game/account/StaticVars.h"
+#include "game/account/StoredKeys.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
@@ -87,9 +88,9 @@ constexpr const char* kPrivacyText = "Privacy Policy";
 constexpr const char* kNoSocialLogin = "FB";
 
 // ---- The switches in the store ----
-constexpr const char* kMusicKey = "isMusicOn";
-constexpr const char* kSoundKey = "isSoundOn";
-constexpr const char* kNotificationKey = "isNotificationOn";
+constexpr const char* kMusicKey = StoredKeys::kMusicOn;
+constexpr const char* kSoundKey = StoredKeys::kSoundOn;
+constexpr const char* kNotificationKey = StoredKeys::kNotificationOn;
 
 // ---- The deletion confirmation (the frame's space: 666 x 440) ----
 constexpr const char* kConfirmFrame = "images/frame_popup_message.png";

@@ -16,6 +16,7 @@
 #include "engine/service/AudioEngine.h"
 #include "engine/service/UserDefault.h"
 #include "game/account/StaticVars.h"
+#include "game/account/StoredKeys.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/card/CardShuffle.h"
@@ -301,7 +302,7 @@ void GameScene::onEnter() {
     engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
     if (!frames->isSpriteFramesWithFileLoaded(kGameSheet))
         frames->addSpriteFramesWithFile(kGameSheet);
-    if (engine::UserDefault::getInstance()->getBoolForKey("isMusicOn", true)) {
+    if (engine::UserDefault::getInstance()->getBoolForKey(StoredKeys::kMusicOn, true)) {
         engine::AudioEngine::getInstance()->setBackgroundMusicVolume(kRoundMusicVolume);
         StaticVars::s_bgmVolume = kRoundMusicVolume;
     }

@@ -12,6 +12,7 @@
 #include "engine/service/UserDefault.h"
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
+#include "game/account/StoredKeys.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/card/CardObject.h"
@@ -500,7 +501,7 @@ void TutorialScene::onHttpRequestCompleted_FinishGame(engine::HttpClient*,
         user->refreshWithResponsePacket(packet);
         user->initRewardData();
         StaticVars::tutorialState = 3;
-        engine::UserDefault::getInstance()->setBoolForKey("didTutorial", true);
+        engine::UserDefault::getInstance()->setBoolForKey(StoredKeys::kDidTutorial, true);
         engine::UserDefault::getInstance()->flush();
     }
     // The lobby in every case; after a failed report "didTutorial" stays unset, so the next
