@@ -394,27 +394,35 @@ void TutorialScene::hideArrow() {
     arrow_->setVisible(false);
 }
 
-void TutorialScene::showPatterns() {
+// A modal panel in the middle of the screen with its title and its text.
+Sprite* TutorialScene::openPanel(const char* picture, const char* name, int tag, const char* title,
+                                 engine::Vec2 titlePos, const char* text, engine::Vec2 textPos) {
     Node* root = getContentRoot();
     const engine::Size area = root->getContentSize();
-    Sprite* popup = Sprite::create(kPatternsPanel);
-    popup->setName("tutorial_patterns");
-    popup->setTag(kPatternsTag);
+    Sprite* popup = Sprite::create(picture);
+    popup->setName(name);
+    popup->setTag(tag);
     popup->setPosition(area.width / 2, area.height / 2);
     root->addChild(popup, kPopupZOrder);
     modalLayer(popup);
 
-    Label* title = titleLabel(kPatternsTitle);
-    title->setPosition(kPatternsTitlePos);
-    popup->addChild(title);
+    Label* heading = titleLabel(title);
+    heading->setPosition(titlePos);
+    popup->addChild(heading);
+    Label* body = bodyLabel(text, "popup_text");
+    body->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+    body->setPosition(textPos);
+    popup->addChild(body);
+    return popup;
+}
+
+void TutorialScene::showPatterns() {
+    Sprite* popup = openPanel(kPatternsPanel, "tutorial_patterns", kPatternsTag, kPatternsTitle,
+                              kPatternsTitlePos, kPatternsText, kPatternsTextPos);
     Sprite* patterns = Sprite::create(kPatternsPicture);
     patterns->setName("tutorial_patterns_picture");
     patterns->setPosition(kPatternsPicturePos);
     popup->addChild(patterns);
-    Label* text = bodyLabel(kPatternsText, "popup_text");
-    text->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
-    text->setPosition(kPatternsTextPos);
-    popup->addChild(text);
     engine::Button* next = Common::createContinueButton([this, popup] {
         engine::RefPtr<TutorialScene> keep = this;
         popup->removeFromParent();
@@ -429,22 +437,8 @@ void TutorialScene::showPatterns() {
 }
 
 void TutorialScene::showCompleted() {
-    Node* root = getContentRoot();
-    const engine::Size area = root->getContentSize();
-    Sprite* popup = Sprite::create(kCompletedPanel);
-    popup->setName("tutorial_completed");
-    popup->setTag(kCompletedTag);
-    popup->setPosition(area.width / 2, area.height / 2);
-    root->addChild(popup, kPopupZOrder);
-    modalLayer(popup);
-
-    Label* title = titleLabel(kCompletedTitle);
-    title->setPosition(kCompletedTitlePos);
-    popup->addChild(title);
-    Label* text = bodyLabel(kCompletedText, "popup_text");
-    text->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
-    text->setPosition(kCompletedTextPos);
-    popup->addChild(text);
+    Sprite* popup = openPanel(kCompletedPanel, "tutorial_completed", kCompletedTag, kCompletedTitle,
+                              kCompletedTitlePos, kCompletedText, kCompletedTextPos);
     engine::Button* next = Common::createContinueButton([this] { sendFinish(); });
     next->setPosition(kCompletedContinuePos);
     popup->addChild(next);

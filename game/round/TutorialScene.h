@@ -83,6 +83,8 @@ protected:
 private:
     void buildTopBar();
     void buildMessage();
+    engine::Sprite* openPanel(const char* picture, const char* name, int tag, const char* title,
+                              engine::Vec2 titlePos, const char* text, engine::Vec2 textPos);
     void showPatterns();
     void showCompleted();
     void showMessage(const char* text);
