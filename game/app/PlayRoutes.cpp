@@ -74,6 +74,26 @@ GameScene* shownRound(GamePlayer& player) {
 bool inLobby(GamePlayer& player) {
     return player.shown("lobby") != nullptr;
 }
+
+// Presses `button` once it is pressable inside the shown screen or popup `within` ("" for
+// anywhere) and has stayed so for `settle` seconds; `said` (if any) is said as it presses.
+PlayStep press(std::string within, std::string button, double settle = kPressAfter,
+               std::string said = "") {
+    PlayStep step;
+    auto find = [within, button](GamePlayer& p) -> engine::Node* {
+        if (within.empty()) return p.pressable(button);
+        engine::Node* screen = p.shown(within);
+        return screen ? p.pressable(button, screen) : nullptr;
+    };
+    step.ready = [find](GamePlayer& p) { return find(p) != nullptr; };
+    step.settle = settle;
+    step.act = [find, said](GamePlayer& p) {
+        if (!said.empty()) p.say(said);
+        p.tap(find(p));
+        return true;
+    };
+    return step;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -259,40 +279,16 @@ std::vector<PlayStep> playRound() {
 // The tutorial
 
 std::vector<PlayStep> takeTutorialOffer() {
-    PlayStep offer;
+    PlayStep offer = press("", "tutorial_continue", kPressAfter, "taking the tutorial");
     offer.what = "the tutorial offer";
     offer.screenshot = "tutorial-offer";
-    offer.ready = [](GamePlayer& p) { return p.pressable("tutorial_continue") != nullptr; };
-    offer.settle = kPressAfter;
-    offer.act = [](GamePlayer& p) {
-        p.say("taking the tutorial");
-        p.tap(p.pressable("tutorial_continue"));
-        return true;
-    };
-
-    PlayStep play;
-    play.ready = [](GamePlayer& p) { return p.pressable("tutorial_play") != nullptr; };
-    play.settle = kPressAfter;
-    play.act = [](GamePlayer& p) {
-        p.tap(p.pressable("tutorial_play"));
-        return true;
-    };
-    return {offer, play};
+    return {offer, press("", "tutorial_play")};
 }
 
 PlayStep takeFreeCard() {
-    PlayStep step;
+    PlayStep step = press("card_select", "tutorial_choice", 1.5);  // the choices have grown in
     step.what = "card selection's free card";
     step.screenshot = "tutorial-card";
-    step.ready = [](GamePlayer& p) {
-        engine::Node* scene = p.shown("card_select");
-        return scene && p.pressable("tutorial_choice", scene);
-    };
-    step.settle = 1.5;  // the choices have grown in
-    step.act = [](GamePlayer& p) {
-        p.tap(p.pressable("tutorial_choice", p.shown("card_select")));
-        return true;
-    };
     return step;
 }
 
@@ -371,17 +367,8 @@ std::vector<PlayStep> enterTournament() {
 }
 
 PlayStep closeWinningPatterns() {
-    PlayStep step;
+    PlayStep step = press("pattern_popup", "close_button");
     step.what = "the room's winning patterns";
-    step.ready = [](GamePlayer& p) {
-        engine::Node* popup = p.shown("pattern_popup");
-        return popup && p.pressable("close_button", popup);
-    };
-    step.settle = kPressAfter;
-    step.act = [](GamePlayer& p) {
-        p.tap(p.pressable("close_button", p.shown("pattern_popup")));
-        return true;
-    };
     return step;
 }
 
