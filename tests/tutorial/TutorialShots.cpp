@@ -1,76 +1,25 @@
 // tutorial-shots: each step of the tutorial round, from the winning patterns to the completion
 // popup, played by taps on what the script points at and drawn offscreen by the SDL renderer at
 // 1136 x 640; one PNG per step goes into the folder given with --out.
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
-#include <system_error>
 
-#include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/sdl/Screen.h"
-#include "engine/backend/sdl/SdlRenderer.h"
 #include "engine/base/Random.h"
-#include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "engine/service/FileUtils.h"
-#include "engine/service/HttpClient.h"
-#include "engine/service/Settings.h"
-#include "engine/testing/ScriptedHttpClient.h"
 #include "game/account/UserData.h"
-#include "game/app/DrawingSettings.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/TutorialScene.h"
+#include "tools/screens/ShotSupport.h"
 
 namespace {
 
-constexpr int kWidth = 1136, kHeight = 640;
 // What each step shows, by the step's number.
 constexpr const char* kStepNames[] = {"patterns", "daub-3", "item-16", "gauge-56", "power-item",
                                       "change",   "bingo",  "won",     "completed"};
 static_assert(sizeof kStepNames / sizeof kStepNames[0] == TutorialScene::kCompletedStep + 1);
-
-class World {
-public:
-    World() : backend_(engine::Size(kWidth, kHeight)) {}
-    ~World() { engine::Director::getInstance()->reset(); }
-
-    void run(engine::Scene* scene) {
-        engine::Director::getInstance()->runWithScene(scene);
-        backend_.frame(0);
-    }
-    void advance(double seconds) { backend_.advance(seconds); }
-    // A tap at the centre of a node, as a player's finger.
-    void tap(engine::Node* node) {
-        if (!node) return;
-        const engine::Size& size = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        backend_.touchBegan(at);
-        backend_.touchEnded(at);
-        backend_.frame(0);
-    }
-
-    // Draws the moment offscreen and writes it.
-    bool shoot(const std::string& file) {
-        auto screen = engine::sdl::Screen::offscreen(kWidth, kHeight);
-        if (!screen) return false;
-        auto renderer = std::make_unique<engine::sdl::SdlRenderer>(screen->renderer());
-        engine::Director* director = engine::Director::getInstance();
-        engine::Renderer* previous = director->getRenderer();
-        director->setRenderer(renderer.get());
-        director->mainLoop(0);
-        director->setRenderer(previous);
-        const bool saved = screen->savePng(file);
-        std::printf("%s %s\n", saved ? "wrote" : "could not write", file.c_str());
-        return saved;
-    }
-
-private:
-    engine::HeadlessBackend backend_;
-};
 
 // A new guest, as the tutorial meets one.
 void signIn() {
@@ -82,7 +31,7 @@ void signIn() {
 
 // Plays the tutorial through and draws every step once it has settled.
 bool shootEveryStep(const std::string& folder) {
-    World world;
+    shots::World world;
     engine::Scene* scene = TutorialScene::scene();
     auto* tutorial = static_cast<TutorialScene*>(scene->getChildren().front());
     world.run(scene);
@@ -111,51 +60,21 @@ bool shootEveryStep(const std::string& folder) {
 
 int main(int argc, char** argv) {
     std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: tutorial-shots --out FOLDER\n"
-                "Plays the tutorial round by taps and draws each of its nine steps offscreen\n"
-                "at 1136 x 640, one PNG per step into FOLDER.\n");
-            return 0;
-        }
-        if (arg == "--out" && i + 1 < argc) {
-            folder = argv[++i];
-            continue;
-        }
-        std::fprintf(stderr, "tutorial-shots: unexpected argument '%s' (see --help)\n",
-                     arg.c_str());
-        return 2;
-    }
-    if (folder.empty()) {
-        std::fprintf(stderr, "tutorial-shots: --out FOLDER is needed\n");
-        return 2;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-
+    if (const std::optional<int> stop = shots::readArguments(
+            argc, argv, "tutorial-shots",
+            "Plays the tutorial round by taps and draws each of its nine steps offscreen\n"
+            "at 1136 x 640, one PNG per step into FOLDER.\n",
+            folder))
+        return *stop;
     // The run's own key-value store, gone at the end.
-    std::string data = (std::filesystem::temp_directory_path() / "tutorial-shots-XXXXXX").string();
-    if (!::mkdtemp(data.data())) {
-        std::fprintf(stderr, "tutorial-shots: no temporary folder\n");
-        return 1;
-    }
-    engine::Settings::getInstance().set("store", data + "/UserDefault.json");
-    engine::FileUtils::getInstance()->setWritablePath(data + "/");
-    if (std::filesystem::is_directory(OVANTIS_ASSETS_DIR))
-        engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_ASSETS_DIR});
-    DrawingSettings::apply();
+    const shots::ScratchData data("tutorial-shots");
+    if (!data.ready()) return 1;
     // The tray's balls come from the sheet the loading scene leaves loaded.
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");
+    shots::useArt(OVANTIS_ASSETS_DIR, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
     engine::Random::set(std::make_shared<engine::SeededRandom>(3));
     // Nothing leaves the program: the finish is never asked for.
-    engine::HttpClient::setInstance(std::make_unique<engine::ScriptedHttpClient>());
+    const shots::SilentHttp http;
     signIn();
 
-    const bool ok = shootEveryStep(folder);
-    engine::HttpClient::setInstance(nullptr);
-    std::filesystem::remove_all(data, error);
-    return ok ? 0 : 1;
+    return shootEveryStep(folder) ? 0 : 1;
 }

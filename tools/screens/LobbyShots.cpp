@@ -1,35 +1,25 @@
 // ovantis-lobby-shots: the lobby (at 1136 x 640 and 960 x 640), its special rooms popup, card
 // selection with its four choices and the winning-patterns popups, each drawn offscreen by the
 // SDL renderer and written as a PNG into the folder given with --out.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/sdl/Screen.h"
-#include "engine/backend/sdl/SdlRenderer.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
-#include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
-#include "engine/service/FileUtils.h"
-#include "engine/service/HttpClient.h"
-#include "engine/service/Settings.h"
 #include "engine/service/UserDefault.h"
-#include "engine/testing/ScriptedHttpClient.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/app/DrawingSettings.h"
 #include "game/lobby/CardSelectScene.h"
 #include "game/lobby/MainScene.h"
 #include "game/net/ResponsePacket.h"
+#include "tools/screens/ShotSupport.h"
 
 namespace {
 
@@ -68,44 +58,12 @@ void signIn(int level = 12) {
     UserData::getInstance()->refreshWithResponsePacket(answer.get());
 }
 
-class World {
-public:
-    World(int width, int height)
-        : width_(width), height_(height), backend_(engine::Size(width, height)) {}
-    ~World() { engine::Director::getInstance()->reset(); }
-
-    void run(engine::Scene* scene) {
-        engine::Director::getInstance()->runWithScene(scene);
-        backend_.frame(0);
-    }
-    void advance(double seconds) { backend_.advance(seconds); }
-
-    // Draws the moment offscreen and writes it.
-    bool shoot(const std::string& file) {
-        auto screen = engine::sdl::Screen::offscreen(width_, height_);
-        if (!screen) return false;
-        auto renderer = std::make_unique<engine::sdl::SdlRenderer>(screen->renderer());
-        engine::Director* director = engine::Director::getInstance();
-        engine::Renderer* previous = director->getRenderer();
-        director->setRenderer(renderer.get());
-        director->mainLoop(0);
-        director->setRenderer(previous);
-        const bool saved = screen->savePng(file);
-        std::printf("%s %s\n", saved ? "wrote" : "could not write", file.c_str());
-        return saved;
-    }
-
-private:
-    int width_, height_;
-    engine::HeadlessBackend backend_;
-};
-
 std::string size(int width, int height) {
     return "-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
 }
 
 bool lobby(const std::string& folder, int width, int height) {
-    World world(width, height);
+    shots::World world(width, height);
     StaticVars::s_gameMode = kModeNormal;
     world.run(MainScene::scene());
     world.advance(1);
@@ -119,7 +77,7 @@ bool lobby(const std::string& folder, int width, int height) {
 }
 
 bool cardSelect(const std::string& folder, int width, int height) {
-    World world(width, height);
+    shots::World world(width, height);
     StaticVars::s_gameMode = kModeNormal;
     engine::Scene* scene = CardSelectScene::scene(3);
     world.run(scene);
@@ -133,7 +91,7 @@ bool cardSelect(const std::string& folder, int width, int height) {
 
 bool patterns(const std::string& folder, int width, int height, int mode, int roomCode,
               const char* name, double at) {
-    World world(width, height);
+    shots::World world(width, height);
     StaticVars::s_gameMode = mode;
     world.run(CardSelectScene::scene(roomCode));
     world.advance(at);
@@ -144,52 +102,27 @@ bool patterns(const std::string& folder, int width, int height, int mode, int ro
 
 int main(int argc, char** argv) {
     std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: ovantis-lobby-shots --out FOLDER\n"
-                "Draws the lobby (1136 x 640 and 960 x 640), the special rooms popup, card\n"
-                "selection and the winning-patterns popups offscreen and writes one PNG per\n"
-                "moment into FOLDER.\n");
-            return 0;
-        }
-        if (arg == "--out" && i + 1 < argc) {
-            folder = argv[++i];
-            continue;
-        }
-        std::fprintf(stderr, "ovantis-lobby-shots: unexpected argument '%s' (see --help)\n",
-                     arg.c_str());
-        return 2;
-    }
-    if (folder.empty()) {
-        std::fprintf(stderr, "ovantis-lobby-shots: --out FOLDER is needed\n");
-        return 2;
-    }
+    if (const std::optional<int> stop = shots::readArguments(
+            argc, argv, "ovantis-lobby-shots",
+            "Draws the lobby (1136 x 640 and 960 x 640), the special rooms popup, card\n"
+            "selection and the winning-patterns popups offscreen and writes one PNG per\n"
+            "moment into FOLDER.\n",
+            folder))
+        return *stop;
 
     // The players' data of this run only, removed at the end.
-    const std::filesystem::path data = std::filesystem::temp_directory_path() /
-                                       ("ovantis-lobby-shots-" + std::to_string(getpid()));
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    engine::Settings::getInstance().set("store", (data / "UserDefault.json").string());
-    engine::FileUtils::getInstance()->setWritablePath(data.string() + "/");
-    if (std::filesystem::is_directory(OVANTIS_SHOTS_ASSETS))
-        engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_SHOTS_ASSETS});
+    const shots::ScratchData data("ovantis-lobby-shots");
+    if (!data.ready()) return 1;
     // A player who has taken the tutorial and seen the rating prompt: the screens as they come
     // back on every entry.
     engine::UserDefault* store = engine::UserDefault::getInstance();
     store->setBoolForKey("didTutorial", true);
     store->setBoolForKey("didReview", true);
     engine::Random::set(std::make_shared<SteadyRandom>());
-    DrawingSettings::apply();
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");
+    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
 
     // Nothing reaches a server: what the screens send (the push token) is only recorded.
-    auto* director = engine::Director::getInstance();
-    engine::HttpClient::setInstance(
-        std::make_unique<engine::ScriptedHttpClient>(director->getMainThreadQueue()));
+    const shots::SilentHttp http;
 
     bool ok = true;
     signIn();
@@ -207,8 +140,5 @@ int main(int argc, char** argv) {
     ok = patterns(folder, 1136, 640, kModeSpecial1, 20000, "patterns-special1", 1.5) && ok;
     signIn();
     ok = patterns(folder, 1136, 640, kModeSpecial2, 20001, "patterns-special2", 7.5) && ok;
-    engine::HttpClient::setInstance(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(data, ignored);
     return ok ? 0 : 1;
 }

@@ -4,38 +4,31 @@
 // offscreen by the SDL renderer at 1136 x 640 and written as a PNG into the folder given with
 // --out.
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/sdl/Screen.h"
-#include "engine/backend/sdl/SdlRenderer.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 #include "engine/draw/Sprite.h"
-#include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
-#include "engine/service/FileUtils.h"
-#include "engine/service/Settings.h"
 #include "game/account/Common.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/app/DrawingSettings.h"
 #include "game/lobby/BonusLayer.h"
 #include "game/lobby/LevelupLayer.h"
 #include "game/lobby/RewardLayer.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"
 #include "game/round/SummaryLayer.h"
+#include "tools/screens/ShotSupport.h"
 
 namespace {
 
-constexpr int kWidth = 1136, kHeight = 640;
 constexpr float kFrame = 1.0f / 60;
 constexpr int kRoom = 3;
 
@@ -92,63 +85,24 @@ void roundEarned() {
     user->setRewardChange(RewardDataType::Chests, 3);
 }
 
-class World {
-public:
-    World() : backend_(engine::Size(kWidth, kHeight)) {}
-    ~World() { engine::Director::getInstance()->reset(); }
-
-    void run(engine::Scene* scene) {
-        engine::Director::getInstance()->runWithScene(scene);
-        backend_.frame(0);
-    }
-    void advance(double seconds) { backend_.advance(seconds); }
-    // A tap at the centre of a node, as a player's finger.
-    void tap(engine::Node* node) {
-        if (!node) return;
-        const engine::Size& size = node->getContentSize();
-        const engine::Vec2 at = node->convertToWorldSpace({size.width / 2, size.height / 2});
-        backend_.touchBegan(at);
-        backend_.touchEnded(at);
-        backend_.frame(0);
-    }
-
-    // Draws the moment offscreen and writes it.
-    bool shoot(const std::string& file) {
-        auto screen = engine::sdl::Screen::offscreen(kWidth, kHeight);
-        if (!screen) return false;
-        auto renderer = std::make_unique<engine::sdl::SdlRenderer>(screen->renderer());
-        engine::Director* director = engine::Director::getInstance();
-        engine::Renderer* previous = director->getRenderer();
-        director->setRenderer(renderer.get());
-        director->mainLoop(0);
-        director->setRenderer(previous);
-        const bool saved = screen->savePng(file);
-        std::printf("%s %s\n", saved ? "wrote" : "could not write", file.c_str());
-        return saved;
-    }
-
-private:
-    engine::HeadlessBackend backend_;
-};
-
 // A round of two cards a few calls in, to lie under the round's popups.
-GameScene* roundBelow(World& world) {
+GameScene* roundBelow(shots::World& world) {
     engine::Scene* scene = GameScene::scene(kRoom, 2);
     world.run(scene);
     world.advance(12);
     return dynamic_cast<GameScene*>(scene->getChildByTag(GameScene::kTag));
 }
 
-using Shot = std::function<bool(World&, const std::string& folder)>;
+using Shot = std::function<bool(shots::World&, const std::string& folder)>;
 
-bool summary(World& world, const std::string& folder) {
+bool summary(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     round->addChild(SummaryLayer::create({}, {7, 3}, 2), 2000);
     world.advance(1.0);
     return world.shoot(folder + "/summary-1136x640.png");
 }
 
-bool chests(World& world, const std::string& folder) {
+bool chests(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     roundEarned();
     auto* reward = RewardLayer::create({}, kRoom);
@@ -162,7 +116,7 @@ bool chests(World& world, const std::string& folder) {
     return world.shoot(folder + "/chests-opened-1136x640.png") && ok;
 }
 
-bool needKeys(World& world, const std::string& folder) {
+bool needKeys(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     roundEarned();
     UserData::getInstance()->setRewardChange(RewardDataType::Chests, 2);  // five, for three keys
@@ -174,7 +128,7 @@ bool needKeys(World& world, const std::string& folder) {
     return world.shoot(folder + "/need-keys-1136x640.png");
 }
 
-bool levelup(World& world, const std::string& folder) {
+bool levelup(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     roundEarned();
     auto* layer = LevelupLayer::create({});
@@ -187,7 +141,7 @@ bool levelup(World& world, const std::string& folder) {
 }
 
 // The round's lobby button asks whether to give the round up.
-bool leaveRound(World& world, const std::string& folder) {
+bool leaveRound(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     world.tap(engine::findNodeByName(round, "lobby_button"));
     world.advance(0.6);
@@ -198,12 +152,12 @@ bool leaveRound(World& world, const std::string& folder) {
 engine::Scene* lobbyBackground() {
     engine::Scene* scene = engine::Scene::create();
     engine::Sprite* background = engine::Sprite::create("images/BackgroundImages/background.jpg");
-    background->setPosition(kWidth / 2.0f, kHeight / 2.0f);
+    background->setPosition(shots::kWidth / 2.0f, shots::kHeight / 2.0f);
     scene->addChild(background);
     return scene;
 }
 
-bool bonus(World& world, const std::string& folder) {
+bool bonus(shots::World& world, const std::string& folder) {
     engine::Scene* scene = lobbyBackground();
     scene->addChild(BonusLayer::create({}), 200);
     world.run(scene);
@@ -212,7 +166,7 @@ bool bonus(World& world, const std::string& folder) {
 }
 
 // The alert of a request that failed.
-bool connectionError(World& world, const std::string& folder) {
+bool connectionError(shots::World& world, const std::string& folder) {
     engine::Scene* scene = lobbyBackground();
     Common* layer = Common::create();
     scene->addChild(layer);
@@ -226,45 +180,26 @@ bool connectionError(World& world, const std::string& folder) {
 
 int main(int argc, char** argv) {
     std::string folder;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: ovantis-popup-shots --out FOLDER\n"
-                "Draws the round-end popups, the confirmation of leaving a round, the daily\n"
-                "bonus and the connection alert offscreen at 1136 x 640\n"
-                "and writes one PNG per moment into FOLDER.\n");
-            return 0;
-        }
-        if (arg == "--out" && i + 1 < argc) {
-            folder = argv[++i];
-            continue;
-        }
-        std::fprintf(stderr, "ovantis-popup-shots: unexpected argument '%s' (see --help)\n",
-                     arg.c_str());
-        return 2;
-    }
-    if (folder.empty()) {
-        std::fprintf(stderr, "ovantis-popup-shots: --out FOLDER is needed\n");
-        return 2;
-    }
+    if (const std::optional<int> stop = shots::readArguments(
+            argc, argv, "ovantis-popup-shots",
+            "Draws the round-end popups, the confirmation of leaving a round, the daily\n"
+            "bonus and the connection alert offscreen at 1136 x 640\n"
+            "and writes one PNG per moment into FOLDER.\n",
+            folder))
+        return *stop;
 
-    const std::filesystem::path store =
-        std::filesystem::temp_directory_path() / "ovantis-popup-shots" / "UserDefault.json";
-    engine::Settings::getInstance().set("store", store.string());
-    if (std::filesystem::is_directory(OVANTIS_SHOTS_ASSETS))
-        engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_SHOTS_ASSETS});
+    const shots::ScratchData data("ovantis-popup-shots");
+    if (!data.ready()) return 1;
     // The same draws every run, so the pictures only change when the popups do.
     engine::Random::set(std::make_shared<engine::SeededRandom>(14));
-    DrawingSettings::apply();
     // The balls of the round's tray come from the sheet the loading scene leaves loaded.
-    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
+    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist"});
     StaticVars::s_gameMode = kModeNormal;
 
     bool ok = true;
     for (const Shot& shot : std::vector<Shot>{summary, chests, needKeys, levelup, leaveRound, bonus,
                                               connectionError}) {
-        World world;
+        shots::World world;
         signIn();
         ok = shot(world, folder) && ok;
     }
