@@ -24,11 +24,9 @@
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "host/desktop/DesktopHost.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
-
-using server::testing::readFile;
 
 class StartupServerTest : public gametest::ScreenTest {
 protected:
@@ -39,10 +37,7 @@ protected:
         auto recording = std::make_unique<engine::RecordingApplication>();
         application = recording.get();
         engine::Application::setInstance(std::move(recording));
-        serverDir = folder.path() + "server/";
-        std::filesystem::create_directories(serverDir);
-        std::ofstream(serverDir + "settings.ini")
-            << "[server]\nport_file = " << serverDir << "port\n[database]\nstate_refresh_ms = 0\n";
+        server.prepare(folder.path() + "server/");
         Navigation::setObserver([this](const NavigationRequest& r) {
             if (r.destination == Destination::Lobby) lobby = true;
         });
@@ -55,40 +50,11 @@ protected:
         NativeHelper::setHost(nullptr);
         ScreenTest::TearDown();  // shuts the client down before the server goes
         engine::Application::setInstance(nullptr);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            server::testing::reap(pid, 10);
-        }
+        server.stop();
     }
 
-    std::vector<std::string> serverArgs() const {
-        return {"--config",   serverDir + "settings.ini",          "--data", serverDir,
-                "--database", "sqlite:" + serverDir + "ovantis.db"};
-    }
-    void admin(std::vector<std::string> command) {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin"};
-        args.insert(args.end(), command.begin(), command.end());
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        pid_t child =
-            server::testing::spawn(args, serverDir + "admin.out", serverDir + "admin.err");
-        ASSERT_GT(child, 0);
-        ASSERT_EQ(server::testing::reap(child, 30), 0) << readFile(serverDir + "admin.err");
-    }
-    void startServer() {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN};
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        pid = server::testing::spawn(args, serverDir + "server.out", serverDir + "server.log");
-        ASSERT_GT(pid, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(serverDir + "port")).empty()) {
-            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << readFile(serverDir + "server.log");
-            ASSERT_LT(std::chrono::steady_clock::now(), until);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
+    void admin(const std::vector<std::string>& command) {
+        ASSERT_EQ(server.admin(command), 0) << server.adminErrors();
     }
     // The desktop host as the program makes it, its files in the test's folder.
     void useDesktopHost(const std::string& socialSecret = "") {
@@ -100,7 +66,7 @@ protected:
         NativeHelper::setHost(std::make_unique<host::DesktopHost>(options, &hostSettings));
     }
     void launch() {
-        startServer();
+        server.start();
         ASSERT_TRUE(tester.launch(app));
     }
     // Frames (real time passes for the transfers) until `done`, at most 15 s.
@@ -123,10 +89,9 @@ protected:
         engine::Node* node = tester.findByName(name);
         return node ? node->getString() : "<none>";
     }
-    std::string log() { return readFile(serverDir + "server.log"); }
+    std::string log() { return server.log(); }
 
-    std::string serverDir;
-    pid_t pid = -1;
+    server::testing::GameServer server;
     AppDelegate app;
     engine::Settings hostSettings;
     engine::RecordingApplication* application = nullptr;

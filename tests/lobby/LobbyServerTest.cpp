@@ -6,8 +6,6 @@
 // server keeps (read with its admin command), and its books balance at the end. A room the
 // server refuses to open charges nothing and lets the player leave at once.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,11 +36,9 @@
 #include "game/round/GameScene.h"
 #include "game/round/RoundBot.h"
 #include "host/desktop/DesktopHost.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
-
-using server::testing::readFile;
 
 // What the status panel shows, and what the server keeps, in the same words.
 struct Balances {
@@ -64,10 +60,7 @@ protected:
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
         http = nullptr;
         engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
-        serverDir = folder.path() + "server/";
-        std::filesystem::create_directories(serverDir);
-        std::ofstream(serverDir + "settings.ini")
-            << "[server]\nport_file = " << serverDir << "port\n[database]\nstate_refresh_ms = 0\n";
+        server.prepare(folder.path() + "server/");
         StaticVars::auth_exception.clear();
         StaticVars::s_gameMode = kModeNormal;
         StaticVars::tutorialState = 0;
@@ -80,20 +73,7 @@ protected:
         options.user = "player";
         NativeHelper::setHost(std::make_unique<host::DesktopHost>(options, &hostSettings));
 
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN};
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        pid = server::testing::spawn(args, serverDir + "server.out", serverDir + "server.log");
-        ASSERT_GT(pid, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(serverDir + "port")).empty()) {
-            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << log();
-            ASSERT_LT(std::chrono::steady_clock::now(), until);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
+        server.start();
     }
     void TearDown() override {
         bot.reset();
@@ -105,35 +85,19 @@ protected:
         engine::Application::setInstance(nullptr);
         engine::Random::set(previousRandom);
         StaticVars::s_gameMode = kModeNormal;
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            server::testing::reap(pid, 10);
-        }
+        server.stop();
     }
 
-    std::vector<std::string> serverArgs() const {
-        return {"--config",   serverDir + "settings.ini",          "--data", serverDir,
-                "--database", "sqlite:" + serverDir + "ovantis.db"};
-    }
     // Runs an admin command on the database the server reads and returns what it printed.
-    std::string admin(std::vector<std::string> command) {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin"};
-        args.insert(args.end(), command.begin(), command.end());
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        pid_t child =
-            server::testing::spawn(args, serverDir + "admin.out", serverDir + "admin.err");
-        EXPECT_GT(child, 0);
-        EXPECT_EQ(server::testing::reap(child, 30), 0) << readFile(serverDir + "admin.err");
-        return readFile(serverDir + "admin.out");
+    std::string admin(const std::vector<std::string>& command) {
+        std::string out;
+        EXPECT_EQ(server.admin(command, &out), 0) << server.adminErrors();
+        return out;
     }
     // The balances the server keeps for the signed-in player.
     Balances stored() {
-        std::istringstream lines(admin({"user", "show", std::to_string(userId())}));
-        std::map<std::string, std::string> row;
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t space = line.find(' ');
-            if (space != std::string::npos) row[line.substr(0, space)] = line.substr(space + 1);
-        }
+        std::map<std::string, std::string> row =
+            server::testing::GameServer::fields(admin({"user", "show", std::to_string(userId())}));
         auto number = [&](const char* key) { return toScoreString(std::atol(row[key].c_str())); };
         return {row["level"], number("exp"), number("coins"), number("chips")};
     }
@@ -179,7 +143,7 @@ protected:
         engine::Node* node = tester.findByName(name);
         return node && tester.isShown(node) ? node : nullptr;
     }
-    std::string log() { return readFile(serverDir + "server.log"); }
+    std::string log() { return server.log(); }
     int logged(const std::string& line) {
         const std::string text = log();
         int n = 0;
@@ -251,8 +215,7 @@ protected:
         return tester.tap(button);
     }
 
-    std::string serverDir;
-    pid_t pid = -1;
+    server::testing::GameServer server;
     AppDelegate app;
     engine::Settings hostSettings;
     std::shared_ptr<engine::Random> previousRandom;

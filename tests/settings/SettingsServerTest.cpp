@@ -3,8 +3,6 @@
 // the account from the settings, and the game signs in afresh through the loading scene as a new
 // guest on the same device, while the old account is gone from the server.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,12 +26,11 @@
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "host/desktop/DesktopHost.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
 
 using engine::Node;
-using server::testing::readFile;
 
 class SettingsServerTest : public gametest::ScreenTest {
 protected:
@@ -42,10 +39,7 @@ protected:
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
         http = nullptr;
         engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
-        serverDir = folder.path() + "server/";
-        std::filesystem::create_directories(serverDir);
-        std::ofstream(serverDir + "settings.ini")
-            << "[server]\nport_file = " << serverDir << "port\n[database]\nstate_refresh_ms = 0\n";
+        server.prepare(folder.path() + "server/");
         Navigation::setObserver([this](const NavigationRequest& r) {
             if (r.destination == Destination::Lobby) ++lobbies;
             if (r.destination == Destination::LoadingScene) ++restarts;
@@ -57,7 +51,7 @@ protected:
         options.machineId = "0123456789abcdef0123456789abcdef";
         options.user = "player";
         NativeHelper::setHost(std::make_unique<host::DesktopHost>(options, &hostSettings));
-        startServer();
+        server.start();
     }
     void TearDown() override {
         Navigation::setObserver(nullptr);
@@ -66,42 +60,11 @@ protected:
         NativeHelper::setHost(nullptr);
         ScreenTest::TearDown();  // shuts the client down before the server goes
         engine::Application::setInstance(nullptr);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            server::testing::reap(pid, 10);
-        }
+        server.stop();
     }
 
-    std::vector<std::string> serverArgs() const {
-        return {"--config",   serverDir + "settings.ini",          "--data", serverDir,
-                "--database", "sqlite:" + serverDir + "ovantis.db"};
-    }
-    void startServer() {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN};
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        pid = server::testing::spawn(args, serverDir + "server.out", serverDir + "server.log");
-        ASSERT_GT(pid, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(serverDir + "port")).empty()) {
-            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << log();
-            ASSERT_LT(std::chrono::steady_clock::now(), until);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
-    }
     // The server's own view of a user: its admin command's exit code (0: the user exists).
-    int adminShowUser(int userId) {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin", "user", "show",
-                                         std::to_string(userId)};
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        pid_t child =
-            server::testing::spawn(args, serverDir + "admin.out", serverDir + "admin.err");
-        if (child <= 0) return -1;
-        return server::testing::reap(child, 30);
-    }
+    int adminShowUser(int userId) { return server.admin({"user", "show", std::to_string(userId)}); }
 
     // Frames (real time passes for the transfers) until `done`, at most 15 s.
     template <typename Done>
@@ -128,10 +91,9 @@ protected:
         // The lobby replaces the loading scene (and whatever was put on it) at the next frame.
         ASSERT_TRUE(runUntil([&] { return shows("lobby"); })) << tester.dumpTree();
     }
-    std::string log() { return readFile(serverDir + "server.log"); }
+    std::string log() { return server.log(); }
 
-    std::string serverDir;
-    pid_t pid = -1;
+    server::testing::GameServer server;
     AppDelegate app;
     engine::Settings hostSettings;
     int lobbies = 0;

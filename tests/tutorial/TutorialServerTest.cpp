@@ -4,8 +4,6 @@
 // its finish pays 100 coins on the server; the same finish again pays nothing, and the game still
 // goes to the lobby.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,11 +29,9 @@
 #include "game/net/RequestEnvelope.h"
 #include "game/round/TutorialScene.h"
 #include "host/desktop/DesktopHost.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
-
-using server::testing::readFile;
 
 class TutorialServerTest : public gametest::ScreenTest {
 protected:
@@ -44,10 +40,7 @@ protected:
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
         http = nullptr;
         engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
-        serverDir = folder.path() + "server/";
-        std::filesystem::create_directories(serverDir);
-        std::ofstream(serverDir + "settings.ini")
-            << "[server]\nport_file = " << serverDir << "port\n[database]\nstate_refresh_ms = 0\n";
+        server.prepare(folder.path() + "server/");
         Navigation::setObserver([this](const NavigationRequest& r) {
             if (r.destination == Destination::Lobby) ++lobbies;
             if (r.destination == Destination::LoadingScene) ++restarts;
@@ -60,7 +53,7 @@ protected:
         options.machineId = "0123456789abcdef0123456789abcdef";
         options.user = "player";
         NativeHelper::setHost(std::make_unique<host::DesktopHost>(options, &hostSettings));
-        startServer();
+        server.start();
     }
     void TearDown() override {
         Navigation::setObserver(nullptr);
@@ -70,55 +63,18 @@ protected:
         StaticVars::tutorialState = 0;
         ScreenTest::TearDown();  // shuts the client down before the server goes
         engine::Application::setInstance(nullptr);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            server::testing::reap(pid, 10);
-        }
+        server.stop();
     }
 
-    std::vector<std::string> serverArgs() const {
-        return {"--config",   serverDir + "settings.ini",          "--data", serverDir,
-                "--database", "sqlite:" + serverDir + "ovantis.db"};
-    }
-    void startServer() {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN};
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
-        pid = server::testing::spawn(args, serverDir + "server.out", serverDir + "server.log");
-        ASSERT_GT(pid, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(serverDir + "port")).empty()) {
-            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << log();
-            ASSERT_LT(std::chrono::steady_clock::now(), until);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
-    }
     // Runs an admin command; its exit code, with what it printed in `out`.
-    int admin(std::vector<std::string> command, std::string* out = nullptr) {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin"};
-        args.insert(args.end(), command.begin(), command.end());
-        for (const std::string& a : serverArgs()) args.push_back(a);
-        pid_t child =
-            server::testing::spawn(args, serverDir + "admin.out", serverDir + "admin.err");
-        if (child <= 0) return -1;
-        const int code = server::testing::reap(child, 30);
-        if (out) *out = readFile(serverDir + "admin.out");
-        return code;
+    int admin(const std::vector<std::string>& command, std::string* out = nullptr) {
+        return server.admin(command, out);
     }
     // The server's own record of a user ("coins" -> "5100", "new_game" -> "OFF", ...).
     std::map<std::string, std::string> serverRecord(int userId) {
         std::string shown;
-        std::map<std::string, std::string> record;
-        if (admin({"user", "show", std::to_string(userId)}, &shown) != 0) return record;
-        std::istringstream lines(shown);
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t space = line.find(' ');
-            if (space != std::string::npos) record[line.substr(0, space)] = line.substr(space + 1);
-        }
-        return record;
+        if (admin({"user", "show", std::to_string(userId)}, &shown) != 0) return {};
+        return server::testing::GameServer::fields(shown);
     }
 
     // Frames (real time passes for the transfers) until `done`, at most 15 s.
@@ -166,10 +122,9 @@ protected:
         ASSERT_TRUE(tester.tap(scene->getAwaitedNode()));
         ASSERT_TRUE(runUntil([&] { return lobbies > before; })) << log();
     }
-    std::string log() { return readFile(serverDir + "server.log"); }
+    std::string log() { return server.log(); }
 
-    std::string serverDir;
-    pid_t pid = -1;
+    server::testing::GameServer server;
     AppDelegate app;
     engine::Settings hostSettings;
     int lobbies = 0;

@@ -1,0 +1,102 @@
+// The real ovantis-server on loopback for a test of the game: SQLite and every file of it in one
+// folder, started on a free port that the game's requests then go to, stopped with SIGTERM, its
+// log and its admin command at hand. Needs OVANTIS_SERVER_BIN.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/net/RequestEnvelope.h"
+#include "tests/server/ServerProcess.h"
+
+namespace server::testing {
+
+class GameServer {
+public:
+    GameServer() = default;
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+    ~GameServer() { stop(); }
+
+    // Makes the folder (ending in '/') and the server's settings in it: its port in a file, the
+    // state read afresh on every request.
+    void prepare(const std::string& folder) {
+        dir = folder;
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir + "settings.ini")
+            << "[server]\nport_file = " << dir << "port\n[database]\nstate_refresh_ms = 0\n";
+    }
+    // Starts the server, waits (at most 10 s) for its port and points the game's requests at it.
+    // Its failures are fatal test failures.
+    void start() {
+        std::vector<std::string> args = {OVANTIS_SERVER_BIN};
+        for (const std::string& a : commonArgs()) args.push_back(a);
+        args.insert(args.end(), {"--listen", "127.0.0.1:0"});
+        pid = spawn(args, dir + "server.out", dir + "server.log");
+        ASSERT_GT(pid, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string port;
+        while ((port = readFile(dir + "port")).empty()) {
+            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << log();
+            ASSERT_LT(std::chrono::steady_clock::now(), until);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
+                                      "/Ovantis");
+    }
+    // Ends the server when it runs (at most 10 s, then killed).
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        reap(pid, 10);
+        pid = -1;
+    }
+
+    // Runs an admin command on the server's database (at most 30 s): its exit code (-1 when it
+    // could not start), with what it printed in `out`.
+    int admin(const std::vector<std::string>& command, std::string* out = nullptr) {
+        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin"};
+        args.insert(args.end(), command.begin(), command.end());
+        for (const std::string& a : commonArgs()) args.push_back(a);
+        const pid_t child = spawn(args, dir + "admin.out", dir + "admin.err");
+        if (child <= 0) return -1;
+        const int code = reap(child, 30);
+        if (out) *out = readFile(dir + "admin.out");
+        return code;
+    }
+    // What the last admin command wrote to its error output.
+    std::string adminErrors() const { return readFile(dir + "admin.err"); }
+    // The lines "key value" an admin command printed ("coins 5100" -> "coins" -> "5100").
+    static std::map<std::string, std::string> fields(const std::string& printed) {
+        std::map<std::string, std::string> row;
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t space = line.find(' ');
+            if (space != std::string::npos) row[line.substr(0, space)] = line.substr(space + 1);
+        }
+        return row;
+    }
+
+    std::string log() const { return readFile(dir + "server.log"); }
+
+private:
+    std::vector<std::string> commonArgs() const {
+        return {"--config", dir + "settings.ini", "--data",
+                dir,        "--database",         "sqlite:" + dir + "ovantis.db"};
+    }
+
+    std::string dir;
+    pid_t pid = -1;
+};
+
+}  // namespace server::testing
