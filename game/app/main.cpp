@@ -45,8 +45,10 @@ namespace {
 
 constexpr double kNotificationCheckSeconds = 5;
 // A windowless run that never finishes its route stops after this long (a round takes at most
-// 75 calls of 5 s).
-constexpr double kDefaultWindowlessSeconds = 1200;
+// 75 calls of 5 s). Frames do not wait for real time, so every wait on the server costs frames
+// of run time too: on a loaded machine the first-time route (the tutorial, then a tournament
+// round) came near 1,200 s.
+constexpr double kDefaultWindowlessSeconds = 2400;
 
 const char* const kUsage =
     "usage: ovantis [options]\n"
