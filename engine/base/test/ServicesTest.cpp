@@ -43,8 +43,11 @@ TEST(Services, AFrameClockStepsOnVirtualTimeButDatesByTheSystemClock) {
     EXPECT_GE(wall, before);
     EXPECT_LE(wall, static_cast<int64_t>(std::time(nullptr)));
     EXPECT_LT(engine::Clock::get().processSeconds(), 3600) << "processor time, not frame time";
+    // The local time is read again, so a second may have ticked since `wall`.
     std::tm local = engine::Clock::get().localTime();
-    EXPECT_EQ(engine::Clock::get().wallSecondsAt(local), wall);
+    const int64_t after = engine::Clock::get().wallSeconds();
+    EXPECT_GE(engine::Clock::get().wallSecondsAt(local), wall);
+    EXPECT_LE(engine::Clock::get().wallSecondsAt(local), after);
     engine::Clock::set(previous);
 
     // Virtual dates: a fixed start that moves with the frames.
