@@ -34,6 +34,7 @@ constexpr const char* kSocialModeKey = "host.social_mode";
 constexpr const char* kSocialNameKey = "host.social_name";
 constexpr const char* kSocialIdKey = "host.social_id";
 constexpr const char* kSocialSecretKey = "host.social_secret";
+constexpr const char* kDeviceNameKey = "host.device_name";
 
 constexpr const char* kDefaultSocialName = "Sandbox Player";
 constexpr const char* kDefaultSocialSecret = "OvantisSandboxSocialSecret";
@@ -151,8 +152,10 @@ std::string keptText(const std::string& path, const std::function<std::string()>
 
 }  // namespace
 
-DeviceIdentity DeviceIdentity::derive(const std::string& machineId, const std::string& user) {
+DeviceIdentity DeviceIdentity::derive(const std::string& machineId, const std::string& user,
+                                      const std::string& deviceName) {
     std::string source = machineId + "\n" + user;
+    if (!deviceName.empty()) source += "\ndevice-name\n" + deviceName;
     return {sha256Hex("ovantis-device-id\n" + source, 32),
             sha256Hex("ovantis-android-id\n" + source, 16),
             "desktop-" + sha256Hex("ovantis-device-info\n" + source, 16)};
@@ -186,7 +189,8 @@ DesktopHost::DesktopHost(Options options, engine::Settings* settings)
     if (machineId.empty())
         machineId = keptText(folder_ + kInstallationFile, [] { return randomHex(16); });
     identity_ =
-        DeviceIdentity::derive(machineId, options_.user.empty() ? systemUser() : options_.user);
+        DeviceIdentity::derive(machineId, options_.user.empty() ? systemUser() : options_.user,
+                               settings_.getString(kDeviceNameKey, ""));
     model_ = systemModel();
     osVersion_ = systemOsVersion();
 }

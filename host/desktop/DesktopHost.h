@@ -21,13 +21,17 @@ class Settings;
 namespace host {
 
 // The identifiers of one user on one machine: hashes of the machine id and the user, so they
-// stay the same across runs, differ between users, and never show the machine id itself.
+// stay the same across runs, differ between users, and never show the machine id itself. A
+// device name (the setting host.device_name) is mixed in when it is not empty, so many clients
+// of one user on one machine are many players; without one the identifiers are those of the
+// user alone, as they always were.
 struct DeviceIdentity {
     std::string deviceId;    // 32 hex digits
     std::string androidId;   // 16 hex digits
     std::string deviceInfo;  // "desktop-" + 16 hex digits
 
-    static DeviceIdentity derive(const std::string& machineId, const std::string& user);
+    static DeviceIdentity derive(const std::string& machineId, const std::string& user,
+                                 const std::string& deviceName = "");
 };
 
 // The sandbox social sign-in token the server verifies: "v1." + b64url(id) + "." + b64url(name)

@@ -201,6 +201,36 @@ TEST_F(DesktopHostTest, IdentifiersAreStablePerUserAndNeverShowTheMachineId) {
     }
 }
 
+TEST_F(DesktopHostTest, ADeviceNameMakesEachClientOfOneUserItsOwnPlayer) {
+    const std::string machine = "5f1c0a9e2b7d4c3e8a6f9b0d1e2c3a4b";
+    // Without a name the identifiers are exactly those every existing player signed in with.
+    for (const auto& plain : {host::DeviceIdentity::derive(machine, "1000:nefertari"),
+                              host::DeviceIdentity::derive(machine, "1000:nefertari", "")}) {
+        EXPECT_EQ(plain.deviceId, "283e05fc88a55da51371cb89c41104a2");
+        EXPECT_EQ(plain.androidId, "c9917bab98669ab9");
+        EXPECT_EQ(plain.deviceInfo, "desktop-bac38ecfba90675b");
+    }
+    auto plain = host::DeviceIdentity::derive(machine, "1000:nefertari");
+    auto bot1 = host::DeviceIdentity::derive(machine, "1000:nefertari", "bot-1");
+    auto bot2 = host::DeviceIdentity::derive(machine, "1000:nefertari", "bot-2");
+    EXPECT_EQ(host::DeviceIdentity::derive(machine, "1000:nefertari", "bot-1").deviceId,
+              bot1.deviceId);
+    for (const auto& [a, b] : {std::pair{plain, bot1}, {plain, bot2}, {bot1, bot2}}) {
+        EXPECT_NE(a.deviceId, b.deviceId);
+        EXPECT_NE(a.androidId, b.androidId);
+        EXPECT_NE(a.deviceInfo, b.deviceInfo);
+    }
+
+    // Through the host: the setting (OVANTIS_HOST_DEVICE_NAME in the environment) names it.
+    settings_.set("host.device_name", "bot-1");
+    auto named = makeHost();
+    EXPECT_EQ(*named->getDeviceID(), bot1.deviceId);
+    EXPECT_EQ(*named->getAndroidID(), bot1.androidId);
+    EXPECT_EQ(*named->getDeviceInfo(), bot1.deviceInfo);
+    settings_.set("host.device_name", "");
+    EXPECT_EQ(*makeHost()->getDeviceID(), plain.deviceId);
+}
+
 TEST_F(DesktopHostTest, ConnectedUnlessASettingSaysOffline) {
     auto made = makeHost();
     EXPECT_TRUE(*made->isConnected());
