@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,14 @@ std::string withSlash(std::string path) {
 
 bool isAbsolute(const std::string& path) {
     return !path.empty() && path.front() == '/';
+}
+
+// Counts the files written, replaced or removed through this file's functions, in any FileUtils:
+// a name resolved before a change is resolved again after it.
+std::atomic<std::uint64_t> fileChanges{0};
+
+void noteFileChange() {
+    fileChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool isRegularFile(const std::string& path) {
@@ -84,6 +93,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes,
         ::unlink(temp.c_str());
         return false;
     }
+    noteFileChange();
     syncFolderOf(path);
     return true;
 }
@@ -125,12 +135,21 @@ void FileUtils::setSearchPaths(std::vector<std::string> paths) {
     for (auto& path : paths) path = withSlash(std::move(path));
     std::lock_guard lock(mutex_);
     searchPaths_ = std::move(paths);
+    ++searchGeneration_;
+    resolved_.clear();
 }
 
 void FileUtils::addSearchPath(std::string path, bool front) {
     path = withSlash(std::move(path));
     std::lock_guard lock(mutex_);
     searchPaths_.insert(front ? searchPaths_.begin() : searchPaths_.end(), std::move(path));
+    ++searchGeneration_;
+    resolved_.clear();
+}
+
+void FileUtils::forgetResolvedNames() {
+    std::lock_guard lock(mutex_);
+    resolved_.clear();
 }
 
 std::vector<std::string> FileUtils::getSearchPaths() const {
@@ -138,16 +157,44 @@ std::vector<std::string> FileUtils::getSearchPaths() const {
     return searchPaths_;
 }
 
+std::string FileUtils::resolveRelative(const std::string& name) {
+    std::vector<std::string> folders;
+    std::uint64_t generation = 0, changes = 0;
+    {
+        std::lock_guard lock(mutex_);
+        changes = fileChanges.load(std::memory_order_acquire);
+        if (changes != resolvedAtChange_) {
+            resolved_.clear();
+            resolvedAtChange_ = changes;
+        }
+        if (auto found = resolved_.find(name); found != resolved_.end()) return found->second;
+        folders = searchPaths_;
+        generation = searchGeneration_;
+    }
+    // The file system is asked without the lock; the answer is kept only if nothing changed
+    // meanwhile.
+    std::string path;
+    for (const std::string& folder : folders) {
+        std::string candidate = folder + name;
+        if (isRegularFile(candidate)) {
+            path = std::move(candidate);
+            break;
+        }
+    }
+    if (path.empty() && isRegularFile(name)) path = name;
+    std::lock_guard lock(mutex_);
+    if (generation == searchGeneration_ && changes == resolvedAtChange_ &&
+        changes == fileChanges.load(std::memory_order_acquire))
+        resolved_.insert_or_assign(name, path);
+    return path;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) {
     if (name.empty()) return "";
     if (isAbsolute(name)) {
         if (isRegularFile(name)) return name;
-    } else {
-        for (const std::string& folder : getSearchPaths()) {
-            std::string candidate = folder + name;
-            if (isRegularFile(candidate)) return candidate;
-        }
-        if (isRegularFile(name)) return name;
+    } else if (std::string path = resolveRelative(name); !path.empty()) {
+        return path;
     }
     log::warnOnce("missing-file:" + name, "file not found: " + name);
     return "";
@@ -156,9 +203,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) {
 bool FileUtils::isFileExist(const std::string& name) {
     if (name.empty()) return false;
     if (isAbsolute(name)) return isRegularFile(name);
-    for (const std::string& folder : getSearchPaths())
-        if (isRegularFile(folder + name)) return true;
-    return isRegularFile(name);
+    return !resolveRelative(name).empty();
 }
 
 bool FileUtils::isDirectoryExist(const std::string& path) const {
@@ -174,7 +219,9 @@ bool FileUtils::createDirectory(const std::string& path) const {
 }
 
 bool FileUtils::removeFile(const std::string& path) const {
-    return ::unlink(path.c_str()) == 0;
+    if (::unlink(path.c_str()) != 0) return false;
+    noteFileChange();
+    return true;
 }
 
 bool FileUtils::readWhole(const std::string& path, std::string& out) const {

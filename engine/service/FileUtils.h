@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -31,10 +32,18 @@ public:
     // An absolute name when that file exists; otherwise the first search path holding `name`,
     // then `name` itself relative to the working folder. "" when none has it (one warning per
     // missing name for the life of the process).
+    //
+    // What a relative name resolved to, found or missing, is remembered: the game asks for the
+    // same few resources on every daub. The memory is forgotten when the search paths change and
+    // whenever any FileUtils writes, replaces or removes a file (a picture downloaded later is
+    // then found). Absolute names, the player's own files, are tested afresh every time.
     std::string fullPathForFilename(const std::string& name);
 
     // Absolute paths are tested as they are; relative names through the search paths.
     bool isFileExist(const std::string& name);
+    // Forgets every resolved name: for resources added to or removed from a search folder by
+    // something other than FileUtils while the program runs.
+    void forgetResolvedNames();
     bool isDirectoryExist(const std::string& path) const;
     // Creates the folder and any missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
@@ -53,10 +62,17 @@ public:
 private:
     std::string defaultWritablePath() const;
     bool readWhole(const std::string& path, std::string& out) const;
+    // A relative name through the remembered names, else the search paths; "" when missing.
+    std::string resolveRelative(const std::string& name);
 
     mutable std::mutex mutex_;
     std::string writablePath_;
     std::vector<std::string> searchPaths_;
+    // Relative names resolved since the search paths last changed (searchGeneration_) and since
+    // the process-wide count of file changes was resolvedAtChange_.
+    std::unordered_map<std::string, std::string> resolved_;  // "" for a missing name
+    std::uint64_t searchGeneration_ = 0;
+    std::uint64_t resolvedAtChange_ = 0;
 };
 
 // The atomic replacement behind writeDataToFile. `beforeRename`, when given, runs after the

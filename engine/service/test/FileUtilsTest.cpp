@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/service/FileUtils.h"
 #include "engine/service/Settings.h"
@@ -76,6 +77,91 @@ TEST(FileUtils, SearchPathsResolveInOrderAndAMissingNameWarnsOnce) {
     EXPECT_EQ(files.fullPathForFilename(""), "");
     EXPECT_EQ(warnings.count(), 2u);
     EXPECT_TRUE(warnings.any("sounds/missing.mp3"));
+}
+
+// Resolved names are remembered; every change made through a FileUtils (this one or another)
+// and every change of the search paths is seen at the next lookup.
+TEST(FileUtils, RememberedNamesFollowEveryChangeMadeThroughFileUtils) {
+    TempDir dir;
+    const std::string first = dir / "first/", second = dir / "second/";
+    put(second + "images/p_1.png", "packaged");
+    struct Case {
+        const char* change;
+        std::function<void(engine::FileUtils& files, engine::FileUtils& other)> apply;
+        std::string expected;  // for "images/p_1.png" after the change
+    };
+    const Case cases[] = {
+        {"nothing changed", [](auto&, auto&) {}, second + "images/p_1.png"},
+        {"a download written into the first folder",
+         [&](engine::FileUtils& files, auto&) {
+             files.writeStringToFile("downloaded", first + "images/p_1.png");
+         },
+         first + "images/p_1.png"},
+        {"written by another FileUtils",
+         [&](auto&, engine::FileUtils& other) {
+             other.writeStringToFile("downloaded", first + "images/p_1.png");
+         },
+         first + "images/p_1.png"},
+        {"the resolved file removed",
+         [&](engine::FileUtils& files, auto&) { files.removeFile(second + "images/p_1.png"); }, ""},
+        {"the search paths replaced",
+         [&](engine::FileUtils& files, auto&) { files.setSearchPaths({first}); }, ""},
+        {"a search path put in front",
+         [&](engine::FileUtils& files, auto&) {
+             put(dir / "front/images/p_1.png", "front");
+             files.addSearchPath(dir / "front", true);
+         },
+         dir / "front/images/p_1.png"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(first);
+        std::filesystem::remove_all(dir / "front");
+        put(second + "images/p_1.png", "packaged");
+        std::filesystem::create_directories(first + "images");
+        engine::FileUtils files, other;
+        files.setSearchPaths({first, second});
+        ASSERT_EQ(files.fullPathForFilename("images/p_1.png"), second + "images/p_1.png");
+        ASSERT_FALSE(files.isFileExist("images/p_2.png"));
+        c.apply(files, other);
+        EXPECT_EQ(files.fullPathForFilename("images/p_1.png"), c.expected) << c.change;
+        EXPECT_EQ(files.isFileExist("images/p_1.png"), !c.expected.empty()) << c.change;
+    }
+}
+
+// What changes behind FileUtils' back is seen for absolute names at once, and for relative names
+// once the remembered names are forgotten.
+TEST(FileUtils, ChangesMadeElsewhereNeedForgettingForRelativeNamesOnly) {
+    TempDir dir;
+    engine::FileUtils files;
+    files.setSearchPaths({dir.path()});
+    const std::string path = dir / "sounds/daub.mp3";
+    EXPECT_FALSE(files.isFileExist("sounds/daub.mp3"));
+    EXPECT_FALSE(files.isFileExist(path));
+    put(path, "daub");
+    EXPECT_TRUE(files.isFileExist(path));
+    EXPECT_EQ(files.fullPathForFilename(path), path);
+    EXPECT_FALSE(files.isFileExist("sounds/daub.mp3")) << "remembered as missing";
+    files.forgetResolvedNames();
+    EXPECT_EQ(files.fullPathForFilename("sounds/daub.mp3"), path);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(files.isFileExist(path));
+    EXPECT_EQ(files.fullPathForFilename("sounds/daub.mp3"), path) << "remembered as found";
+    files.forgetResolvedNames();
+    EXPECT_FALSE(files.isFileExist("sounds/daub.mp3"));
+}
+
+// A name first tested quietly still gets its one warning when it is looked up.
+TEST(FileUtils, AMissingNameTestedFirstStillWarnsOnceWhenLookedUp) {
+    TempDir dir;
+    engine::FileUtils files;
+    files.setSearchPaths({dir.path()});
+    WarningCapture warnings;
+    EXPECT_FALSE(files.isFileExist("sounds/never-there.mp3"));
+    EXPECT_EQ(warnings.count(), 0u);
+    EXPECT_EQ(files.fullPathForFilename("sounds/never-there.mp3"), "");
+    EXPECT_EQ(files.fullPathForFilename("sounds/never-there.mp3"), "");
+    EXPECT_EQ(warnings.count(), 1u);
+    EXPECT_TRUE(warnings.any("sounds/never-there.mp3"));
 }
 
 TEST(FileUtils, CreatesNestedFoldersAndTellsFilesFromFolders) {
