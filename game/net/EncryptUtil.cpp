@@ -22,6 +22,25 @@ int hexDigit(char c) {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
+// The cipher with its key schedules built for the key and chain block last used on this thread,
+// at its initial chain block. Building the schedules costs more than enciphering a short text,
+// and the game uses one key for every request and every stored counter.
+CRijndael& keyedCipher(const CipherSettings& settings) {
+    struct Keyed {
+        std::string key, chain;
+        CRijndael cipher;
+    };
+    thread_local Keyed keyed;
+    if (!keyed.cipher.keyInitialised() || keyed.key != settings.key ||
+        keyed.chain != settings.chain) {
+        keyed.cipher.MakeKey(settings.key.data(), settings.chain.data(), 16, 16);
+        keyed.key = settings.key;
+        keyed.chain = settings.chain;
+    }
+    keyed.cipher.ResetChain();
+    return keyed.cipher;
+}
+
 }  // namespace
 
 void hexchar(unsigned char c, unsigned char& high, unsigned char& low) {
@@ -46,14 +65,12 @@ std::string EncryptUtil::Encrypt(const std::string& text) {
 
 std::string EncryptUtil::Encrypt(const std::string& text, const CipherSettings& settings) {
     if (!settings.valid()) return {};
-    CRijndael cipher;
-    cipher.MakeKey(settings.key.data(), settings.chain.data(), 16, 16);
     const size_t length = (text.size() + 15) / 16 * 16;
     if (length == 0) return {};
     std::vector<char> plain(length, '\0');
     std::memcpy(plain.data(), text.data(), strnlen(text.c_str(), text.size()));
     std::vector<char> sealed(length);
-    cipher.ResetChain();
+    CRijndael& cipher = keyedCipher(settings);
     cipher.Encrypt(plain.data(), sealed.data(), length, CRijndael::CBC);
     std::string hex(2 * length, '0');
     for (size_t i = 0; i < length; ++i) {
@@ -70,8 +87,6 @@ std::string EncryptUtil::Decrypt(const std::string& hex) {
 
 std::string EncryptUtil::Decrypt(const std::string& hex, const CipherSettings& settings) {
     if (!settings.valid()) return {};
-    CRijndael cipher;
-    cipher.MakeKey(settings.key.data(), settings.chain.data(), 16, 16);
     const size_t length = (hex.size() + 31) / 32 * 32;
     if (length == 0) return {};
     std::vector<char> text(length, '\0');
@@ -80,7 +95,7 @@ std::string EncryptUtil::Decrypt(const std::string& hex, const CipherSettings& s
     std::vector<unsigned char> sealed(bytes);
     HexStr2CharStr(text.data(), sealed.data(), bytes);
     std::vector<char> plain(bytes + 1, '\0');
-    cipher.ResetChain();
+    CRijndael& cipher = keyedCipher(settings);
     cipher.Decrypt(reinterpret_cast<const char*>(sealed.data()), plain.data(), bytes,
                    CRijndael::CBC);
     return std::string(plain.data());

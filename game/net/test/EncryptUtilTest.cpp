@@ -49,6 +49,28 @@ TEST(EncryptUtil, KnownAnswers) {
     }
 }
 
+// The key schedules are kept between calls: a call with another key, or the same key with
+// another chain block, must not reuse them, and no call starts from the chain block an earlier
+// one ended on. Known answers from openssl enc as above.
+TEST(EncryptUtil, KeptKeysFollowEveryChangeOfKeyOrChain) {
+    const CipherSettings standard;
+    const CipherSettings otherKey{"0123456789abcdef", standard.chain};
+    const CipherSettings otherChain{standard.key, "fedcba9876543210"};
+    const CipherSettings both{"0123456789abcdef", "fedcba9876543210"};
+    const std::pair<CipherSettings, std::string> calls[] = {
+        {standard, "79DBEC26FA95105BEB1010FAB900D514"},
+        {standard, "79DBEC26FA95105BEB1010FAB900D514"},
+        {otherChain, "36497F37A1335928E3BDBC1C4FDCC93F"},
+        {otherKey, "9CB3763A85C777CACBFBB9FE95FC3E54"},
+        {both, "2F02C3CAEB4EB7F8412F87DA593D17C5"},
+        {standard, "79DBEC26FA95105BEB1010FAB900D514"},
+    };
+    for (const auto& [settings, hex] : calls) {
+        EXPECT_EQ(EncryptUtil::Encrypt("1::2", settings), hex) << settings.key << settings.chain;
+        EXPECT_EQ(EncryptUtil::Decrypt(hex, settings), "1::2") << settings.key << settings.chain;
+    }
+}
+
 // A cipher text cut short is read in whole 32-character groups: the missing characters count as
 // zero bytes and the last group still deciphers (to noise). Expected bytes from openssl enc -d
 // -nopad over the prefix with "0" characters added up to 64.
