@@ -5,6 +5,7 @@
 #include <numeric>
 #include <ostream>
 
+#include "engine/base/Ref.h"
 #include "game/card/AutoCardObject.h"
 #include "game/card/CardObject.h"
 #include "game/card/CardShuffle.h"
@@ -59,14 +60,19 @@ int playPlayerCard(SimWorld& world, SimRound& round, int mode) {
 }
 
 int playOpponentCard(int mode) {
-    engine::RefPtr<AutoCardObject> card = AutoCardObject::create();
-    std::vector<int> pool = freshPool(mode);
     int calls = 0;
-    while (!pool.empty()) {
-        card->daubNumber(drawNumber(pool));
-        ++calls;
-        if (card->getBingoCount() >= 1) break;
+    {
+        engine::RefPtr<AutoCardObject> card = AutoCardObject::create();
+        std::vector<int> pool = freshPool(mode);
+        while (!pool.empty()) {
+            card->daubNumber(drawNumber(pool));
+            ++calls;
+            if (card->getBingoCount() >= 1) break;
+        }
     }
+    // A trial is a frame of its own: the card created for it goes with its pending release, as
+    // the director lets a frame's objects go, instead of waiting for the end of the command.
+    engine::AutoreleasePool::current().clear();
     return calls;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Director.h"
 #include "engine/service/FileUtils.h"
+#include "engine/service/RecordingAudioEngine.h"
 #include "engine/service/Settings.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
@@ -38,4 +39,9 @@ SimWorld::~SimWorld() {
 
 void SimWorld::frame(float seconds) {
     backend_->frame(seconds);
+    // Nobody listens to a simulation: what the silent audio engine records of each sound would
+    // only pile up over the trials and rounds.
+    if (auto* audio =
+            dynamic_cast<engine::RecordingAudioEngine*>(engine::AudioEngine::getInstance()))
+        audio->clearCalls();
 }

@@ -23,7 +23,8 @@ public:
     engine::Scene* scene() const { return scene_.get(); }
     // Where a robot taps.
     engine::HeadlessBackend& backend() const { return *backend_; }
-    // One frame of virtual time: actions run, what was let go is released.
+    // One frame of virtual time: actions run, what was let go is released, the sounds recorded
+    // by the silent audio engine are forgotten.
     void frame(float seconds = 1.0f / 60);
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ namespace {
 struct Result {
     int status = -1;
     std::string out, err;
+    long peakKb = 0;  // the run's peak resident memory
 };
 
 std::string slurp(const std::string& path) {
@@ -52,7 +54,9 @@ Result runSim(const std::vector<std::string>& args) {
     EXPECT_EQ(posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    result.peakKb = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = slurp(outPath);
     result.err = slurp(errPath);
@@ -211,6 +215,30 @@ TEST(SimTool, CardsGivesTheCallsToAFirstBingo) {
     const Result blackout = runSim({"cards", "--mode", "special1", "--trials", "50"});
     ASSERT_EQ(blackout.status, 0) << blackout.err;
     EXPECT_EQ(figures(blackout.out).at(2), 0);
+}
+
+// What a trial creates goes with the trial: many times the trials take no more memory than a few
+// (a card left to the end of the command, or a sound recorded per daub, grows it by megabytes).
+TEST(SimTool, CardsTakeTheSameMemoryAtAnyNumberOfTrials) {
+    struct Case {
+        bool opponent;
+        const char *few, *many;
+    };
+    const Case cases[] = {{false, "100", "3000"}, {true, "500", "30000"}};
+    constexpr long kMostGrowthKb = 2048;
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"cards", "--mode", "normal", "--seed", "5", "--trials"};
+        if (c.opponent) args.insert(args.begin() + 1, "--opponent");
+        args.push_back(c.few);
+        const Result few = runSim(args);
+        args.back() = c.many;
+        const Result many = runSim(args);
+        ASSERT_EQ(few.status, 0) << few.err;
+        ASSERT_EQ(many.status, 0) << many.err;
+        EXPECT_LT(many.peakKb - few.peakKb, kMostGrowthKb)
+            << (c.opponent ? "opponent" : "player") << " cards: " << c.few << " trials peak at "
+            << few.peakKb << " KB, " << c.many << " at " << many.peakKb << " KB";
+    }
 }
 
 TEST(SimTool, BadArgumentsAreRefused) {
