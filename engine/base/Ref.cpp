@@ -10,42 +10,19 @@ namespace engine {
 
 std::atomic<long> Ref::live_{0};
 
-Ref::Ref() {
-    live_.fetch_add(1);
-}
-
-Ref::~Ref() {
-    live_.fetch_sub(1);
-}
-
-namespace {
-// No object has this many holders; a count beyond it is memory that is no live object's.
-constexpr unsigned kMostReferences = 1u << 30;
-
 // Always on, in every build: a count of 0 would wrap (the object then leaks, or a later release
 // frees it twice) and a dying object handed to a new holder is a use after free.
-void checkCount(const char* call, unsigned count) {
+void Ref::countFault(const char* call, unsigned count) {
     if (count == 0)
         log::fatal(std::string("Ref::") + call +
                    ": the object has no reference left (it is being destroyed or is gone)");
-    if (count > kMostReferences)
-        log::fatal(std::string("Ref::") + call + ": a reference count of " + std::to_string(count) +
-                   " is no live object's");
-}
-}  // namespace
-
-void Ref::retain() {
-    checkCount("retain", referenceCount_);
-    ++referenceCount_;
-}
-
-void Ref::release() {
-    checkCount("release", referenceCount_);
-    if (--referenceCount_ == 0) delete this;
+    log::fatal(std::string("Ref::") + call + ": a reference count of " + std::to_string(count) +
+               " is no live object's");
 }
 
 Ref* Ref::autorelease() {
-    checkCount("autorelease", referenceCount_);
+    if (!isLiveCount(referenceCount_)) [[unlikely]]
+        countFault("autorelease", referenceCount_);
     AutoreleasePool::current().add(this);
     return this;
 }

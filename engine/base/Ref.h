@@ -16,10 +16,19 @@ public:
 
     // Retaining, releasing or autoreleasing an object with no reference left (one being
     // destroyed, or gone) is checked in every build: the message goes to standard error and the
-    // process aborts, rather than a count wrapping round.
-    void retain();
+    // process aborts, rather than a count wrapping round. The check is one comparison inline;
+    // only a failing one calls out.
+    void retain() {
+        if (!isLiveCount(referenceCount_)) [[unlikely]]
+            countFault("retain", referenceCount_);
+        ++referenceCount_;
+    }
     // Drops one reference; the object is deleted when the last one goes.
-    void release();
+    void release() {
+        if (!isLiveCount(referenceCount_)) [[unlikely]]
+            countFault("release", referenceCount_);
+        if (--referenceCount_ == 0) delete this;
+    }
     // Hands one reference to the current autorelease pool, which releases it at the end of the
     // frame.
     Ref* autorelease();
@@ -29,10 +38,17 @@ public:
     static long liveCount() { return live_.load(); }
 
 protected:
-    Ref();
-    virtual ~Ref();
+    Ref() { live_.fetch_add(1, std::memory_order_relaxed); }
+    virtual ~Ref() { live_.fetch_sub(1, std::memory_order_relaxed); }
 
 private:
+    // No object has this many holders; a count beyond it is memory that is no live object's.
+    static constexpr unsigned kMostReferences = 1u << 30;
+    // 1..kMostReferences; a count of 0 wraps round to the largest value and fails too.
+    static bool isLiveCount(unsigned count) { return count - 1 < kMostReferences; }
+    // Logs what went wrong and aborts.
+    [[noreturn]] static void countFault(const char* call, unsigned count);
+
     unsigned referenceCount_ = 1;
     static std::atomic<long> live_;
 };
