@@ -80,7 +80,11 @@ public:
     // ---- Identity ----
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
-    void setName(const std::string& name) { name_ = name; }
+    void setName(const std::string& name) {
+        if (name == name_) return;
+        name_ = name;
+        ++treeGeneration_;  // what a search by name finds may change
+    }
     const std::string& getName() const { return name_; }
 
     // ---- Hierarchy ----
@@ -234,7 +238,8 @@ public:
     virtual void setPercentage(float percentage) {}
     virtual float getPercentage() const { return 0; }
 
-    // Grows whenever any tree changes shape or order; the touch dispatcher caches by it.
+    // Grows whenever any tree changes shape or order, or a node is renamed; the touch dispatcher
+    // and searches by name cache by it.
     static uint64_t treeGeneration() { return treeGeneration_; }
 
     Node();  // public for makeAutoreleased; use create()

@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Clock.h"
@@ -251,6 +254,46 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The nodes of the round's tree that the robot and the round's end look for, by name, at one
+// moment (between two frames): one walk of the tree instead of one per question. A lookup gives
+// what engine::findNodeByName would (depth first in drawing order, the subtree's root included).
+class NamedNodes {
+public:
+    NamedNodes(engine::Node* root, std::initializer_list<const char*> names) {
+        for (const char* name : names) found_.emplace_back(name, std::vector<engine::Node*>{});
+        walk(root);
+    }
+    // The first node called `name` in the subtree of `within`; null when `within` is.
+    engine::Node* find(engine::Node* within, const std::string& name) const {
+        if (!within) return nullptr;
+        for (const auto& [wanted, nodes] : found_) {
+            if (wanted != name) continue;
+            for (engine::Node* node : nodes)
+                for (engine::Node* up = node; up; up = up->getParent())
+                    if (up == within) return node;
+            return nullptr;
+        }
+        return engine::findNodeByName(within, name);  // a name not gathered
+    }
+
+private:
+    void walk(engine::Node* node) {
+        for (auto& [wanted, nodes] : found_)
+            if (node->getName() == wanted) nodes.push_back(node);
+        node->sortAllChildren();
+        for (engine::Node* child : node->getChildren()) walk(child);
+    }
+
+    std::vector<std::pair<std::string, std::vector<engine::Node*>>> found_;
+};
+
+// Everything the round's end asks for by name.
+NamedNodes roundEndNodes(engine::Node* round) {
+    return NamedNodes(
+        round, {"theme_continue_button", "skip_button", "levelup_layer", "continue_button",
+                "detail_panel", "close_button", "reward_layer", "summary_layer", "open_all"});
+}
+
 // The robot at the round's end: presses, as a player taps them, the buttons the popups show, one
 // at a time once they have been on screen for a moment. OPEN ALL is pressed whatever the keys;
 // when they are too few the chest popup asks for more and the robot skips. A collection piece's
@@ -259,15 +302,15 @@ class ResultRobot {
 public:
     explicit ResultRobot(engine::HeadlessBackend& backend) : backend_(backend) {}
 
-    void step(engine::Node* root, double now) {
-        engine::Node* button = nextButton(root);
+    void step(engine::Node* root, const NamedNodes& nodes, double now) {
+        engine::Node* button = nextButton(root, nodes);
         if (button != seen_) {
             seen_ = button;
             seenAt_ = now;
             return;
         }
         if (!button || now - seenAt_ + 1e-9 < kPressAfterSeconds) return;
-        if (engine::findNodeByName(root, "levelup_layer")) levelUp_ = true;
+        if (nodes.find(root, "levelup_layer")) levelUp_ = true;
         backend_.tap(engine::nodeCentre(button));
         seen_ = nullptr;
     }
@@ -275,20 +318,19 @@ public:
 
 private:
     // The front-most button a player would press now, if any.
-    static engine::Node* nextButton(engine::Node* root) {
+    static engine::Node* nextButton(engine::Node* root, const NamedNodes& nodes) {
         const char* front[] = {"theme_continue_button", "skip_button"};
         for (const char* name : front)
-            if (engine::Node* button = pressable(engine::findNodeByName(root, name))) return button;
-        if (engine::Node* levelup = engine::findNodeByName(root, "levelup_layer"))
-            return pressable(engine::findNodeByName(levelup, "continue_button"));
-        if (engine::Node* detail = engine::findNodeByName(root, "detail_panel"))
-            return pressable(engine::findNodeByName(detail, "close_button"));
+            if (engine::Node* button = pressable(nodes.find(root, name))) return button;
+        if (engine::Node* levelup = nodes.find(root, "levelup_layer"))
+            return pressable(nodes.find(levelup, "continue_button"));
+        if (engine::Node* detail = nodes.find(root, "detail_panel"))
+            return pressable(nodes.find(detail, "close_button"));
         for (const char* layer : {"reward_layer", "summary_layer"})
-            if (engine::Node* popup = engine::findNodeByName(root, layer)) {
-                if (engine::Node* next =
-                        pressable(engine::findNodeByName(popup, "continue_button")))
+            if (engine::Node* popup = nodes.find(root, layer)) {
+                if (engine::Node* next = pressable(nodes.find(popup, "continue_button")))
                     return next;
-                return pressable(engine::findNodeByName(popup, "open_all"));
+                return pressable(nodes.find(popup, "open_all"));
             }
         return nullptr;
     }
@@ -304,8 +346,8 @@ private:
 };
 
 // The collection detail the chest popup opened for its piece, if it is on screen.
-CollectionDetailLayer* grantDetail(engine::Node* round) {
-    engine::Node* chests = engine::findNodeByName(round, "reward_layer");
+CollectionDetailLayer* grantDetail(engine::Node* round, const NamedNodes& nodes) {
+    engine::Node* chests = nodes.find(round, "reward_layer");
     if (!chests) return nullptr;
     for (engine::Node* child : chests->getChildren())
         if (auto* detail = dynamic_cast<CollectionDetailLayer*>(child)) return detail;
@@ -394,19 +436,26 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
     // The round's end as a player goes through it, up to the report.
     ResultRobot robot(world.backend());
     const double ended = engine::Clock::get().monotonicSeconds();
+    // Looked up again only when some tree changed shape, order or names since the last frame.
+    std::optional<NamedNodes> named;
+    uint64_t namedAt = 0;
     while (!round->isResultSent()) {
         const double now = engine::Clock::get().monotonicSeconds();
         if (now - ended >= kMaxResultSeconds) break;
         world.frame(kFrameSeconds);
-        if (auto* chests =
-                dynamic_cast<RewardLayer*>(engine::findNodeByName(round, "reward_layer"))) {
+        if (!named || namedAt != engine::Node::treeGeneration()) {
+            named.emplace(roundEndNodes(round));
+            namedAt = engine::Node::treeGeneration();
+        }
+        const NamedNodes& nodes = *named;
+        if (auto* chests = dynamic_cast<RewardLayer*>(nodes.find(round, "reward_layer"))) {
             result.chestsOpened = chests->getOpenedChests();
             result.piece = chests->hasCollectionPiece();
         }
-        if (CollectionDetailLayer* detail = grantDetail(round);
-            detail && engine::findNodeByName(detail, "close_button"))
+        if (CollectionDetailLayer* detail = grantDetail(round, nodes);
+            detail && nodes.find(detail, "close_button"))
             result.placedPiece = detail->getGrantedPiece();  // the grant has been answered
-        robot.step(round, engine::Clock::get().monotonicSeconds());
+        robot.step(round, nodes, engine::Clock::get().monotonicSeconds());
     }
     result.reported = round->isResultSent();
     result.levelUp = robot.sawLevelUp();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,32 @@ TEST_F(NodeTest, RemovalWithCleanupStopsActionsAndSchedulesWithoutItPausesThem) 
         EXPECT_FLOAT_EQ(child->getPositionX(), cleanup ? 0 : 50);
         EXPECT_EQ(calls, cleanup ? 0 : 5);
         node->removeFromParent();
+    }
+}
+
+// What caches a tree by its generation (touch order, searches by name) must see every change
+// of shape, order and names, and may keep what nothing changed.
+TEST_F(NodeTest, TheTreeGenerationGrowsWithShapeOrderAndNamesOnly) {
+    RefPtr<Node> parent = Node::create();
+    RefPtr<Node> child = Node::create();
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        bool grows;
+    };
+    const Step steps[] = {
+        {"a child added", [&] { parent->addChild(child.get()); }, true},
+        {"a node renamed", [&] { child->setName("open_all"); }, true},
+        {"the same name again", [&] { child->setName("open_all"); }, false},
+        {"moved", [&] { child->setPosition(5, 5); }, false},
+        {"reordered", [&] { child->setLocalZOrder(3); }, true},
+        {"hidden", [&] { child->setVisible(false); }, false},
+        {"removed", [&] { child->removeFromParent(); }, true},
+    };
+    for (const Step& step : steps) {
+        const uint64_t before = Node::treeGeneration();
+        step.apply();
+        EXPECT_EQ(Node::treeGeneration() != before, step.grows) << step.what;
     }
 }
 
