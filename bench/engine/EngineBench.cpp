@@ -1,6 +1,14 @@
 // Engine benchmarks: one frame with 10,000 nodes each running a sequence (goal: 2 ms), and one
-// touch dispatched over 1,000 listeners that all have to be asked (goal: 50 us).
+// touch dispatched over 1,000 listeners that all have to be asked (goal: 50 us), beside the same
+// nodes hit-tested in a plain loop; the ratio of the two is printed at the end.
+//
+//   taskset -c 2 build/release/bench/engine/engine_bench
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/action/Actions.h"
 #include "engine/backend/headless/NullRenderer.h"
@@ -54,45 +62,56 @@ void BM_FrameWithRunningSequencesAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithRunningSequencesAndDraw)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// 1,000 buttons in nested panels; the touch lands where none of them is, so every listener is
-// asked (the slowest case), then lifts. With range(1) set, something moves before every touch,
-// as it does while actions run, so no cached world transform can be reused.
-void BM_TouchOverListeners(benchmark::State& state) {
-    Director* director = Director::getInstance();
-    director->reset();
-    Scene* scene = Scene::create();
-    director->runWithScene(scene);
-    const int count = static_cast<int>(state.range(0));
-    const bool moving = state.range(1) != 0;
-    for (int panelIndex = 0; panelIndex < count / 10; ++panelIndex) {
-        Node* panel = Node::create();
-        panel->setPosition(static_cast<float>(panelIndex % 10) * 90, 0);
-        scene->addChild(panel, panelIndex % 3);
-        for (int i = 0; i < 10; ++i) {
-            auto* node = LayerColor::create(Color4B::WHITE, 80, 40);
-            node->setPosition(0, static_cast<float>(i) * 50);
-            panel->addChild(node, i);
-            auto* listener = EventListenerTouchOneByOne::create();
-            listener->setSwallowTouches(true);
-            listener->onTouchBegan = [node](Touch* touch, Event*) {
-                return node->hitTest(touch->getLocation());
-            };
-            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+// 1,000 buttons in nested panels, each with a touch listener that hit-tests its node.
+struct ListenerPanels {
+    std::vector<Node*> buttons;  // in the order they were added
+    Node* mover = nullptr;
+
+    explicit ListenerPanels(int count) {
+        Director* director = Director::getInstance();
+        director->reset();
+        Scene* scene = Scene::create();
+        director->runWithScene(scene);
+        for (int panelIndex = 0; panelIndex < count / 10; ++panelIndex) {
+            Node* panel = Node::create();
+            panel->setPosition(static_cast<float>(panelIndex % 10) * 90, 0);
+            scene->addChild(panel, panelIndex % 3);
+            for (int i = 0; i < 10; ++i) {
+                auto* node = LayerColor::create(Color4B::WHITE, 80, 40);
+                node->setPosition(0, static_cast<float>(i) * 50);
+                panel->addChild(node, i);
+                buttons.push_back(node);
+                auto* listener = EventListenerTouchOneByOne::create();
+                listener->setSwallowTouches(true);
+                listener->onTouchBegan = [node](Touch* touch, Event*) {
+                    return node->hitTest(touch->getLocation());
+                };
+                director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                       node);
+            }
         }
+        mover = Node::create();
+        scene->addChild(mover);
+        director->mainLoop(0);
     }
-    Node* mover = Node::create();
-    scene->addChild(mover);
-    director->mainLoop(0);
-    EventDispatcher* dispatcher = director->getEventDispatcher();
+    ~ListenerPanels() { Director::getInstance()->reset(); }
+};
+
+// The touch lands where none of the buttons is, so every listener is asked (the slowest case),
+// then lifts. With range(1) set, something moves before every touch, as it does while actions
+// run, so no cached world transform can be reused.
+void BM_TouchOverListeners(benchmark::State& state) {
+    ListenerPanels panels(static_cast<int>(state.range(0)));
+    const bool moving = state.range(1) != 0;
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     const Vec2 nowhere{-50, -50};
     float x = 0;
     for (auto _ : state) {
-        if (moving) mover->setPositionX(x += 1);
+        if (moving) panels.mover->setPositionX(x += 1);
         benchmark::DoNotOptimize(dispatcher->touchBegan(0, nowhere));
         dispatcher->touchEnded(0, nowhere);
     }
     state.SetItemsProcessed(state.iterations());
-    director->reset();
 }
 BENCHMARK(BM_TouchOverListeners)
     ->ArgNames({"listeners", "moving"})
@@ -100,6 +119,58 @@ BENCHMARK(BM_TouchOverListeners)
     ->Args({1000, 1})
     ->Unit(benchmark::kMicrosecond);
 
+// The reference: the same nodes asked the same question in a plain loop, nothing dispatched.
+void BM_PlainHitTestLoop(benchmark::State& state) {
+    ListenerPanels panels(static_cast<int>(state.range(0)));
+    const bool moving = state.range(1) != 0;
+    const Vec2 nowhere{-50, -50};
+    float x = 0;
+    for (auto _ : state) {
+        if (moving) panels.mover->setPositionX(x += 1);
+        bool hit = false;
+        for (auto it = panels.buttons.rbegin(); it != panels.buttons.rend() && !hit; ++it)
+            hit = (*it)->hitTest(nowhere);
+        benchmark::DoNotOptimize(hit);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainHitTestLoop)
+    ->ArgNames({"listeners", "moving"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then each touch's ratio to its plain loop from this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* args : {"/listeners:1000/moving:0", "/listeners:1000/moving:1"}) {
+            const std::string ours = std::string("BM_TouchOverListeners") + args;
+            const std::string plain = std::string("BM_PlainHitTestLoop") + args;
+            if (!cpu_.count(ours) || !cpu_.count(plain) || cpu_[plain] <= 0) continue;
+            std::printf("ratio %s / %s = %.1f\n", ours.c_str(), plain.c_str(),
+                        cpu_[ours] / cpu_[plain]);
+        }
+    }
+
+private:
+    std::map<std::string, double> cpu_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
