@@ -85,11 +85,21 @@ TEST_F(PlayWindowlessTest, AScreenshotAskedForAfterTheRoutesEndIsStillDrawn) {
 
 // Without a server the start-up stops at its connection alert; the picture of it shows the
 // alert grown in: the middle of the screen is the alert's light paper, not the dimmed screen.
+// On a busy machine the refused connection can come before the loading screen's picture, so the
+// alert's picture is found by its name whatever its number ("01-alert.png" or "02-alert.png").
 TEST_F(PlayWindowlessTest, TheAlertsPictureShowsTheAlertWhole) {
     EXPECT_EQ(play({"--server", "http://127.0.0.1:9/Ovantis", "--", "--route", "lobby"}), 1)
         << said;
     EXPECT_NE(said.find("ovantis: an alert (Connection Error!"), std::string::npos) << said;
-    SDL_Surface* loaded = IMG_Load((shots() + "/02-alert.png").c_str());
+    std::vector<std::string> alerts;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(shots(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 10 && name.compare(name.size() - 10, 10, "-alert.png") == 0)
+            alerts.push_back(entry.path().string());
+    }
+    ASSERT_EQ(alerts.size(), 1u) << "one picture of the alert\n" << said;
+    SDL_Surface* loaded = IMG_Load(alerts.front().c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError() << "\n" << said;
     SDL_Surface* picture = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
