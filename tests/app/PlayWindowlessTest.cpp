@@ -1,11 +1,13 @@
 // scripts/play without a display, run the other ways a player runs it: with -- --headless (no
-// drawing, no screenshots), with a --screenshot asked for after the route's end, and against a
-// server that does not answer (the alert's picture shows the alert whole). What the run dates and
+// drawing, no screenshots), with a --screenshot asked for after the route's end, against a
+// server that does not answer (the alert's picture shows the alert whole), and the lobby route's
+// peak memory. What the run dates and
 // stores (the notifications' due times) is dated by the real clock, not the frames' virtual one.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <ctime>
 #include <filesystem>
@@ -19,6 +21,11 @@
 namespace {
 
 using server::testing::readFile;
+
+// The most resident memory any program of the lobby route may take (the game drawing offscreen,
+// its server, the play script): about 80 MB now, most of it the pictures the loading screen and
+// the lobby draw.
+constexpr long kLobbyRoutePeakKb = 100 * 1024;
 
 // The "3 days" come-back reminder the lobby entry schedules.
 constexpr int kComeBackId = 300;
@@ -81,6 +88,18 @@ TEST_F(PlayWindowlessTest, AScreenshotAskedForAfterTheRoutesEndIsStillDrawn) {
     EXPECT_NE(said.find("ovantis: the lobby entry"), std::string::npos) << said;
     EXPECT_TRUE(std::filesystem::exists(late)) << said;
     EXPECT_EQ(said.find("not written"), std::string::npos) << said;
+}
+
+// The lobby route drawn offscreen stays within its memory. The peak is the largest of every
+// program this test process has waited for (the other routes of this file are lobby routes too).
+TEST_F(PlayWindowlessTest, TheLobbyRouteStaysWithinItsMemory) {
+    ASSERT_EQ(play({"--", "--route", "lobby"}), 0) << said;
+    EXPECT_NE(said.find("ovantis: the lobby entry"), std::string::npos) << said;
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_GT(usage.ru_maxrss, 0);
+    EXPECT_LT(usage.ru_maxrss, kLobbyRoutePeakKb)
+        << "the lobby route peaked at " << usage.ru_maxrss / 1024 << " MB";
 }
 
 // Without a server the start-up stops at its connection alert; the picture of it shows the
