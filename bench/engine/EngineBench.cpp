@@ -1,6 +1,7 @@
 // Engine benchmarks: one frame with 10,000 nodes each running a sequence (goal: 2 ms), and one
 // touch dispatched over 1,000 listeners that all have to be asked (goal: 50 us), beside the same
-// nodes hit-tested in a plain loop; the ratio of the two is printed at the end.
+// nodes hit-tested in a plain loop, and a retain with its release beside a bare count; the ratios
+// are printed at the end.
 //
 //   taskset -c 2 build/release/bench/engine/engine_bench
 #include <benchmark/benchmark.h>
@@ -140,7 +141,30 @@ BENCHMARK(BM_PlainHitTestLoop)
     ->Args({1000, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then each touch's ratio to its plain loop from this run.
+// A holder taking and dropping a reference, its count checked both ways (every RefPtr copy does
+// it), beside the bare count going up and down.
+void BM_RetainRelease(benchmark::State& state) {
+    RefPtr<Node> node = Node::create();
+    for (auto _ : state) {
+        node->retain();
+        benchmark::ClobberMemory();
+        node->release();
+    }
+}
+BENCHMARK(BM_RetainRelease);
+
+void BM_PlainCount(benchmark::State& state) {
+    unsigned count = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(++count);
+        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(--count);
+    }
+}
+BENCHMARK(BM_PlainCount);
+
+// Prints the usual table, then each touch's ratio to its plain loop and the reference count's to
+// the bare count, from this run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -158,6 +182,9 @@ public:
             std::printf("ratio %s / %s = %.1f\n", ours.c_str(), plain.c_str(),
                         cpu_[ours] / cpu_[plain]);
         }
+        if (cpu_["BM_PlainCount"] > 0)
+            std::printf("ratio BM_RetainRelease / BM_PlainCount = %.1f\n",
+                        cpu_["BM_RetainRelease"] / cpu_["BM_PlainCount"]);
     }
 
 private:
