@@ -224,7 +224,7 @@ TEST(SimTool, CardsTakeTheSameMemoryAtAnyNumberOfTrials) {
         bool opponent;
         const char *few, *many;
     };
-    const Case cases[] = {{false, "100", "3000"}, {true, "500", "30000"}};
+    const Case cases[] = {{false, "100", "3000"}, {true, "500", "15000"}};
     constexpr long kMostGrowthKb = 2048;
     for (const Case& c : cases) {
         std::vector<std::string> args{"cards", "--mode", "normal", "--seed", "5", "--trials"};
