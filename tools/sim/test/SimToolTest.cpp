@@ -220,6 +220,9 @@ TEST(SimTool, CardsGivesTheCallsToAFirstBingo) {
 // What a trial creates goes with the trial: many times the trials take no more memory than a few
 // (a card left to the end of the command, or a sound recorded per daub, grows it by megabytes).
 TEST(SimTool, CardsTakeTheSameMemoryAtAnyNumberOfTrials) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer holds freed memory back, so the peak follows what was allocated";
+#endif
     struct Case {
         bool opponent;
         const char *few, *many;
