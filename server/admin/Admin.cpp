@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "server/admin/Backup.h"
 #include "server/http/Envelope.h"
 #include "server/storage/Store.h"
 
@@ -137,6 +138,24 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
             for (const auto& p : problems) out << "user " << p.userId << ": " << p.what << "\n";
             out << (problems.empty() ? "audit clean\n" : "audit found problems\n");
             return problems.empty() ? 0 : 1;
+        }
+        if (cmd == "backup" && args.size() == 2) {
+            if (store->dialect() != Dialect::Sqlite) {
+                err << "admin: backup copies a SQLite database; for PostgreSQL use pg_dump (see "
+                       "server/README.md)\n";
+                return 1;
+            }
+            std::string source = settings.effectiveDatabaseUrl().substr(7);
+            store.reset();
+            BackupResult b =
+                backupSqlite(source, args[1], settings.backupStepPages, settings.backupPauseMs);
+            if (!b.error.empty()) {
+                err << "admin: backup: " << b.error << "\n";
+                return 1;
+            }
+            out << "backup of " << source << " written to " << args[1] << ": " << b.pages
+                << " pages in " << b.steps << " steps, " << b.seconds << " s\n";
+            return 0;
         }
         if (cmd == "clock") {
             if (!settings.testMode) {
