@@ -99,7 +99,7 @@ struct Settings {
     // "admin backup" on SQLite copies this many pages a step and pauses this long between steps,
     // so the server's writers never wait long for it.
     int backupStepPages = 64;
-    int backupPauseMs = 5;
+    int backupPauseMs = 1;
 
     // [log]
     std::string logFile;                     // empty: stderr

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # What `admin backup` costs the players, loopback only: PLAYERS simulated players
 # (bench/server/PlayerLoad.cpp) play for SECONDS against one ovantis-server on SQLite, once
-# without backups and once with `admin backup` run back to back for the whole time; printed: the
+# without backups and once with an `admin backup` every EVERY seconds for the whole time (0: back
+# to back); printed: the
 # players' requests/s and latency percentiles of both runs, the backups made and how long each
 # took, and the audit of the last copy restored into a fresh folder.
-# Environment: OVANTIS_LOAD_PLAYERS (200), OVANTIS_LOAD_SECONDS (30).
+# Environment: OVANTIS_LOAD_PLAYERS (200), OVANTIS_LOAD_SECONDS (30), OVANTIS_BACKUP_EVERY (2).
 # usage: bench/server/backup-load.sh [BUILD_DIR]   (a release build, by default build/release:
 #        cmake --build --preset release --target ovantis-server ovantis_server_players)
 set -euo pipefail
@@ -14,6 +15,7 @@ server="$build/server/ovantis-server"
 players_bin="$build/bench/server/ovantis_server_players"
 players="${OVANTIS_LOAD_PLAYERS:-200}"
 seconds="${OVANTIS_LOAD_SECONDS:-30}"
+every="${OVANTIS_BACKUP_EVERY:-2}"
 key="$root/server/sandbox/store-private.pem"
 [ -x "$server" ] && [ -x "$players_bin" ] || { echo "build ovantis-server and ovantis_server_players in $build first" >&2; exit 1; }
 
@@ -47,13 +49,15 @@ INI
       n=$((n + 1))
       rm -f "$work/$1/copy.db"
       "${admin[@]}" admin backup "$work/$1/copy.db" | sed 's/^/  /' | tail -n 1 >> "$work/$1/backups.txt"
+      sleep "$every"
     done
   fi
   wait "$players_pid" || true
   grep -E '^(kind|all|wrong)' "$work/$1/players.txt"
+  echo "the write-ahead log at the end: $(stat -c %s "$work/$1/data/ovantis.db-wal" 2>/dev/null || echo 0) bytes"
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
   if [ "$2" = backups ]; then
-    echo "backups made during the run: $n; the first and the last:"
+    echo "backups made during the run (one every ${every}s): $n; the first and the last:"
     head -n 1 "$work/$1/backups.txt"; tail -n 1 "$work/$1/backups.txt"
     mkdir -p "$work/restored"
     cp "$work/$1/copy.db" "$work/restored/ovantis.db"

@@ -35,6 +35,27 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
         return 2;
     };
     if (args.empty()) return usage();
+    // A backup reads the file directly: opening the store would run its quick check over every
+    // page and take the write lock for the migrations, both of which the running server feels.
+    if (args[0] == "backup") {
+        if (args.size() != 2) return usage();
+        std::string url = settings.effectiveDatabaseUrl();
+        if (url.rfind("sqlite:", 0) != 0) {
+            err << "admin: backup copies a SQLite database; for PostgreSQL use pg_dump (see "
+                   "server/README.md)\n";
+            return 1;
+        }
+        std::string source = url.substr(7);
+        BackupResult b =
+            backupSqlite(source, args[1], settings.backupStepPages, settings.backupPauseMs);
+        if (!b.error.empty()) {
+            err << "admin: backup: " << b.error << "\n";
+            return 1;
+        }
+        out << "backup of " << source << " written to " << args[1] << ": " << b.pages
+            << " pages in " << b.steps << " steps, " << b.seconds << " s\n";
+        return 0;
+    }
     std::string error;
     auto store =
         Store::open(settings.effectiveDatabaseUrl(), 1, settings.sqliteBusyTimeoutMs, error);
@@ -138,24 +159,6 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
             for (const auto& p : problems) out << "user " << p.userId << ": " << p.what << "\n";
             out << (problems.empty() ? "audit clean\n" : "audit found problems\n");
             return problems.empty() ? 0 : 1;
-        }
-        if (cmd == "backup" && args.size() == 2) {
-            if (store->dialect() != Dialect::Sqlite) {
-                err << "admin: backup copies a SQLite database; for PostgreSQL use pg_dump (see "
-                       "server/README.md)\n";
-                return 1;
-            }
-            std::string source = settings.effectiveDatabaseUrl().substr(7);
-            store.reset();
-            BackupResult b =
-                backupSqlite(source, args[1], settings.backupStepPages, settings.backupPauseMs);
-            if (!b.error.empty()) {
-                err << "admin: backup: " << b.error << "\n";
-                return 1;
-            }
-            out << "backup of " << source << " written to " << args[1] << ": " << b.pages
-                << " pages in " << b.steps << " steps, " << b.seconds << " s\n";
-            return 0;
         }
         if (cmd == "clock") {
             if (!settings.testMode) {

@@ -52,6 +52,21 @@ BackupResult backupSqlite(const std::string& source, const std::string& path, in
     Db src = openDb(source, SQLITE_OPEN_READWRITE, r.error);
     if (!src) return r;
     sqlite3_busy_timeout(src.get(), 5000);
+    // In WAL mode a reader neither waits for the writers nor holds them; with a rollback journal
+    // the copy's read lock would stop every commit of the server until it is done.
+    std::string mode;
+    sqlite3_exec(
+        src.get(), "PRAGMA journal_mode",
+        [](void* out, int, char** values, char**) {
+            if (values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    if (mode != "wal") {
+        r.error = source + " is not a database in WAL mode (journal mode \"" + mode +
+                  "\"): the copy would hold the server's writers";
+        return r;
+    }
     // One read transaction for the whole copy: every step reads the same snapshot, so writes
     // the server commits meanwhile neither restart the copy nor reach it.
     if (!exec(src.get(), "BEGIN; SELECT COUNT(*) FROM sqlite_schema;", r.error)) {

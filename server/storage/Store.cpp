@@ -735,6 +735,7 @@ void Store::committed(bool changedState, bool write, bool sqliteCommit) {
 // held back, which lets the next writer start the WAL over.
 void Store::checkpoints() {
     std::unique_ptr<Connection> c;
+    int64_t lastCopied = -1;  // frames the last passive checkpoint had copied
     std::unique_lock<std::mutex> lock(checkpointMutex_);
     while (!stopping_) {
         checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] {
@@ -752,7 +753,15 @@ void Store::checkpoints() {
             }
             // busy, frames in the WAL, frames copied
             auto rows = c->query("PRAGMA wal_checkpoint(PASSIVE)", {});
-            if (!rows.empty() && rows[0].size() == 3 && num(rows[0][1]) >= walRestartFrames_) {
+            // Copying that made no progress since the last round means one reader holds an old
+            // snapshot (a backup's copy does for its whole run): a restart would hold the
+            // writers for the busy time-out and fail, so it waits until that reader is done.
+            bool answered = !rows.empty() && rows[0].size() == 3;
+            int64_t frames = answered ? num(rows[0][1]) : 0;
+            int64_t copied = answered ? num(rows[0][2]) : -1;
+            bool stuck = copied == lastCopied && copied < frames;
+            lastCopied = copied;
+            if (answered && frames >= walRestartFrames_ && !stuck) {
                 std::lock_guard<std::mutex> writing(sqliteWriter_);
                 c->query("PRAGMA wal_checkpoint(RESTART)", {});
             }
