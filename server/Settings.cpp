@@ -290,7 +290,11 @@ std::optional<std::pair<std::string, int>> Settings::metricsAddress() const {
     if (colon == std::string::npos || colon == 0 ||
         !toInt(metricsListen.substr(colon + 1), 0, 65535, port))
         return std::nullopt;
-    return std::make_pair(metricsListen.substr(0, colon), static_cast<int>(port));
+    std::string host = metricsListen.substr(0, colon);
+    // An IPv6 address stands in brackets before its port.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return std::make_pair(host, static_cast<int>(port));
 }
 
 std::string Settings::validate() const {
