@@ -22,8 +22,6 @@
 // client still sends for a moment, so that the answer reaches it instead of a reset.
 #include "server/http/HttpServer.h"
 
-#include "server/log/Log.h"
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -44,6 +42,8 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "server/log/Log.h"
 
 namespace server {
 namespace {
