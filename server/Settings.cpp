@@ -2,6 +2,7 @@
 #include "server/Settings.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -139,6 +140,35 @@ const std::map<std::string, Setter>& keyTable() {
         t["database.pool_size"] = intKey(&Settings::poolSize, 1, 512);
         t["database.sqlite_busy_timeout_ms"] = intKey(&Settings::sqliteBusyTimeoutMs, 0, 600000);
         t["database.state_refresh_ms"] = intKey(&Settings::stateRefreshMs, 0, 60000);
+        t["database.backup_step_pages"] = intKey(&Settings::backupStepPages, 1, 1000000);
+        t["database.backup_pause_ms"] = intKey(&Settings::backupPauseMs, 0, 10000);
+        t["log.file"] = textKey(&Settings::logFile);
+        t["log.max_bytes"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 65536, 1LL << 40, n)) return "expects a size from 65536 to 2^40";
+            s.logMaxBytes = static_cast<size_t>(n);
+            return "";
+        };
+        t["log.files"] = intKey(&Settings::logFiles, 1, 1000);
+        t["log.error_lines_per_second"] = intKey(&Settings::logErrorLinesPerSecond, 1, 1000000);
+        t["metrics.listen"] = textKey(&Settings::metricsListen);
+        t["metrics.latency_buckets_ms"] = [](const std::string& v, Settings& s) -> std::string {
+            std::vector<double> out;
+            std::stringstream in(v);
+            std::string piece;
+            while (std::getline(in, piece, ',')) {
+                piece = trim(piece);
+                char* end = nullptr;
+                double d = piece.empty() ? 0 : std::strtod(piece.c_str(), &end);
+                if (piece.empty() || *end != '\0' || !(d > 0) || d > 1e7 ||
+                    (!out.empty() && d <= out.back()))
+                    return "expects rising positive numbers of milliseconds separated by commas";
+                out.push_back(d);
+            }
+            if (out.empty() || out.size() > 50) return "expects 1 to 50 bucket bounds";
+            s.metricsLatencyBucketsMs = out;
+            return "";
+        };
         t["protocol.cipher_key"] = textKey(&Settings::cipherKey);
         t["protocol.chain_block"] = textKey(&Settings::chainBlock);
         t["protocol.device_check_word"] = textKey(&Settings::deviceCheckWord);
@@ -254,6 +284,19 @@ std::optional<int> Settings::tournamentOffsetSeconds() const {
     return z[3] == '-' ? -off : off;
 }
 
+std::optional<std::pair<std::string, int>> Settings::metricsAddress() const {
+    size_t colon = metricsListen.rfind(':');
+    long long port = 0;
+    if (colon == std::string::npos || colon == 0 ||
+        !toInt(metricsListen.substr(colon + 1), 0, 65535, port))
+        return std::nullopt;
+    std::string host = metricsListen.substr(0, colon);
+    // An IPv6 address stands in brackets before its port.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return std::make_pair(host, static_cast<int>(port));
+}
+
 std::string Settings::validate() const {
     if (cipherKey.size() != 16) return "protocol.cipher_key must be 16 characters";
     if (chainBlock.size() != 16) return "protocol.chain_block must be 16 characters";
@@ -264,6 +307,8 @@ std::string Settings::validate() const {
         url.rfind("postgres://", 0) != 0)
         return "database.url must start with sqlite: or postgresql://";
     if (listenHost.empty()) return "server.listen must not be empty";
+    if (!metricsListen.empty() && !metricsAddress())
+        return "metrics.listen must be HOST:PORT (or empty: no metrics)";
     // No secret would turn social sign-in off without a word (no token verifies).
     if (socialSecret.empty())
         return "sandbox.social_secret must not be empty (notices.auth_exception = FB turns social "
@@ -319,6 +364,7 @@ std::string usageText() {
            "                                        item_chips item_single item_double\n"
            "                                        item_instant item_chest\n"
            "  admin audit\n"
+           "  admin backup FILE                      (SQLite: a copy made while the server runs)\n"
            "  admin clock advance SECONDS | show     (test_mode only)\n";
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -95,6 +96,22 @@ struct Settings {
     // How long the server state (maintenance, update offer, test clock) read from the database is
     // reused; changes made by the admin commands show within this time. 0: read on every request.
     int stateRefreshMs = 1000;
+    // "admin backup" on SQLite copies this many pages a step and pauses this long between steps,
+    // so the server's writers never wait long for it.
+    int backupStepPages = 64;
+    int backupPauseMs = 1;
+
+    // [log]
+    std::string logFile;                     // empty: stderr
+    size_t logMaxBytes = 100 * 1024 * 1024;  // the file is rotated past this size
+    int logFiles = 5;                        // rotated files kept
+    int logErrorLinesPerSecond = 50;         // error lines past this in a second are dropped
+
+    // [metrics]
+    std::string metricsListen;  // HOST:PORT of the /metrics page; empty: no metrics
+    // Upper bounds of the latency histograms' buckets, in milliseconds.
+    std::vector<double> metricsLatencyBucketsMs{0.25, 0.5, 1,   2.5,  5,    10,   25,   50,
+                                                100,  250, 500, 1000, 2500, 5000, 10000};
 
     // [protocol]
     std::string cipherKey = "QuartzMelonTiger";
@@ -126,6 +143,8 @@ struct Settings {
     std::string effectivePublicUrl(int boundPort) const;
     // The tournament time zone as an offset from UTC in seconds ("UTC", "UTC+09:00", "UTC-05:30").
     std::optional<int> tournamentOffsetSeconds() const;
+    // The metrics address split into host and port; nothing when it is empty or malformed.
+    std::optional<std::pair<std::string, int>> metricsAddress() const;
     // Checks what cannot work (key lengths, ranges); empty when everything is usable.
     std::string validate() const;
 };

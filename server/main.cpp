@@ -13,6 +13,8 @@
 #include "server/admin/Admin.h"
 #include "server/http/HttpServer.h"
 #include "server/http/Routes.h"
+#include "server/log/Log.h"
+#include "server/metrics/MetricsServer.h"
 #include "server/storage/Store.h"
 
 namespace {
@@ -62,6 +64,14 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    std::string logProblem =
+        server::Log::process().open({settings.logFile, settings.logMaxBytes, settings.logFiles,
+                                     settings.logErrorLinesPerSecond});
+    if (!logProblem.empty()) {
+        std::cerr << "ovantis-server: " << logProblem << "\n";
+        return 1;
+    }
+
     std::string error;
     auto store =
         server::Store::open(settings.effectiveDatabaseUrl(), static_cast<size_t>(settings.poolSize),
@@ -78,7 +88,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& w : router.warnings()) std::cerr << "ovantis-server: warning: " << w << "\n";
-    server::HttpServer http(settings, router);
+    // The metrics, on an address of their own, only when one is set.
+    std::unique_ptr<server::Metrics> metrics;
+    std::unique_ptr<server::MetricsServer> metricsServer;
+    if (auto at = settings.metricsAddress()) {
+        metrics = std::make_unique<server::Metrics>(settings.metricsLatencyBucketsMs);
+        store->setObserver(metrics.get());
+        metricsServer = std::make_unique<server::MetricsServer>(*metrics, at->first, at->second);
+        int metricsPort = metricsServer->bind();
+        if (metricsPort < 0) {
+            std::cerr << "ovantis-server: cannot listen for metrics on " << settings.metricsListen
+                      << "\n";
+            return 1;
+        }
+        metricsServer->start();
+        std::cout << "ovantis-server metrics on " << at->first << ":" << metricsPort << std::endl;
+    }
+    server::HttpServer http(settings, router, metrics.get());
     int port = http.bind();
     if (port < 0) {
         std::cerr << "ovantis-server: cannot listen on " << settings.listenHost << ":"
@@ -107,6 +133,8 @@ int main(int argc, char** argv) {
     // Stopped by a signal: the waiter has returned. Stopped otherwise: wake it.
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
+    if (metricsServer) metricsServer->stop();
+    server::Log::process().flush();
     if (store->dialect() == server::Dialect::Sqlite) {
         // How the writers fared, for whoever tunes the server: grouped commits and how busy
         // the one writer was.

@@ -5,7 +5,8 @@
 # default workers and pool, first on SQLite, then on PostgreSQL; after each run the server stops
 # and `ovantis-server admin audit` checks every account against its ledger. Printed per run: the
 # machine's load (uptime) before it, requests/s and latency percentiles by kind, every answer that
-# was not the expected one, the server's CPU use, the audit's verdict.
+# was not the expected one, the server's CPU use, the audit's verdict, and how the server's
+# /metrics counters moved over the run (scraped before and after it).
 # PostgreSQL: a fresh database on the cluster that OVANTIS_BENCH_PG_URL names (dropped after
 # the run), or, without it, a throwaway cluster of scripts/pg-cluster.
 # Environment: OVANTIS_LOAD_PLAYERS (200), OVANTIS_LOAD_SECONDS (60), OVANTIS_LOAD_DATABASES
@@ -35,6 +36,48 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The counters of a /metrics page that a run moves, one "name{labels} value" a line, summed over
+# the series of each line's name and the labels kept.
+metrics_summary() {
+  curl -fs "http://127.0.0.1:$1/metrics" | python3 -c '
+import re, sys
+keep = {
+  "ovantis_requests_total": ("status", "result"),
+  "ovantis_rounds_started_total": ("mode",),
+  "ovantis_rounds_finished_total": ("mode",),
+  "ovantis_rounds_unfinished_total": ("mode",),
+  "ovantis_economy_credited_total": ("currency",),
+  "ovantis_economy_spent_total": ("currency",),
+  "ovantis_db_transaction_seconds_count": ("kind", "ok"),
+  "ovantis_refusals_total": ("reason",),
+}
+sums = {}
+for line in sys.stdin:
+    m = re.match(r"(\w+)(?:\{(.*)\})? (\S+)$", line.strip())
+    if not m or m.group(1) not in keep:
+        continue
+    labels = dict(re.findall(r"(\w+)=\"([^\"]*)\"", m.group(2) or ""))
+    if m.group(1).startswith("ovantis_economy") and labels.get("currency") not in ("coins", "chips", "keys"):
+        continue
+    key = m.group(1) + "{" + ",".join("%s=%s" % (k, labels.get(k, "")) for k in keep[m.group(1)]) + "}"
+    sums[key] = sums.get(key, 0) + float(m.group(3))
+for k in sorted(sums):
+    print(k, int(sums[k]))
+'
+}
+
+# Prints each counter of two summaries with its value before, after and what the run added.
+metrics_moved() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def read(p):
+    return {k: int(v) for k, v in (l.split() for l in open(p) if l.strip())}
+a, b = read(sys.argv[1]), read(sys.argv[2])
+for k in sorted(set(a) | set(b)):
+    print("  %-70s %12d -> %12d  (+%d)" % (k, a.get(k, 0), b.get(k, 0), b.get(k, 0) - a.get(k, 0)))
+PY
+}
+
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
 
 run() {  # $1 name, $2 database URL
@@ -43,23 +86,38 @@ run() {  # $1 name, $2 database URL
 [server]
 log_requests = false
 port_file = $work/$1/port
+[metrics]
+listen = 127.0.0.1:0
 INI
   "$server" --config "$work/$1/settings.ini" --listen 127.0.0.1:0 --data "$work/$1/data" \
     --database "$2" > "$work/$1/server.out" 2> "$work/$1/server.log" &
   server_pid=$!
   for _ in $(seq 1 200); do [ -s "$work/$1/port" ] && break; sleep 0.05; done
   [ -s "$work/$1/port" ] || { cat "$work/$1/server.log" >&2; exit 1; }
+  local metrics_port
+  metrics_port="$(sed -n 's/^ovantis-server metrics on .*:\([0-9]*\)$/\1/p' "$work/$1/server.out")"
+  metrics_summary "$metrics_port" > "$work/$1/metrics.before"
   echo "== $1: $players players for ${seconds}s (server: default threads and pool)"
   echo "load before: $(uptime)"
   local c0 t0 c1 t1 status=0
   c0="$(cpu_seconds "$server_pid")"; t0="$(date +%s.%N)"
   "$players_bin" "$(cat "$work/$1/port")" "$players" "$seconds" "$key" "load-$1" || status=$?
   c1="$(cpu_seconds "$server_pid")"; t1="$(date +%s.%N)"
+  metrics_summary "$metrics_port" > "$work/$1/metrics.after"
+  echo "/metrics before -> after the run:"
+  metrics_moved "$work/$1/metrics.before" "$work/$1/metrics.after"
   echo "server cpu: $(python3 -c "print(f'{($c1 - $c0) / ($t1 - $t0):.2f}')") cores; load after: $(uptime | sed 's/.*load/load/')"
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
   grep '^sqlite writes' "$work/$1/server.log" || true
-  echo "internal errors in the server's log: $(grep -c '^request .* failed: ' "$work/$1/server.log" || true)"
-  grep '^request .* failed: ' "$work/$1/server.log" | head -n 3 || true
+  echo "internal errors in the server's log: $(grep -c 'request .* failed: ' "$work/$1/server.log" || true)"
+  grep 'request .* failed: ' "$work/$1/server.log" | head -n 3 || true
+  local sql="SELECT SUM(coins - start_coins), SUM(chips - start_chips), SUM(keys - start_keys) FROM accounts"
+  local books
+  case "$2" in
+  sqlite:*) books="$(sqlite3 "${2#sqlite:}" "$sql")" ;;
+  *) books="$(psql "$2" -Atc "$sql")" ;;
+  esac
+  echo "the books: the accounts' coins, chips, keys moved by $(echo "$books" | tr '|' ' ') since they were made"
   echo "audit: $("$server" --config "$work/$1/settings.ini" --data "$work/$1/data" --database "$2" admin audit 2>&1 | tail -n 3)"
   return $status
 }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "server/admin/Backup.h"
 #include "server/http/Envelope.h"
 #include "server/storage/Store.h"
 
@@ -34,6 +35,27 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
         return 2;
     };
     if (args.empty()) return usage();
+    // A backup reads the file directly: opening the store would run its quick check over every
+    // page and take the write lock for the migrations, both of which the running server feels.
+    if (args[0] == "backup") {
+        if (args.size() != 2) return usage();
+        std::string url = settings.effectiveDatabaseUrl();
+        if (url.rfind("sqlite:", 0) != 0) {
+            err << "admin: backup copies a SQLite database; for PostgreSQL use pg_dump (see "
+                   "server/README.md)\n";
+            return 1;
+        }
+        std::string source = url.substr(7);
+        BackupResult b =
+            backupSqlite(source, args[1], settings.backupStepPages, settings.backupPauseMs);
+        if (!b.error.empty()) {
+            err << "admin: backup: " << b.error << "\n";
+            return 1;
+        }
+        out << "backup of " << source << " written to " << args[1] << ": " << b.pages
+            << " pages in " << b.steps << " steps, " << b.seconds << " s\n";
+        return 0;
+    }
     std::string error;
     auto store =
         Store::open(settings.effectiveDatabaseUrl(), 1, settings.sqliteBusyTimeoutMs, error);

@@ -11,6 +11,7 @@ HttpResponse Router::resetBonusTime(Call& c) {
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 1, n)) return *bad;
     int userId = n[0];
+    c.userId = userId;
     const EconomySettings& e = settings_.economy;
     int offset = *settings_.tournamentOffsetSeconds();
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {

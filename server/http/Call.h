@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct Router::Call {
     const HttpRequest& request;
     std::string requestId;
     std::vector<std::string> fields;
+    // The player the request names, once the route has read it: the log shows it even when the
+    // route fails (an internal error answers with it too).
+    int64_t userId = 0;
 
     // The single value of a query parameter, or nothing when absent or repeated.
     std::optional<std::string> param(const std::string& key) const;

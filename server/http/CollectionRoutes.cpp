@@ -21,6 +21,7 @@ HttpResponse Router::grantPiece(Call& c, int roomClass) {
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 3, n)) return *bad;
     int userId = n[0], index = n[1], piece = n[2];
+    c.userId = userId;
     const int count[3] = {kNormalCollections, kTournamentCollections, kSpecialCollections};
     if (index < 0 || index >= count[roomClass])
         return refusal(ResultCode::BadRequest, "There is no such collection.", userId);

@@ -2,10 +2,11 @@
 #include "server/http/Events.h"
 
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include <rapidjson/document.h>
+
+#include "server/log/Log.h"
 
 namespace server {
 namespace {
@@ -156,7 +157,7 @@ std::shared_ptr<const EventsData> EventsFile::current() {
     }
     if (seen_ && stamp == stamp_) return data_;
     std::string error = readLocked(stamp);
-    if (!error.empty()) std::cerr << "events file " << path_ << " ignored: " << error << "\n";
+    if (!error.empty()) Log::process().error("events file " + path_ + " ignored: " + error);
     return data_;
 }
 

@@ -43,6 +43,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/log/Log.h"
+
 namespace server {
 namespace {
 
@@ -60,21 +62,8 @@ constexpr auto kLinger = std::chrono::seconds(1);
 // The most a waiting connection reads at once.
 constexpr size_t kReadBytes = 16 * 1024;
 
-std::mutex logMutex;
-
-void logLine(const std::string& method, const std::string& path, int status, int result, double ms,
-             int64_t user) {
-    char line[512];
-    std::snprintf(line, sizeof line, "%s %s %d %s %.2fms user=%lld\n", method.c_str(), path.c_str(),
-                  status, result >= 0 ? std::to_string(result).c_str() : "-", ms,
-                  static_cast<long long>(user));
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::fputs(line, stderr);
-}
-
 void logError(const std::string& what) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::fprintf(stderr, "ovantis-server: %s\n", what.c_str());
+    Log::process().error(what);
 }
 
 // The path is logged only when it is a route or a picture; anything else could carry junk.
@@ -138,9 +127,10 @@ std::optional<std::string> readFile(const std::string& path) {
 
 class HttpServer::Engine {
 public:
-    Engine(const Settings& settings, Router& router)
+    Engine(const Settings& settings, Router& router, Metrics* metrics)
         : settings_(settings),
           router_(router),
+          metrics_(metrics),
           loops_(makeLoops(std::max(1, settings.threads))),
           acceptor_(loops_[0]->get_executor()),
           acceptPause_(loops_[0]->get_executor()) {}
@@ -166,6 +156,7 @@ private:
 
     const Settings& settings_;
     Router& router_;
+    Metrics* metrics_;
     std::atomic<bool> stopping_{false};
     // Declared before the loops: sessions that they still hold leave this map when they go.
     std::mutex sessionsMutex_;
@@ -185,8 +176,13 @@ public:
         : engine_(engine),
           settings_(engine.settings_),
           stream_(std::move(socket)),
-          requestsLeft_(settings_.keepAliveMaxCount) {}
-    ~Session() { engine_.forget(this); }
+          requestsLeft_(settings_.keepAliveMaxCount) {
+        if (engine_.metrics_) engine_.metrics_->connectionOpened();
+    }
+    ~Session() {
+        if (engine_.metrics_) engine_.metrics_->connectionClosed();
+        engine_.forget(this);
+    }
 
     void start() {
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->await(); });
@@ -290,9 +286,12 @@ private:
                 path = loggedPath(
                     engine_.router_.logPath(std::string(target.substr(0, target.find('?')))));
             }
-            logLine(parsed ? std::string(parser_->get().method_string()) : "-", path,
-                    static_cast<int>(status), -1, elapsedMs(), 0);
+            Log::process().request(parsed ? std::string(parser_->get().method_string()) : "-", path,
+                                   static_cast<int>(status), -1, elapsedMs(), 0);
         }
+        if (engine_.metrics_)
+            engine_.metrics_->request("unread", static_cast<int>(status), -1, elapsedMs() / 1000,
+                                      "");
         write(false);
     }
 
@@ -342,9 +341,13 @@ private:
             answer_.body().clear();
             answer_.content_length(size);
         }
+        double ms = elapsedMs();
         if (settings_.logRequests)
-            logLine(in.method, loggedPath(out.logPath), out.status, out.resultCode, elapsedMs(),
-                    out.userId);
+            Log::process().request(in.method, loggedPath(out.logPath), out.status, out.resultCode,
+                                   ms, out.userId);
+        if (engine_.metrics_)
+            engine_.metrics_->request(Metrics::routeLabel(out.logPath), out.status, out.resultCode,
+                                      ms / 1000, out.refusalReason);
         write(keepAlive);
     }
 
@@ -492,8 +495,10 @@ void HttpServer::Engine::stop() {
     });
 }
 
-HttpServer::HttpServer(const Settings& settings, Router& router)
-    : settings_(settings), router_(router), http_(std::make_unique<Engine>(settings, router)) {}
+HttpServer::HttpServer(const Settings& settings, Router& router, Metrics* metrics)
+    : settings_(settings),
+      router_(router),
+      http_(std::make_unique<Engine>(settings, router, metrics)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -1,6 +1,6 @@
 // The socket side: Boost.Beast over Asio serving the Router. It parses each request within the
 // limits and deadlines of the settings, copies it into a request value, writes the answer value
-// back, and logs one line per request.
+// back, logs one line per request and, when given metrics, counts it there.
 #pragma once
 
 #include <memory>
@@ -8,12 +8,14 @@
 
 #include "server/Settings.h"
 #include "server/http/Routes.h"
+#include "server/metrics/Metrics.h"
 
 namespace server {
 
 class HttpServer {
 public:
-    HttpServer(const Settings& settings, Router& router);
+    // metrics: where requests and connections are counted, or null.
+    HttpServer(const Settings& settings, Router& router, Metrics* metrics = nullptr);
     ~HttpServer();
 
     // Binds the listen address (port 0 picks a free one); returns the port or -1.

@@ -12,6 +12,7 @@ HttpResponse Router::getGameInfo(Call& c) {
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 4, n)) return *bad;
     int userId = n[0], cards = n[1], roomClass = n[2], theme = n[3];
+    c.userId = userId;
     if (cards < 1 || cards > 4) return refusal(ResultCode::BadRequest, "A round has 1 to 4 cards.");
     auto price = cardPrice(roomClass, theme);
     if (!price) return refusal(ResultCode::BadRequest, "There is no such room.");
@@ -69,6 +70,7 @@ HttpResponse Router::finishGame(Call& c) {
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 12, n)) return *bad;
     int userId = n[0];
+    c.userId = userId;
     FinishReport report;
     report.exp = n[1];
     report.coins = n[2];

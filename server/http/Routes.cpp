@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
+#include "server/log/Log.h"
 
 namespace server {
 
@@ -175,12 +175,14 @@ HttpResponse Router::dispatch(const HttpRequest& request) {
         try {
             r = (this->*handler)(call);
         } catch (const std::exception& e) {
-            std::cerr << "request " << call.requestId << " " << rest << " failed: " << e.what()
-                      << "\n";
+            Log::process().error("request " + call.requestId + " " + rest + " failed: " + e.what());
             r = refusal(ResultCode::Internal,
-                        "Something went wrong on our side (request " + call.requestId + ").");
+                        "Something went wrong on our side (request " + call.requestId + ").",
+                        call.userId);
         }
     }
+    // The player the request named, for the log, whatever the answer.
+    if (r.userId == 0) r.userId = call.userId;
     // A route's path is logged whole; a picture's only when it was there.
     if (!picture || r.status == 200) r.logPath = request.path;
     return r;

@@ -42,6 +42,9 @@ struct HttpResponse {
     std::string logPath;
     int resultCode = -1;
     int64_t userId = 0;
+    // Why a request was refused beyond its status, for the metrics and the log: "caps", "clock",
+    // "rate_limit"; empty when it was not refused for one of those.
+    std::string refusalReason;
 };
 
 class Router {

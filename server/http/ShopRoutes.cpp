@@ -24,6 +24,7 @@ HttpResponse Router::buyWithCoins(Call& c, const char* key, Product::Sale sale) 
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 1, n)) return *bad;
     int userId = n[0];
+    c.userId = userId;
     const Product* product = catalogue_.find(c.fields[1]);
     if (!product || product->sale != sale)
         return refusal(ResultCode::BadRequest, "There is no such pack in the shop.", userId);
@@ -55,6 +56,7 @@ HttpResponse Router::setPaylog(Call& c) {
     auto userId = parseInt32(info[1]);
     if (!userId || *userId < 0)
         return refusal(ResultCode::BadRequest, "The purchase log's user id must be a number.");
+    c.userId = *userId;
     if (auto bad = openFields(c.param("receipt"), 2, settings_, c.fields)) return *bad;
     auto purchase = receipts_->verify(c.fields[0], c.fields[1]);
     if (!purchase)

@@ -49,6 +49,7 @@ std::optional<HttpResponse> Router::userField(Call& c, const char* key, int& use
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 1, n)) return bad;
     userId = n[0];
+    c.userId = userId;
     return std::nullopt;
 }
 
@@ -146,6 +147,7 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
     std::vector<int> n;
     if (auto bad = numbers(c.fields, 0, 12, n)) return *bad;
     int userId = n[0];
+    c.userId = userId;
     FinishReport report;
     report.exp = n[1];
     report.coins = n[2];

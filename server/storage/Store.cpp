@@ -206,6 +206,7 @@ void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
         {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
          d.items[4], d.items[5]});
     appendLedger(c_, a, d, reason, requestId, now);
+    record_.ledger.push_back({reason, d});
     a.balances += d;
 }
 
@@ -230,6 +231,7 @@ void Tx::applyDeltaAndProgress(Account& a, const Balances& d, const Progress& pr
         {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
          d.items[4], d.items[5], int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
     appendLedger(c_, a, d, reason, requestId, now);
+    record_.ledger.push_back({reason, d});
     a.balances += d;
 }
 
@@ -254,6 +256,7 @@ std::optional<OpenRound> Tx::openRound(int64_t userId) {
     if (rows[0][5]) r.tournamentDay = num(rows[0][5]);
     r.tournamentRound = static_cast<int>(num(rows[0][6]));
     r.pieceGranted = num(rows[0][7]) != 0;
+    seenRounds_.emplace_back(userId, r.info.roomClass);
     return r;
 }
 
@@ -270,10 +273,24 @@ void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
          int64_t(r.info.cost), r.openedAt,
          r.tournamentDay ? SqlValue(*r.tournamentDay) : SqlValue(std::monostate{}),
          int64_t(r.tournamentRound)});
+    // An open round this transaction read is replaced without a result.
+    for (auto it = seenRounds_.begin(); it != seenRounds_.end(); ++it) {
+        if (it->first != userId) continue;
+        record_.roundsUnfinished.push_back(it->second);
+        seenRounds_.erase(it);
+        break;
+    }
+    record_.roundsOpened.push_back(r.info.roomClass);
 }
 
 void Tx::closeRound(int64_t userId) {
-    c_.execute("DELETE FROM open_rounds WHERE user_id = $1", {userId});
+    if (c_.execute("DELETE FROM open_rounds WHERE user_id = $1", {userId}) == 0) return;
+    for (auto it = seenRounds_.begin(); it != seenRounds_.end(); ++it) {
+        if (it->first != userId) continue;
+        record_.roundsFinished.push_back(it->second);
+        seenRounds_.erase(it);
+        break;
+    }
 }
 
 std::vector<std::vector<int>> Tx::collectionTable(int64_t userId, int firstId, int count) {
@@ -522,6 +539,7 @@ size_t Store::queuedWrites() {
 }
 
 void Store::runGrouped(const std::function<void(Tx&)>& body) {
+    auto asked = std::chrono::steady_clock::now();
     WriteJob job;
     job.body = &body;
     {
@@ -535,6 +553,8 @@ void Store::runGrouped(const std::function<void(Tx&)>& body) {
     std::unique_lock<std::mutex> waiting(job.mutex);
     job.finished.wait(waiting, [&] { return job.done; });
     waiting.unlock();
+    if (observer_)
+        observer_->transactionDone(true, std::chrono::steady_clock::now() - asked, !job.error);
     if (job.error) std::rethrow_exception(job.error);
 }
 
@@ -590,6 +610,7 @@ void Store::commitAlone(WriteJob& job) {
             job.changedState = tx.changedState();
             ++groupedTransactions_;
             committed(job.changedState, true, true);
+            if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
             return;
         } catch (const DbError& e) {
             if (c) c->rollback();
@@ -637,6 +658,7 @@ void Store::commitGroup(const std::vector<WriteJob*>& group) {
             (*job->body)(tx);
             c->execute("RELEASE grouped", {});
             job->changedState = tx.changedState();
+            job->record = std::move(tx.record());
             // The jobs after this one read its state rows from the database, not the cache.
             if (job->changedState) stateCache_.changed();
             continue;
@@ -690,6 +712,7 @@ void Store::commitGroup(const std::vector<WriteJob*>& group) {
         if (job->error || std::find(again.begin(), again.end(), job) != again.end()) continue;
         ++groupedTransactions_;
         changedState = changedState || job->changedState;
+        if (observer_ && !job->record.empty()) observer_->committed(job->record);
     }
     committed(changedState, true, true);
     for (WriteJob* job : again) commitAlone(*job);
@@ -712,6 +735,7 @@ void Store::committed(bool changedState, bool write, bool sqliteCommit) {
 // held back, which lets the next writer start the WAL over.
 void Store::checkpoints() {
     std::unique_ptr<Connection> c;
+    int64_t lastCopied = -1;  // frames the last passive checkpoint had copied
     std::unique_lock<std::mutex> lock(checkpointMutex_);
     while (!stopping_) {
         checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] {
@@ -729,7 +753,15 @@ void Store::checkpoints() {
             }
             // busy, frames in the WAL, frames copied
             auto rows = c->query("PRAGMA wal_checkpoint(PASSIVE)", {});
-            if (!rows.empty() && rows[0].size() == 3 && num(rows[0][1]) >= walRestartFrames_) {
+            // Copying that made no progress since the last round means one reader holds an old
+            // snapshot (a backup's copy does for its whole run): a restart would hold the
+            // writers for the busy time-out and fail, so it waits until that reader is done.
+            bool answered = !rows.empty() && rows[0].size() == 3;
+            int64_t frames = answered ? num(rows[0][1]) : 0;
+            int64_t copied = answered ? num(rows[0][2]) : -1;
+            bool stuck = copied == lastCopied && copied < frames;
+            lastCopied = copied;
+            if (answered && frames >= walRestartFrames_ && !stuck) {
                 std::lock_guard<std::mutex> writing(sqliteWriter_);
                 c->query("PRAGMA wal_checkpoint(RESTART)", {});
             }

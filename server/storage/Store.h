@@ -83,6 +83,36 @@ struct AuditProblem {
     std::string what;
 };
 
+// What a committed transaction changed, for the metrics: its ledger rows (reason and deltas, as
+// appended) and the rounds it opened and closed, by room class. Counted from what the books
+// record, the metrics cannot drift from them.
+struct TxRecord {
+    struct LedgerEntry {
+        std::string reason;
+        Balances delta;
+    };
+    std::vector<LedgerEntry> ledger;
+    std::vector<int> roundsOpened;
+    std::vector<int> roundsFinished;    // closed with a result
+    std::vector<int> roundsUnfinished;  // replaced by the next start without a result
+    bool empty() const {
+        return ledger.empty() && roundsOpened.empty() && roundsFinished.empty() &&
+               roundsUnfinished.empty();
+    }
+};
+
+// Told about every transaction of a Store (from the threads that run them): how long it took,
+// how long it waited for a pooled connection, and what a committed one changed.
+class StoreObserver {
+public:
+    virtual ~StoreObserver() = default;
+    // A transaction ended: `took` from asking for it to its commit or failure (on SQLite a
+    // write's wait in the writers' queue included).
+    virtual void transactionDone(bool write, std::chrono::steady_clock::duration took, bool ok) = 0;
+    virtual void poolWaited(std::chrono::steady_clock::duration waited) = 0;
+    virtual void committed(const TxRecord& record) = 0;
+};
+
 // The server state rows (maintenance notice, update offer, test clock) are read on nearly every
 // request and change rarely, so reads that may be a little old keep them for a short while. A
 // change committed through this process's Store is seen at once; one made by another process (the
@@ -207,6 +237,8 @@ public:
 
     std::vector<AuditProblem> audit();
     Connection& connection() { return c_; }
+    // What this transaction changed so far (for the store's observer).
+    TxRecord& record() { return record_; }
 
 private:
     std::optional<Account> accountWhere(const std::string& where, const SqlValue& v, bool lock);
@@ -214,6 +246,10 @@ private:
     StateCache* cache_;
     uint64_t cacheGeneration_;
     bool changedState_ = false;
+    TxRecord record_;
+    // The room class of each player's open round this transaction read, so closing or replacing
+    // it is recorded with its mode.
+    std::vector<std::pair<int64_t, int>> seenRounds_;
 };
 
 class Store {
@@ -257,6 +293,9 @@ public:
         return run(fn, false);
     }
 
+    // Who hears about every transaction (the metrics); set before the first one, or null.
+    void setObserver(StoreObserver* observer) { observer_ = observer; }
+
     // How long recentState() may reuse a value (default 1 s; 0: never).
     void setStateRefresh(std::chrono::milliseconds refresh) { stateCache_.setRefresh(refresh); }
     // SQLite: how many frames the write-ahead log may hold before the checkpointer restarts it
@@ -298,8 +337,21 @@ private:
     // A transaction of the pool: every read, and the writes on PostgreSQL.
     template <class F>
     auto run(F& fn, bool write) -> decltype(fn(std::declval<Tx&>())) {
+        auto asked = std::chrono::steady_clock::now();
+        struct Report {
+            StoreObserver* observer;
+            bool write;
+            std::chrono::steady_clock::time_point asked;
+            bool ok = false;
+            ~Report() {
+                if (observer)
+                    observer->transactionDone(write, std::chrono::steady_clock::now() - asked, ok);
+            }
+        } report{observer_, write, asked};
         for (int attempt = 0;; ++attempt) {
+            auto waitFrom = std::chrono::steady_clock::now();
             ConnectionPool::Lease lease = pool_->acquire();
+            if (observer_) observer_->poolWaited(std::chrono::steady_clock::now() - waitFrom);
             Connection* c = &*lease;
             try {
                 if (write) {
@@ -312,11 +364,15 @@ private:
                     fn(tx);
                     c->commit();
                     committed(tx.changedState(), write, false);
+                    report.ok = true;
+                    if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
                     return;
                 } else {
                     auto result = fn(tx);
                     c->commit();
                     committed(tx.changedState(), write, false);
+                    report.ok = true;
+                    if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
                     return result;
                 }
             } catch (const DbError& e) {
@@ -348,6 +404,7 @@ private:
         const std::function<void(Tx&)>* body = nullptr;
         std::exception_ptr error;
         bool changedState = false;
+        TxRecord record;    // what the job's transaction changed, reported once committed
         bool done = false;  // under mutex
         std::mutex mutex;
         std::condition_variable finished;
@@ -385,6 +442,7 @@ private:
     std::atomic<bool> writesFailing_{false};
     std::atomic<uint64_t> writesTried_{0};
     std::atomic<uint64_t> writesTriedAtCheck_{0};
+    StoreObserver* observer_ = nullptr;
     // SQLite: the WAL is copied back into the database by a thread of its own, so no request
     // waits for a checkpoint while it holds the write lock.
     std::mutex checkpointMutex_;

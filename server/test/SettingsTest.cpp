@@ -44,6 +44,14 @@ TEST(SettingsTest, MistakesNameTheLine) {
         {"[server]\nlog_requests = maybe\n", "line 2: server.log_requests expects true or false"},
         {"[server\n", "line 1: a section name ends with ]"},
         {"[server]\njust words\n", "line 2: expected key = value"},
+        {"[metrics]\nlatency_buckets_ms = 1, 5, 5\n",
+         "line 2: metrics.latency_buckets_ms expects rising positive numbers"},
+        {"[metrics]\nlatency_buckets_ms = 1, x\n",
+         "line 2: metrics.latency_buckets_ms expects rising positive numbers"},
+        {"[metrics]\nlatency_buckets_ms = 0\n",
+         "line 2: metrics.latency_buckets_ms expects rising positive numbers"},
+        {"[log]\nmax_bytes = 100\n", "line 2: log.max_bytes expects a size"},
+        {"[log]\nerror_lines_per_second = 0\n", "line 2: log.error_lines_per_second expects"},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -63,6 +71,44 @@ TEST(SettingsTest, MistakesNameTheLine) {
     s = Settings();
     s.tournamentTimeZone = "UTC-05:30";
     EXPECT_EQ(s.tournamentOffsetSeconds(), -(5 * 3600 + 30 * 60));
+}
+
+// The metrics address: empty (no metrics) or HOST:PORT; anything else stops the start.
+TEST(SettingsTest, TheMetricsAddressIsEmptyOrHostAndPort) {
+    struct Case {
+        const char* listen;
+        bool valid;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"", true, "", -1},
+        {"127.0.0.1:9181", true, "127.0.0.1", 9181},
+        {"[::1]:0", true, "::1", 0},
+        {"127.0.0.1", false, "", -1},
+        {":9181", false, "", -1},
+        {"127.0.0.1:70000", false, "", -1},
+        {"127.0.0.1:91x", false, "", -1},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.metricsListen = c.listen;
+        EXPECT_EQ(s.validate() == "", c.valid) << c.listen << ": " << s.validate();
+        auto at = s.metricsAddress();
+        EXPECT_EQ(at.has_value(), c.port >= 0) << c.listen;
+        if (at) {
+            EXPECT_EQ(at->first, c.host);
+            EXPECT_EQ(at->second, c.port);
+        }
+    }
+    Settings s;
+    EXPECT_EQ(applyIni("[metrics]\nlisten = 127.0.0.1:0\nlatency_buckets_ms = 0.5, 2, 10\n"
+                       "[log]\nfile = /var/log/o.log\nmax_bytes = 65536\nfiles = 3\n",
+                       s),
+              "");
+    EXPECT_EQ(s.metricsLatencyBucketsMs, (std::vector<double>{0.5, 2, 10}));
+    EXPECT_EQ(s.logFile, "/var/log/o.log");
+    EXPECT_EQ(s.logMaxBytes, 65536u);
+    EXPECT_EQ(s.logFiles, 3);
 }
 
 TEST(SettingsTest, FlagsOverrideTheFile) {
