@@ -1,6 +1,7 @@
 // Settings: the INI reader, the flags and the checks of what the server cannot run with.
 #include "server/Settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -197,6 +198,15 @@ const std::map<std::string, Setter>& keyTable() {
             s.tournament.graceSeconds = static_cast<int>(n);
             return "";
         };
+        t["rules.round_time_slack_seconds"] =
+            intKey(&Settings::roundTimeSlackSeconds, 0, 1000000000);
+        t["limits.requests_per_user_per_second"] =
+            intKey(&Settings::requestsPerUserPerSecond, 0, 1000000);
+        t["limits.guest_accounts_per_address_per_minute"] =
+            intKey(&Settings::guestAccountsPerAddressPerMinute, 0, 1000000);
+        t["limits.requests_per_address_per_second"] =
+            intKey(&Settings::requestsPerAddressPerSecond, 0, 1000000);
+        t["limits.trusted_proxy_header"] = textKey(&Settings::trustedProxyHeader);
         using T = TournamentSettings;
         t["tournament.reward_first"] = tournamentReward(&T::first);
         t["tournament.reward_second"] = tournamentReward(&T::second);
@@ -309,6 +319,10 @@ std::string Settings::validate() const {
     if (listenHost.empty()) return "server.listen must not be empty";
     if (!metricsListen.empty() && !metricsAddress())
         return "metrics.listen must be HOST:PORT (or empty: no metrics)";
+    for (unsigned char ch : trustedProxyHeader) {
+        if (!std::isalnum(ch) && ch != '-' && ch != '_')
+            return "limits.trusted_proxy_header must be a header name (letters, digits, - and _)";
+    }
     // No secret would turn social sign-in off without a word (no token verifies).
     if (socialSecret.empty())
         return "sandbox.social_secret must not be empty (notices.auth_exception = FB turns social "

@@ -135,6 +135,19 @@ struct Settings {
     std::string catalogueFile;  // JSON products added to the built-in catalogue; empty: none
     std::string socialSecret = "OvantisSandboxSocialSecret";
 
+    // [rules]
+    // Seconds added to the time a round was open before its numbers bound its result: latency,
+    // clocks of several servers, the game's catch-up after the background.
+    int roundTimeSlackSeconds = 10;
+
+    // [limits] (0 turns a limit off)
+    int requestsPerUserPerSecond = 20;
+    int guestAccountsPerAddressPerMinute = 60;
+    int requestsPerAddressPerSecond = 1000;
+    // The header a proxy in front of the server sets to the client's address (X-Real-IP behind
+    // nginx); empty: the socket's peer address. Only a proxy that sets it may reach the server.
+    std::string trustedProxyHeader;
+
     EconomySettings economy;
     TournamentSettings tournament;
 
@@ -150,8 +163,8 @@ struct Settings {
 };
 
 // Reads an INI text into settings (sections [server], [database], [protocol], [notices],
-// [sandbox], [economy]). Unknown sections and keys are errors, so a typo never passes silently.
-// Returns an empty string on success, else "line N: what is wrong".
+// [sandbox], [tournament], [rules], [limits], [economy]). Unknown sections and keys are errors, so
+// a typo never passes silently. Returns an empty string on success, else "line N: what is wrong".
 std::string applyIni(const std::string& text, Settings& settings);
 
 // What the command line asked for.

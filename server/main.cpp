@@ -81,7 +81,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     store->setStateRefresh(std::chrono::milliseconds(settings.stateRefreshMs));
-    auto wall = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    server::MillisecondClock wall{[] {
+        using namespace std::chrono;
+        return static_cast<int64_t>(
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    }};
     server::Router router(settings, *store, wall, "");
     if (!router.problem().empty()) {
         std::cerr << "ovantis-server: " << router.problem() << "\n";

@@ -106,6 +106,7 @@ HttpResponse Router::loginUser(Call& c) {
         } else {
             if (owner) acc = tx.accountById(*owner, true);
             if (!acc) {
+                if (!takeGuestAccount(c.request)) return rateLimited(0);
                 acc = fresh();
                 tx.createAccount(*acc);
             }

@@ -199,6 +199,30 @@ public:
 private:
     using Parser = http::request_parser<http::string_body>;
 
+    // The client: the trusted proxy's header when one is configured and the request carries it
+    // (the last address of a list, the one the proxy added), else the socket's peer. Without a
+    // configured header, whatever a client writes in one is ignored.
+    std::string clientAddress(const http::request<http::string_body>& req) {
+        const std::string& header = settings_.trustedProxyHeader;
+        if (!header.empty()) {
+            auto it = req.find(header);
+            if (it != req.end()) {
+                std::string_view v = it->value();
+                if (size_t comma = v.rfind(','); comma != std::string_view::npos)
+                    v = v.substr(comma + 1);
+                while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+                while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+                if (!v.empty()) return std::string(v);
+            }
+        }
+        if (peer_.empty()) {
+            beast::error_code ec;
+            auto endpoint = stream_.socket().remote_endpoint(ec);
+            if (!ec) peer_ = endpoint.address().to_string();
+        }
+        return peer_;
+    }
+
     // Waits for the first byte of the next request, unless a pipelining client sent it already.
     void await() {
         waiting_ = true;
@@ -306,6 +330,7 @@ private:
         in.path = decode(target.substr(0, question), false);
         if (question != std::string_view::npos) parseQuery(target.substr(question + 1), in.query);
         in.body = std::move(req.body());
+        in.clientAddress = clientAddress(req);
 
         HttpResponse out;
         try {
@@ -401,6 +426,7 @@ private:
     std::optional<Parser> parser_;
     http::response<http::string_body> answer_;
     int requestsLeft_;
+    std::string peer_;      // the socket's peer address, read once
     bool waiting_ = false;  // for a request (or, closing, for the client to stop sending)
     Clock::time_point started_ = Clock::now();
 };

@@ -7,6 +7,31 @@
 
 namespace server {
 
+std::optional<HttpResponse> Router::checkRoundFinish(const FinishReport& report,
+                                                     const OpenRound& round, const Account& acc,
+                                                     int64_t finishedAtMs) const {
+    const EconomySettings& e = settings_.economy;
+    if (auto refused = checkFinish(report, round.info, acc.balances, acc.level, e)) {
+        HttpResponse r = refusal(refused->code, refused->message, acc.id);
+        r.refusalReason = "caps";
+        return r;
+    }
+    // What the round could have shown in the time it was open; a clock that went back (a
+    // server's wall clock behind another's) counts as no time.
+    const int64_t openMs = std::max<int64_t>(0, finishedAtMs - round.openedAtMs);
+    const int64_t shown =
+        numbersShown(round.info, openMs, int64_t(settings_.roundTimeSlackSeconds) * 1000);
+    if (shown < roundShape(round.info).calls) {
+        if (auto refused = checkFinish(report, round.info, acc.balances, acc.level, e, shown)) {
+            HttpResponse r = refusal(
+                refused->code, "This result needs a longer round: " + refused->message, acc.id);
+            r.refusalReason = "clock";
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
 HttpResponse Router::getGameInfo(Call& c) {
     if (auto bad = openFields(c.param("playInfo"), 5, settings_, c.fields)) return *bad;
     std::vector<int> n;
@@ -27,7 +52,8 @@ HttpResponse Router::getGameInfo(Call& c) {
         if (!themeUnlocked(roomClass, theme, acc->level))
             return {
                 refusal(ResultCode::NotNow, "This room opens at a higher level.", userId), {}, 0};
-        int64_t t = now(tx);
+        int64_t tMs = nowMs(tx);
+        int64_t t = tMs / 1000;
         auto previous = tx.openRound(userId);
         int64_t cost = int64_t(*price) * cards;
         int64_t owed = previous ? previous->info.cost : 0;
@@ -55,6 +81,7 @@ HttpResponse Router::getGameInfo(Call& c) {
         OpenRound r;
         r.info = OpenRoundInfo{roomClass, theme, cards, static_cast<int>(cost)};
         r.openedAt = t;
+        r.openedAtMs = tMs;
         if (roomClass == kRoomTournament) {
             r.tournamentDay = today;
             r.tournamentRound = tx.startTournamentRound(userId, today);
@@ -83,7 +110,8 @@ HttpResponse Router::finishGame(Call& c) {
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
-        int64_t t = now(tx);
+        int64_t tMs = nowMs(tx);
+        int64_t t = tMs / 1000;
         auto round = tx.openRound(userId);
         const char* reason = "round";
         if (!round) {
@@ -96,8 +124,8 @@ HttpResponse Router::finishGame(Call& c) {
                                 userId),
                         {},
                         0};
-            if (auto refused = checkFinish(report, round->info, acc->balances, acc->level, e))
-                return {refusal(refused->code, refused->message, userId), {}, 0};
+            if (auto refused = checkRoundFinish(report, *round, *acc, tMs))
+                return {std::move(*refused), {}, 0};
             tx.closeRound(userId);
         }
         Balances d = finishDelta(report);

@@ -17,13 +17,22 @@ namespace server {
 
 Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClock,
                std::string publicUrl)
+    : Router(std::move(settings), store,
+             MillisecondClock{[clock = std::move(wallClock)] { return clock() * 1000; }},
+             std::move(publicUrl)) {}
+
+Router::Router(Settings settings, Store& store, MillisecondClock wallClock, std::string publicUrl)
     : settings_(std::move(settings)),
       store_(store),
-      wallClock_(std::move(wallClock)),
+      wallClockMs_(std::move(wallClock.ms)),
+      wallClock_([this] { return wallClockMs_() / 1000; }),
       publicUrl_(std::move(publicUrl)),
       events_(settings_.effectiveEventsFile(),
               [this](const EventsData& d) { return eventProductsProblem(d); }),
-      configJson_(renderConfig(settings_.economy)) {
+      configJson_(renderConfig(settings_.economy)),
+      perUser_(settings_.requestsPerUserPerSecond, 1000),
+      perAddress_(settings_.requestsPerAddressPerSecond, 1000),
+      guestsPerAddress_(settings_.guestAccountsPerAddressPerMinute, 60000) {
     unsigned char rnd[4] = {};
     RAND_bytes(rnd, sizeof rnd);
     char prefix[16];
@@ -76,21 +85,23 @@ Router::Router(Settings settings, Store& store, std::function<int64_t()> wallClo
         {"/notice/checkMaintainanceData", {"GET", &Router::checkMaintenance}},
         {"/notice/checkEvent", {"GET", &Router::checkEvent}},
         {"/user_new/loginUser", {"GET", &Router::loginUser}},
-        {"/user_new/getGameInfo", {"GET", &Router::getGameInfo}},
-        {"/user_new/finishGame", {"GET", &Router::finishGame}},
-        {"/user_new/resetBonusTime", {"GET", &Router::resetBonusTime}},
+        {"/user_new/getGameInfo", {"GET", &Router::getGameInfo, "playInfo"}},
+        {"/user_new/finishGame", {"GET", &Router::finishGame, "finishInfo"}},
+        {"/user_new/resetBonusTime", {"GET", &Router::resetBonusTime, "resetInfo"}},
         {"/user_new/deleteUserData", {"GET", &Router::deleteUserData}},
         {"/user_new/setNotificationToken", {"POST", &Router::setNotificationToken}},
-        {"/user_new/setBuyItems", {"GET", &Router::setBuyItems}},
-        {"/user_new/setBuyKeys", {"GET", &Router::setBuyKeys}},
-        {"/user_new/setPaylog", {"GET", &Router::setPaylog}},
-        {"/user_new/setCollectionInfo", {"GET", &Router::setCollectionInfo}},
-        {"/user_new/setSpecialCollectionInfo", {"GET", &Router::setSpecialCollectionInfo}},
-        {"/tournament/setCollectionInfo", {"GET", &Router::setTournamentCollectionInfo}},
-        {"/tournament/getTournamentUserData", {"GET", &Router::getTournamentUserData}},
-        {"/tournament/getGlobalRank", {"GET", &Router::getGlobalRank}},
-        {"/tournament/setTournamentUserData", {"GET", &Router::setTournamentUserData}},
-        {"/tournament/finishGame", {"GET", &Router::tournamentFinishGame}},
+        {"/user_new/setBuyItems", {"GET", &Router::setBuyItems, "buyItemsInfo"}},
+        {"/user_new/setBuyKeys", {"GET", &Router::setBuyKeys, "buyKeysInfo"}},
+        {"/user_new/setPaylog", {"GET", &Router::setPaylog, "data", 1, true}},
+        {"/user_new/setCollectionInfo", {"GET", &Router::setCollectionInfo, "collectionInfo"}},
+        {"/user_new/setSpecialCollectionInfo",
+         {"GET", &Router::setSpecialCollectionInfo, "collectionInfo"}},
+        {"/tournament/setCollectionInfo",
+         {"GET", &Router::setTournamentCollectionInfo, "collectionInfo"}},
+        {"/tournament/getTournamentUserData", {"GET", &Router::getTournamentUserData, "user_id"}},
+        {"/tournament/getGlobalRank", {"GET", &Router::getGlobalRank, "globalInfo"}},
+        {"/tournament/setTournamentUserData", {"GET", &Router::setTournamentUserData, "user_id"}},
+        {"/tournament/finishGame", {"GET", &Router::tournamentFinishGame, "finishInfo"}},
         {"/health", {"GET", &Router::health}},
         {"/privacy", {"GET", &Router::privacy}},
     };
@@ -119,9 +130,13 @@ std::string Router::nextRequestId() {
 }
 
 int64_t Router::now(Tx& tx) {
-    int64_t t = wallClock_();
+    return nowMs(tx) / 1000;
+}
+
+int64_t Router::nowMs(Tx& tx) {
+    int64_t t = wallClockMs_();
     if (settings_.testMode) {
-        if (auto offset = tx.recentState("clock_offset")) t += std::stoll(*offset);
+        if (auto offset = tx.recentState("clock_offset")) t += std::stoll(*offset) * 1000;
     }
     return t;
 }
@@ -168,9 +183,14 @@ HttpResponse Router::dispatch(const HttpRequest& request) {
         method = it->second.method;
     }
     bool picture = handler == &Router::picture;
+    static const Route kNoUser{"GET", nullptr};
+    const Route& route = picture ? kNoUser : routes_.find(rest)->second;
     HttpResponse r;
     if (request.method != method) {
         r = plain(405, "Method Not Allowed");
+    } else if (auto limited =
+                   handler == &Router::health ? std::nullopt : overLimit(route, request)) {
+        r = std::move(*limited);
     } else {
         try {
             r = (this->*handler)(call);

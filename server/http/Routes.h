@@ -16,6 +16,7 @@
 
 #include "server/Settings.h"
 #include "server/http/Events.h"
+#include "server/http/RateLimiter.h"
 #include "server/rules/Catalogue.h"
 #include "server/rules/Receipt.h"
 #include "server/rules/Tournament.h"
@@ -28,6 +29,9 @@ struct HttpRequest {
     std::string path;                               // without the query
     std::multimap<std::string, std::string> query;  // decoded query parameters
     std::string body;
+    // Who sent it: the socket's peer, or the trusted proxy's header when one is configured
+    // (limits.trusted_proxy_header); empty when it came from no socket.
+    std::string clientAddress;
 };
 
 struct HttpResponse {
@@ -47,12 +51,19 @@ struct HttpResponse {
     std::string refusalReason;
 };
 
+// Milliseconds since the epoch: the clock of the rounds' times and of the rate limits.
+struct MillisecondClock {
+    std::function<int64_t()> ms;
+};
+
 class Router {
 public:
     // wallClock gives seconds since the epoch; in test mode the offset that "admin clock" keeps in
     // the database is added to it.
     Router(Settings settings, Store& store, std::function<int64_t()> wallClock,
            std::string publicUrl);
+    // The same with a clock in milliseconds, which times rounds to the millisecond.
+    Router(Settings settings, Store& store, MillisecondClock wallClock, std::string publicUrl);
 
     HttpResponse handle(const HttpRequest& request);
 
@@ -80,6 +91,11 @@ private:
     struct Route {
         const char* method;
         Handler handler;
+        // Where the request names its player, for the limit per user: the query key of the
+        // payload and the field of the user id; the payload is enveloped unless `clearText`.
+        const char* userKey = nullptr;
+        size_t userField = 0;
+        bool clearText = false;
     };
 
     // The routes, one file per group.
@@ -93,6 +109,9 @@ private:
     // RoundRoutes.cpp
     HttpResponse getGameInfo(Call& c);
     HttpResponse finishGame(Call& c);
+    // The caps of an honest round and, on top, what the time the round was open allows.
+    std::optional<HttpResponse> checkRoundFinish(const FinishReport& report, const OpenRound& round,
+                                                 const Account& acc, int64_t finishedAtMs) const;
     // BonusRoutes.cpp
     HttpResponse resetBonusTime(Call& c);
     // ShopRoutes.cpp
@@ -121,6 +140,13 @@ private:
 
     // The server's clock: the wall clock plus, in test mode, the offset of "admin clock".
     int64_t now(Tx& tx);
+    int64_t nowMs(Tx& tx);
+    // Limits.cpp: a refusal when the request is over a limit of its address or its player.
+    std::optional<HttpResponse> overLimit(const Route& route, const HttpRequest& request);
+    std::optional<int64_t> requestUser(const Route& route, const HttpRequest& request) const;
+    // Whether one more guest account may be made for this address now (takes it when so).
+    bool takeGuestAccount(const HttpRequest& request);
+    static HttpResponse rateLimited(int64_t userId);
     // A server state row (set by the admin commands) or the setting it overrides.
     std::string effective(Tx& tx, const std::string& key, const std::string& fallback);
     std::string nextRequestId();
@@ -133,7 +159,8 @@ private:
 
     Settings settings_;
     Store& store_;
-    std::function<int64_t()> wallClock_;
+    std::function<int64_t()> wallClockMs_;
+    std::function<int64_t()> wallClock_;  // the same in seconds
     std::string publicUrl_;
     EventsFile events_;
     std::string configJson_;
@@ -146,6 +173,9 @@ private:
     std::atomic<int64_t> settledThrough_{std::numeric_limits<int64_t>::min()};
     std::atomic<uint64_t> requestCounter_{0};
     std::string requestPrefix_;
+    RateLimiter perUser_;
+    RateLimiter perAddress_;
+    RateLimiter guestsPerAddress_;
 };
 
 }  // namespace server

@@ -155,7 +155,6 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
     report.keys = n[4];
     for (size_t i = 0; i < 6; ++i) report.usedItems[i] = n[5 + i];
     report.cardsCost = n[11];
-    const EconomySettings& e = settings_.economy;
     const int perSet = settings_.tournament.roundsPerSet;
     int offset = *settings_.tournamentOffsetSeconds();
     TournamentCalendar cal = calendar();
@@ -168,12 +167,13 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
     Result out = store_.transact([&](Tx& tx) -> Result {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0, {}};
-        int64_t t = now(tx);
+        int64_t tMs = nowMs(tx);
+        int64_t t = tMs / 1000;
         auto round = tx.openRound(userId);
         if (!round || round->info.roomClass != kRoomTournament || !round->tournamentDay)
             return {refusal(ResultCode::NotNow, "No tournament round is open.", userId), {}, 0, {}};
-        if (auto refused = checkFinish(report, round->info, acc->balances, acc->level, e))
-            return {refusal(refused->code, refused->message, userId), {}, 0, {}};
+        if (auto refused = checkRoundFinish(report, *round, *acc, tMs))
+            return {std::move(*refused), {}, 0, {}};
         tx.closeRound(userId);
         Balances d = finishDelta(report);
         Progress after{levelAfter(acc->level, acc->balances.exp + d.exp), acc->bonusDueAt, false};

@@ -85,26 +85,74 @@ RoundShape roundShape(const OpenRoundInfo& round) {
     if (round.roomClass == kRoomSpecial && round.theme == 0) {
         s.cellsPerCard = 16;
         s.calls = 60;
+        s.callIntervalMs = 4500;
     }
     s.doubledBingoCoins = round.cardCount == 4 && round.roomClass != kRoomTournament;
     return s;
 }
 
-FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
-                      int64_t changes, bool levelUp, int level, const EconomySettings& e) {
+int64_t numbersShown(const OpenRoundInfo& round, int64_t openMs, int64_t slackMs) {
     const RoundShape shape = roundShape(round);
+    int64_t t = openMs + slackMs - (kShortestCountdownMs + kFirstNumberMs + kRoundOverBannerMs);
+    if (t < 0) return 0;
+    return std::min<int64_t>(shape.calls, t / shape.callIntervalMs + 1);
+}
+
+namespace {
+
+int64_t shownOf(const RoundShape& shape, int64_t numbers) {
+    return numbers < 0 ? shape.calls : std::min<int64_t>(numbers, shape.calls);
+}
+
+// Cells the power items used daub for free on every card in play: a Single Cell one, a Double
+// Cell two, an Instant Bingo three in a special room (elsewhere it places an item).
+int64_t freeDaubsPerCard(const OpenRoundInfo& round, const std::array<int, 6>& usedItems) {
+    auto used = [&](size_t kind) { return -int64_t(std::min(0, usedItems[kind])); };
+    return used(2) + 2 * used(3) + (round.roomClass == kRoomSpecial ? 3 * used(4) : 0);
+}
+
+}  // namespace
+
+bool bingoPossible(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
+                   int64_t numbers) {
+    const RoundShape shape = roundShape(round);
+    const int64_t n = shownOf(shape, numbers);
+    if (n <= 0) return false;
+    // Daubed cells a pattern takes besides the free centre: a line or the corners 4, a
+    // tournament square 3, special room 1 the whole card, special room 2 five gems.
+    int64_t needed = 4;
+    if (round.roomClass == kRoomTournament) needed = 3;
+    if (round.roomClass == kRoomSpecial) needed = round.theme == 0 ? shape.cellsPerCard : 5;
+    if (n + freeDaubsPerCard(round, usedItems) >= needed) return true;
+    // An Instant Bingo item placed by a power item wins once a later number (or a later power
+    // item's free daub, which takes three more daubs and so a second number) reaches its cell.
+    return round.roomClass != kRoomSpecial && usedItems[4] < 0 && n >= 2;
+}
+
+FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
+                      int64_t changes, bool levelUp, int level, const EconomySettings& e,
+                      int64_t numbers) {
+    const RoundShape shape = roundShape(round);
+    const int64_t n = shownOf(shape, numbers);
     const int64_t cards = round.cardCount;
     const int64_t boards = cards + changes;  // every change brings a new card
     auto used = [&](size_t kind) { return -int64_t(std::min(0, usedItems[kind])); };
-    const int64_t daubs = std::min(cards * shape.calls, boards * shape.cellsPerCard);
+    const int64_t daubs = std::min(cards * n, boards * shape.cellsPerCard);
+    // Cells daubed on all the boards, by the numbers shown or by power items' free daubs: an
+    // item is collected only from a daubed cell.
+    const int64_t daubed = std::min(boards * shape.cellsPerCard,
+                                    boards * n + cards * freeDaubsPerCard(round, usedItems));
+    auto collected = [&](int64_t placed) { return std::min(placed, daubed); };
+    const int64_t bingos = bingoPossible(round, usedItems, n) ? cards : 0;
     FinishCaps c;
-    c.chests = boards + used(5) * cards;  // never 0: every round ends with at least one
-    c.exp = daubs * e.daubXp + boards * top(e.itemXp) + cards * top(e.rewardXp);
-    c.coins = used(0) * cards * top(e.itemCoin) +
-              (shape.doubledBingoCoins ? 2 : 1) * cards * top(e.rewardCoin);
-    c.chips = used(1) * cards * top(e.itemChip) + cards * top(e.rewardChip) +
+    // A round that ended shows at least one chest; one that showed no number never ended.
+    c.chests = n == 0 ? 0 : std::max<int64_t>(1, collected(boards + used(5) * cards));
+    c.exp = daubs * e.daubXp + collected(boards) * top(e.itemXp) + bingos * top(e.rewardXp);
+    c.coins = collected(used(0) * cards) * top(e.itemCoin) +
+              (shape.doubledBingoCoins ? 2 : 1) * bingos * top(e.rewardCoin);
+    c.chips = collected(used(1) * cards) * top(e.itemChip) + bingos * top(e.rewardChip) +
               (levelUp ? level + 2 : 0);  // the level-up pays the new level + 1
-    c.keys = boards * top(e.itemKey);
+    c.keys = collected(boards) * top(e.itemKey);
     return c;
 }
 
@@ -120,7 +168,8 @@ int64_t chestsNeeded(int64_t gain, int64_t base, int64_t perChest) {
 }  // namespace
 
 std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& round,
-                                   const Balances& before, int level, const EconomySettings& e) {
+                                   const Balances& before, int level, const EconomySettings& e,
+                                   int64_t numbers) {
     auto refuse = [](std::string m) { return Refusal{ResultCode::BadRequest, std::move(m)}; };
     if (r.cardsCost != -round.cost) return refuse("The cards cost does not match the round.");
     for (size_t i = 0; i < 6; ++i) {
@@ -129,6 +178,12 @@ std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& r
     }
     if (r.exp < 0 || r.coins < 0) return refuse("A round cannot take experience or coins.");
     if (r.keys < 0 && -int64_t(r.keys) > before.keys) return refuse("More keys spent than owned.");
+    // Every power item used took a full gauge: three accepted daubs, one per card and number.
+    int64_t uses = 0;
+    for (int u : r.usedItems) uses -= u;
+    const int64_t shown = shownOf(roundShape(round), numbers);
+    if (uses > int64_t(round.cardCount) * shown / 3)
+        return refuse("More power items used than the numbers shown allow.");
 
     // Card changes are paid from the chips left after the cards, one change per call and card
     // at most; a negative chips field needs at least as many changes as it pays for.
@@ -144,7 +199,7 @@ std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& r
     // The refusal names what the fewest changes leave over the caps.
     const char* over = nullptr;
     for (int64_t k = fewestChanges; k <= mostChanges; ++k) {
-        FinishCaps cap = finishCaps(round, r.usedItems, k, levelUp, level, e);
+        FinishCaps cap = finishCaps(round, r.usedItems, k, levelUp, level, e, numbers);
         const int64_t chipsWon = int64_t(r.chips) + k * price;
         const int64_t forExp = chestsNeeded(r.exp, cap.exp, top(e.chestXp));
         const int64_t forCoins = chestsNeeded(r.coins, cap.coins, top(e.chestCoin));

@@ -89,20 +89,38 @@ struct Refusal {
 };
 
 // What one round can hold, by room: the numbers a card shows (24 around the free centre, 16 on
-// the 4x4 card of special room 1) and the balls the caller draws (75, or 60 in special room 1).
+// the 4x4 card of special room 1), the balls the caller draws (75, or 60 in special room 1) and
+// how often it draws one (every 5 s, every 4.5 s in special room 1).
 struct RoundShape {
     int cellsPerCard = 24;
     int calls = 75;
+    int64_t callIntervalMs = 5000;
     bool doubledBingoCoins = false;  // four bingos double the bingo coins (not in the tournament)
 };
 RoundShape roundShape(const OpenRoundInfo& round);
 
-// What an honest round can give apart from its chests, with `changes` card changes in it, and
-// how many chests it can hold. Per card: one daub per shown number (never more than one per
-// call), the card's items (one experience item, one treasure chest and at most one key), one item
-// per card for every Coins, Bingo Chip and Treasure Chest power item used, and one bingo reward;
-// a changed card brings new numbers and items but no second bingo. Chips add the level-up reward
-// when the round's experience reaches the next level.
+// How the game paces a round from the moment the server accepts its start: card selection counts
+// down at least 7 s before the round opens, the caller shows its first number 3 s after that and
+// then one per interval, and a result that carries anything leaves at least 2.4 s after the
+// round's end (the round-over banner comes before the chests; only leaving early skips it, and
+// that result carries nothing but the round's cost and its card changes).
+constexpr int64_t kShortestCountdownMs = 7000;
+constexpr int64_t kFirstNumberMs = 3000;
+constexpr int64_t kRoundOverBannerMs = 2400;
+// How many numbers the caller can have shown in a round whose result came `openMs` after its
+// start, with `slackMs` added for latency and the game's catch-up after the background; at most
+// the room's calls.
+int64_t numbersShown(const OpenRoundInfo& round, int64_t openMs, int64_t slackMs);
+
+// What an honest round can give apart from its chests, with `changes` card changes in it and
+// `numbers` numbers shown, and how many chests it can hold. Per card: one daub per shown number
+// (never more than one per call), the card's items (one experience item, one treasure chest and
+// at most one key), one item per card for every Coins, Bingo Chip and Treasure Chest power item
+// used, and one bingo reward; a changed card brings new numbers and items but no second bingo.
+// Chips add the level-up reward when the round's experience reaches the next level. An item
+// counts only on a cell that was daubed, by a shown number or by a power item's free daubs; a
+// bingo needs the daubs its room's pattern takes; a round that showed no number never ended, so
+// it had no chest.
 struct FinishCaps {
     int64_t exp = 0;
     int64_t coins = 0;
@@ -111,7 +129,13 @@ struct FinishCaps {
     int64_t chests = 0;
 };
 FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
-                      int64_t changes, bool levelUp, int level, const EconomySettings& e);
+                      int64_t changes, bool levelUp, int level, const EconomySettings& e,
+                      int64_t numbers);
+// Whether a card can have reached a bingo with `numbers` numbers shown and these power items
+// used: its pattern's daubs come from the numbers and from the items' free daubs.
+bool bingoPossible(const OpenRoundInfo& round, const std::array<int, 6>& usedItems,
+                   int64_t numbers);
+constexpr int64_t kAllNumbers = -1;  // checkFinish without a bound of time
 
 // Checks a result against the open round and the player's balances before it (chips already
 // include nothing of this round; the round's cost is charged with the result). A result passes
@@ -121,9 +145,12 @@ FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& used
 // Each chest gives one reward when opened, and opening them all costs one key each from the
 // player's keys: experience, coins and chips beyond the other sources need chests of their own,
 // and the keys field is what the items and the remaining chests give less the keys spent.
+// `numbers` bounds the numbers shown (numbersShown); kAllNumbers checks the caps of a round that
+// ran its whole course. Power items used need a full gauge each: three accepted daubs.
 // Nothing when the result is possible.
 std::optional<Refusal> checkFinish(const FinishReport& r, const OpenRoundInfo& round,
-                                   const Balances& before, int level, const EconomySettings& e);
+                                   const Balances& before, int level, const EconomySettings& e,
+                                   int64_t numbers = kAllNumbers);
 
 // The first round of a new player is the tutorial: no round is opened for it and it reports
 // exactly the tutorial's coins and nothing else.

@@ -138,6 +138,11 @@ CREATE INDEX ledger_user ON ledger(user_id);
 DELETE FROM sqlite_sequence WHERE name = 'ledger';
 )sql",
          "SELECT 1"},
+        // 4: the start of an open round in milliseconds on the server's clock, which bounds what
+        // its result can carry; a round opened before this step reads its start in seconds.
+        {R"sql(
+ALTER TABLE open_rounds ADD COLUMN opened_at_ms INTEGER;
+)sql"},
     };
     return m;
 }

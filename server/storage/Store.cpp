@@ -243,7 +243,7 @@ std::optional<OpenRound> Tx::openRound(int64_t userId) {
     auto rows = c_.query(
         R"sql(
         SELECT room_class, theme, card_count, cost, opened_at, tournament_day, tournament_round,
-            piece_granted
+            piece_granted, COALESCE(opened_at_ms, opened_at * 1000)
         FROM open_rounds WHERE user_id = $1)sql",
         {userId});
     if (rows.empty()) return std::nullopt;
@@ -257,6 +257,7 @@ std::optional<OpenRound> Tx::openRound(int64_t userId) {
     r.tournamentRound = static_cast<int>(num(rows[0][6]));
     r.pieceGranted = num(rows[0][7]) != 0;
     seenRounds_.emplace_back(userId, r.info.roomClass);
+    r.openedAtMs = num(rows[0][8]);
     return r;
 }
 
@@ -264,15 +265,15 @@ void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
     c_.execute(
         R"sql(
         INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at,
-            tournament_day, tournament_round)
-        VALUES ($1, $2, $3, $4, $5, $6, $7, $8)
+            tournament_day, tournament_round, opened_at_ms)
+        VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)
         ON CONFLICT (user_id) DO UPDATE SET room_class = $2, theme = $3, card_count = $4,
             cost = $5, opened_at = $6, tournament_day = $7, tournament_round = $8,
-            piece_granted = 0)sql",
+            piece_granted = 0, opened_at_ms = $9)sql",
         {userId, int64_t(r.info.roomClass), int64_t(r.info.theme), int64_t(r.info.cardCount),
          int64_t(r.info.cost), r.openedAt,
          r.tournamentDay ? SqlValue(*r.tournamentDay) : SqlValue(std::monostate{}),
-         int64_t(r.tournamentRound)});
+         int64_t(r.tournamentRound), r.openedAtMs});
     // An open round this transaction read is replaced without a result.
     for (auto it = seenRounds_.begin(); it != seenRounds_.end(); ++it) {
         if (it->first != userId) continue;

@@ -51,7 +51,9 @@ struct Progress {
 
 struct OpenRound {
     OpenRoundInfo info;
-    int64_t openedAt = 0;
+    int64_t openedAt = 0;  // the start on the server's clock, in seconds
+    int64_t openedAtMs =
+        0;  // the same in milliseconds: how long the round was open bounds its result
     // A tournament round: the day it counts for and its number among that day's rounds.
     std::optional<int64_t> tournamentDay;
     int tournamentRound = 0;

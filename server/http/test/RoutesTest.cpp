@@ -36,6 +36,11 @@ protected:
         settings_.databaseUrl = db_->url();
         settings_.testMode = true;
         settings_.logRequests = false;
+        // The limits have tests of their own; the test's clock stands still, so a bucket would
+        // never refill.
+        settings_.requestsPerUserPerSecond = 0;
+        settings_.requestsPerAddressPerSecond = 0;
+        settings_.guestAccountsPerAddressPerMinute = 0;
         start();
     }
 
@@ -46,7 +51,9 @@ protected:
         store_ = Store::open(settings_.databaseUrl, 4, 5000, error);
         ASSERT_TRUE(store_) << error;
         router_ = std::make_unique<Router>(
-            settings_, *store_, [this] { return clock_.load(); }, "http://127.0.0.1:1/Ovantis");
+            settings_, *store_,
+            MillisecondClock{[this] { return clock_.load() * 1000 + clockMs_.load(); }},
+            "http://127.0.0.1:1/Ovantis");
     }
 
     CipherKeys keys() const { return {settings_.cipherKey, settings_.chainBlock}; }
@@ -116,7 +123,11 @@ protected:
     std::unique_ptr<Store> store_;
     std::unique_ptr<Router> router_;
     std::atomic<int64_t> clock_{1'700'000'000};
+    std::atomic<int64_t> clockMs_{0};  // milliseconds on top of clock_
 };
+
+// Long enough for a round to show every number.
+constexpr int64_t kWholeRound = 600;
 
 TEST_F(RoutesTest, GuestSignInCreatesTheAccountOnceAndAnswersInTheReaderTypes) {
     auto d = login("device-A");
@@ -282,6 +293,7 @@ TEST_F(RoutesTest, RoundIsChargedWithItsResultAndAReplayFindsNoRound) {
 
     // exp 120, coins 300, chips +3, keys +1, one Single Cell used, cost -2.
     std::string finish = finishPayload(uid, {120, 300, 3, 1, 0, 0, -1, 0, 0, 0, -2});
+    clock_ += kWholeRound;
     r = get("/user_new/finishGame", "finishInfo", finish);
     ASSERT_EQ(status(r), 0) << r.body;
     auto d = json(r);
@@ -722,12 +734,12 @@ TEST_F(RoutesTest, EventButtonsMustSellStoreProductsOfTheCatalogue) {
 }
 
 TEST_F(RoutesTest, SchemaIsMigratedOnceAndAccountsSurviveARestart) {
-    EXPECT_EQ(store_->schemaVersion(), 3);
+    EXPECT_EQ(store_->schemaVersion(), 4);
     auto d = login("dev");
     int uid = num(d, "user_id");
     get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
     start();  // a second start-up runs the migrations again: nothing is applied twice
-    EXPECT_EQ(store_->schemaVersion(), 3);
+    EXPECT_EQ(store_->schemaVersion(), 4);
     auto again = login("dev");
     EXPECT_EQ(num(again, "user_id"), uid);
     EXPECT_EQ(num(again, "chips"), 70);
@@ -755,6 +767,7 @@ TEST_F(RoutesTest, ConcurrentFinishesForOnePlayerApplyOnce) {
     for (int round = 0; round < 5; ++round) {
         ASSERT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 0, 0))), 0);
         std::string finish = finishPayload(uid, {10, 20, 1, 0, 0, 0, 0, 0, 0, 0, -1});
+        clock_ += kWholeRound;
         std::atomic<int> ok{0}, notNow{0};
         std::vector<std::thread> threads;
         for (int i = 0; i < 2; ++i) {
