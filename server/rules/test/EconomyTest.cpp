@@ -260,5 +260,152 @@ TEST(EconomyTest, SocialTokensVerifyOnlyUnderTheSecret) {
     EXPECT_FALSE(urlDecode("%zz"));
 }
 
+// The numbers a round can have shown: none until the shortest countdown (7 s), the caller's
+// first delay (3 s) and the round-over banner (2.4 s) have passed, less the slack; then one per
+// call interval, at most the room's calls.
+TEST(EconomyTest, NumbersShownFollowTheCallersPaceFromTheStart) {
+    struct Case {
+        const char* what;
+        OpenRoundInfo round;
+        int64_t openMs, slackMs, shown;
+    };
+    const OpenRoundInfo normal{kRoomNormal, 0, 1, 1}, special1{kRoomSpecial, 0, 1, 3},
+        tournament{kRoomTournament, 0, 1, 1};
+    const Case cases[] = {
+        {"50 ms with the default slack", normal, 50, 10000, 0},
+        {"just before the first number", normal, 2399, 10000, 0},
+        {"the first number", normal, 2400, 10000, 1},
+        {"just before the second", normal, 7399, 10000, 1},
+        {"the second", normal, 7400, 10000, 2},
+        {"no slack: the first number", normal, 12400, 0, 1},
+        {"no slack: just before it", normal, 12399, 0, 0},
+        {"special room 1's second number", special1, 6900, 10000, 2},
+        {"special room 1 just before it", special1, 6899, 10000, 1},
+        {"the tournament's pace", tournament, 6900, 10000, 1},
+        {"a long round shows every ball", normal, 3600000, 10000, 75},
+        {"special room 1 has 60 balls", special1, 3600000, 10000, 60},
+        {"a huge slack", normal, 0, 1000000000000, 75},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(numbersShown(c.round, c.openMs, c.slackMs), c.shown) << c.what;
+}
+
+// What a round open for a while can pay at most, with the default slack and no chips for card
+// changes: each field alone, one more refused. Worked out by hand from the numbers shown: 5 per
+// daub (one per number and card), a card's items only on daubed cells, a bingo only when its
+// pattern's daubs can be there (four numbers on one card in a themed room, sixteen in special
+// room 1, three cells of a tournament square, which a Double Cell's free daubs help reach), and
+// the chests (one at least once a number was shown) at 60 experience, 150 coins, 3 chips or
+// 2 keys for the key that opens each.
+TEST(EconomyTest, TheTimeARoundWasOpenBoundsWhatItCanPay) {
+    EconomySettings e;
+    struct Case {
+        const char* what;
+        int roomClass, theme, cards;
+        int64_t openMs;
+        std::array<int, 6> used;
+        int exp, coins, chips, keys;
+    };
+    const std::array<int, 6> none{}, doubleCell{0, 0, 0, -1, 0, 0};
+    const Case cases[] = {
+        {"50 ms: nothing", kRoomNormal, 0, 1, 50, none, 0, 0, 0, 0},
+        {"no number yet", kRoomNormal, 0, 1, 2399, none, 0, 0, 0, 0},
+        {"one number", kRoomNormal, 0, 1, 2400, none, 95, 150, 3, 2},
+        {"still one number", kRoomNormal, 0, 1, 7399, none, 95, 150, 3, 2},
+        {"two numbers, no bingo yet", kRoomNormal, 0, 1, 7400, none, 100, 150, 3, 2},
+        {"three numbers", kRoomNormal, 0, 1, 17399, none, 105, 150, 3, 2},
+        {"four numbers: a line", kRoomNormal, 0, 1, 17400, none, 210, 450, 8, 2},
+        {"the whole round", kRoomNormal, 0, 1, 3600000, none, 310, 450, 8, 2},
+        {"special 1: fifteen numbers", kRoomSpecial, 0, 1, 69899, none, 165, 150, 3, 2},
+        {"special 1: sixteen, a full card", kRoomSpecial, 0, 1, 69900, none, 270, 450, 8, 2},
+        {"tournament, 4 cards, one number", kRoomTournament, 0, 4, 2400, none, 380, 600, 12, 8},
+        {"the same with a Double Cell: a square", kRoomTournament, 0, 4, 2400, doubleCell, 780,
+         1800, 32, 8},
+    };
+    for (const Case& c : cases) {
+        int cost = *cardPrice(c.roomClass, c.theme) * c.cards;
+        OpenRoundInfo round{c.roomClass, c.theme, c.cards, cost};
+        Balances before = startingBalances(e);
+        before.exp = 1000000;  // no level-up: keep the chips exact
+        before.chips = cost;   // nothing left for card changes
+        const int64_t shown = numbersShown(round, c.openMs, 10000);
+        auto report = [&](int FinishReport::*field, int value) {
+            FinishReport r;
+            r.cardsCost = -cost;
+            r.usedItems = c.used;
+            r.*field = value;
+            return r;
+        };
+        const std::pair<int FinishReport::*, int> fields[] = {{&FinishReport::exp, c.exp},
+                                                              {&FinishReport::coins, c.coins},
+                                                              {&FinishReport::chips, c.chips},
+                                                              {&FinishReport::keys, c.keys}};
+        for (const auto& [field, most] : fields) {
+            auto accepted = checkFinish(report(field, most), round, before, 1000, e, shown);
+            EXPECT_FALSE(accepted) << c.what << " " << most << ": " << accepted->message;
+            EXPECT_TRUE(checkFinish(report(field, most + 1), round, before, 1000, e, shown))
+                << c.what << " " << most + 1;
+        }
+    }
+}
+
+TEST(EconomyTest, PowerItemsAndEarlyLeavesNeedTheNumbersTheyTake) {
+    EconomySettings e;
+    Balances before = startingBalances(e);  // chips 50: card changes at 2 are affordable
+    OpenRoundInfo one{kRoomNormal, 0, 1, 1};
+    auto leave = [](int changes) {
+        FinishReport r;
+        r.cardsCost = -1;
+        r.chips = -2 * changes;
+        return r;
+    };
+    // A round left before any number carries its cost and its card changes, nothing else.
+    EXPECT_FALSE(checkFinish(leave(0), one, before, 1, e, 0));
+    EXPECT_FALSE(checkFinish(leave(3), one, before, 1, e, 0));
+    FinishReport gain = leave(0);
+    gain.exp = 5;
+    EXPECT_TRUE(checkFinish(gain, one, before, 1, e, 0));
+    // A power item takes a full gauge: three accepted daubs, so three numbers on one card.
+    FinishReport single = leave(0);
+    single.usedItems[2] = -1;
+    EXPECT_TRUE(checkFinish(single, one, before, 1, e, 2));
+    EXPECT_FALSE(checkFinish(single, one, before, 1, e, 3));
+    OpenRoundInfo three{kRoomNormal, 0, 3, 3};
+    single.cardsCost = -3;
+    EXPECT_FALSE(checkFinish(single, three, before, 1, e, 1)) << "three cards fill it at once";
+    // An Instant Bingo placed by a power item wins on the next number: no bingo coins before it.
+    FinishReport instant;
+    instant.cardsCost = -3;
+    instant.usedItems[4] = -1;
+    instant.coins = 900;
+    EXPECT_TRUE(checkFinish(instant, three, before, 1, e, 1));
+    EXPECT_FALSE(checkFinish(instant, three, before, 1, e, 2));
+}
+
+// The honest maximum of a one-card round in theme 0 for a new player (50 chips, 5 keys): card
+// changes, paid from the chips held at the start, bring boards with items and chests, and the
+// chips the round wins (the bingo's 5, the level-up's 3, 3 per chest) may offset them in field 4.
+// Experience: 75 daubs, 5 boards' experience items, the bingo and 5 chests (4 changes paid by
+// the bingo and the level-up); coins: the bingo's 300 and 4 chests (the fifth pays the last
+// chip); chips: the bingo and 5 chests less 4 changes; keys: 5 key items and 4 chests' 2 less the
+// 5 keys that open the chests. One more is refused.
+TEST(EconomyTest, ANewPlayersOneCardRoundAdmitsExactlyTheDocumentedMaximum) {
+    EconomySettings e;
+    OpenRoundInfo round{kRoomNormal, 0, 1, 1};
+    const Balances before = startingBalances(e);
+    const std::pair<int FinishReport::*, int> fields[] = {{&FinishReport::exp, 925},
+                                                          {&FinishReport::coins, 900},
+                                                          {&FinishReport::chips, 12},
+                                                          {&FinishReport::keys, 8}};
+    for (const auto& [field, most] : fields) {
+        FinishReport r;
+        r.cardsCost = -1;
+        r.*field = most;
+        auto accepted = checkFinish(r, round, before, 1, e);
+        EXPECT_FALSE(accepted) << most << ": " << accepted->message;
+        r.*field = most + 1;
+        EXPECT_TRUE(checkFinish(r, round, before, 1, e)) << most + 1;
+    }
+}
 }  // namespace
 }  // namespace server
