@@ -50,10 +50,10 @@ protected:
         std::string error;
         store_ = Store::open(settings_.databaseUrl, 4, 5000, error);
         ASSERT_TRUE(store_) << error;
-        router_ = std::make_unique<Router>(
-            settings_, *store_,
-            MillisecondClock{[this] { return clock_.load() * 1000 + clockMs_.load(); }},
-            "http://127.0.0.1:1/Ovantis");
+        router_ = std::make_unique<Router>(settings_, *store_, MillisecondClock{[this] {
+                                               return clock_.load() * 1000 + clockMs_.load();
+                                           }},
+                                           "http://127.0.0.1:1/Ovantis");
     }
 
     CipherKeys keys() const { return {settings_.cipherKey, settings_.chainBlock}; }
@@ -366,6 +366,142 @@ TEST_F(RoutesTest, FinishesNoHonestRoundCouldProduceAreRefused) {
                  finishPayload(uid, {0, 0, -48, 0, 0, 0, 0, 0, 0, 0, -1}));
     ASSERT_EQ(status(r), 0) << r.body;
     EXPECT_EQ(num(json(r), "chips"), 1);
+    EXPECT_TRUE(audit().empty());
+}
+
+// A result is held to the time its round was open on the server's clock: a finish 50 ms after
+// the start carries nothing but its cost, a round that ran long enough pays, and the clock that
+// "admin clock advance" moves counts. The refusal leaves the round open and says why.
+TEST_F(RoutesTest, ResultsAreHeldToTheTimeTheRoundWasOpen) {
+    int uid = userId("dev");
+    auto start = [&](int cards, int cls) {
+        ASSERT_EQ(
+            status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, cards, cls, 0))), 0);
+    };
+    const std::string honest = finishPayload(uid, {120, 300, 3, 1, 0, 0, 0, 0, 0, 0, -1});
+    start(1, 0);
+    clockMs_ += 50;
+    auto r = get("/user_new/finishGame", "finishInfo", honest);
+    EXPECT_EQ(status(r), 1) << r.body;
+    EXPECT_EQ(r.refusalReason, "clock");
+    // Beyond what any round could pay, the caps refuse first.
+    r = get("/user_new/finishGame", "finishInfo",
+            finishPayload(uid, {1000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}));
+    EXPECT_EQ(status(r), 1);
+    EXPECT_EQ(r.refusalReason, "caps");
+    // Leaving early with nothing but the cost (and two card changes) passes at once.
+    r = get("/user_new/finishGame", "finishInfo",
+            finishPayload(uid, {0, 0, -4, 0, 0, 0, 0, 0, 0, 0, -1}));
+    ASSERT_EQ(status(r), 0) << r.body;
+    EXPECT_EQ(r.refusalReason, "");
+    EXPECT_EQ(num(json(r), "chips"), 45);
+
+    // Four numbers make a line: 17.4 s with the default slack of 10 s. With no chips left for
+    // card changes (an early leave that changed cards for 42 of the 45), the line's 210 is
+    // what a card can pay with four numbers and not with three.
+    start(1, 0);
+    ASSERT_EQ(status(get("/user_new/finishGame", "finishInfo",
+                         finishPayload(uid, {0, 0, -42, 0, 0, 0, 0, 0, 0, 0, -1}))),
+              0);
+    const std::string line = finishPayload(uid, {210, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1});
+    start(1, 0);
+    clock_ += 17;
+    clockMs_ += 399;
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", line)), 1);
+    clockMs_ += 1;
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", line)), 0);
+
+    // The test clock's offset moves the finish as it does every other time.
+    start(1, 0);
+    store_->transact([](Tx& tx) { tx.setState("clock_offset", "600"); });
+    r = get("/user_new/finishGame", "finishInfo", honest);
+    EXPECT_EQ(status(r), 0) << r.body;
+
+    // A tournament round is held to its start the same way.
+    store_->transact([](Tx& tx) { tx.setState("clock_offset", "0"); });
+    const std::string score = finishPayload(uid, {0, 300, 0, 0, 0, 0, 0, 0, 0, 0, -1});
+    start(1, 1);
+    r = get("/tournament/finishGame", "finishInfo", score);
+    EXPECT_EQ(status(r), 1) << r.body;
+    EXPECT_EQ(r.refusalReason, "clock");
+    clock_ += kWholeRound;
+    EXPECT_EQ(status(get("/tournament/finishGame", "finishInfo", score)), 0);
+
+    // A larger slack lets a fast client through (the game's windowless runs need one).
+    settings_.roundTimeSlackSeconds = 1000;
+    this->start();
+    start(1, 0);
+    EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", honest)), 0);
+    EXPECT_TRUE(audit().empty());
+}
+
+// The limits per user and per address through the routes: a burst of the limit passes, one more
+// is refused with status 3 and the reason, and the bucket refills with time.
+TEST_F(RoutesTest, RateLimitsRefuseABurstAndRefillWithTime) {
+    settings_.requestsPerUserPerSecond = 5;
+    settings_.requestsPerAddressPerSecond = 8;
+    start();
+    int a = userId("dev-a"), b = userId("dev-b");  // sign-ins name no user: address only
+    auto record = [&](int uid, const std::string& address) {
+        HttpRequest r;
+        r.method = "GET";
+        r.path = "/Ovantis/tournament/getTournamentUserData";
+        r.query.emplace("user_id", sealEnvelope(std::to_string(uid), keys()));
+        r.clientAddress = address;
+        return router_->handle(r);
+    };
+    // Per user: five at once for A, from addresses of their own; B is not held back by A.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(status(record(a, "10.0.0." + std::to_string(i))), 0);
+    auto refused = record(a, "10.0.0.9");
+    EXPECT_EQ(status(refused), 3);
+    EXPECT_EQ(refused.refusalReason, "rate_limit");
+    EXPECT_EQ(refused.userId, a);
+    EXPECT_EQ(status(record(b, "10.0.0.9")), 0);
+    // A fifth of a second gives A one more.
+    clockMs_ += 200;
+    EXPECT_EQ(status(record(a, "10.0.1.1")), 0);
+    EXPECT_EQ(status(record(a, "10.0.1.1")), 3);
+
+    // Per address: eight from one address, whoever they name; others pass.
+    clock_ += 1;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(status(record(i % 2 ? a : b, "10.0.2.2")), 0) << i;
+    EXPECT_EQ(record(b, "10.0.2.2").refusalReason, "rate_limit");
+    EXPECT_EQ(status(record(b, "10.0.2.3")), 0);
+    // The health page is never limited.
+    HttpRequest health;
+    health.method = "GET";
+    health.path = "/Ovantis/health";
+    health.clientAddress = "10.0.2.2";
+    EXPECT_EQ(router_->handle(health).status, 200);
+    clock_ += 1;
+    EXPECT_EQ(status(record(b, "10.0.2.2")), 0);
+}
+
+TEST_F(RoutesTest, NewGuestAccountsAreLimitedPerAddressAndKnownDevicesAreNot) {
+    settings_.guestAccountsPerAddressPerMinute = 3;
+    start();
+    auto signIn = [&](const std::string& device, const std::string& address) {
+        HttpRequest r;
+        r.method = "GET";
+        r.path = "/Ovantis/user_new/loginUser";
+        r.query.emplace("loginInfo", sealEnvelope(loginPayload(device), keys()));
+        r.clientAddress = address;
+        return router_->handle(r);
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(status(signIn("d" + std::to_string(i), "1.2.3.4")), 0);
+    auto refused = signIn("d3", "1.2.3.4");
+    EXPECT_EQ(status(refused), 3);
+    EXPECT_EQ(refused.refusalReason, "rate_limit");
+    // The known devices still sign in, and another address makes its account.
+    EXPECT_EQ(status(signIn("d0", "1.2.3.4")), 0);
+    EXPECT_EQ(status(signIn("d3", "5.6.7.8")), 0);
+    // A minute later the address may make accounts again; the refused one made none.
+    clock_ += 20;
+    EXPECT_EQ(status(signIn("d4", "1.2.3.4")), 0);
+    EXPECT_EQ(status(signIn("d5", "1.2.3.4")), 3);
+    auto accounts = store_->read(
+        [](Tx& tx) { return tx.connection().query("SELECT COUNT(*) FROM accounts", {}); });
+    EXPECT_EQ(accounts.at(0).at(0).value_or(""), "5");
     EXPECT_TRUE(audit().empty());
 }
 
