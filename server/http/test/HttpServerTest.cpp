@@ -88,6 +88,14 @@ private:
 
 class HttpServerTest : public ::testing::Test {
 protected:
+    HttpServerTest() {
+        // The test's clock stands still, so a rate limit's bucket would never refill: the limits
+        // are off unless a test turns one on.
+        settings_.requestsPerUserPerSecond = 0;
+        settings_.requestsPerAddressPerSecond = 0;
+        settings_.guestAccountsPerAddressPerMinute = 0;
+    }
+
     void start(int threads, int keepAliveSeconds) {
         db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
         settings_.listenHost = "127.0.0.1";
@@ -367,6 +375,64 @@ TEST_F(HttpServerTest, RequestsPastTheLimitsOrFramedAmbiguouslyAreRefusedAndClos
         size_t last = got.rfind("HTTP/1.1 ");
         EXPECT_EQ(last == std::string::npos ? "" : got.substr(last + 9, 3), c.last) << c.what;
         EXPECT_EQ(sockets[i]->closedByPeer(), c.closes) << c.what;
+    }
+}
+
+// The limit per address counts the socket's peer, whatever a client writes in a header, unless a
+// trusted proxy header is configured: then the header names the client (the last address of a
+// list, the one the proxy added), and a request without it counts as the proxy's own.
+TEST_F(HttpServerTest, TheClientAddressComesFromTheTrustedHeaderOnlyWhenOneIsConfigured) {
+    struct Case {
+        const char* what;
+        std::string trustedHeader;
+        std::vector<std::pair<std::string, std::string>> requests;  // header, value
+        std::vector<bool> limited;
+    };
+    const Case cases[] = {
+        {"spoofed headers are ignored without a trusted one",
+         "",
+         {{"X-Real-IP", "10.0.0.1"}, {"X-Real-IP", "10.0.0.2"}, {"X-Real-IP", "10.0.0.3"}},
+         {false, false, true}},
+        {"the trusted header names the client",
+         "X-Real-IP",
+         {{"X-Real-IP", "10.0.0.1"},
+          {"X-Real-IP", "10.0.0.1"},
+          {"X-Real-IP", "10.0.0.1"},
+          {"X-Real-IP", "10.0.0.2"},
+          {"", ""},
+          {"", ""},
+          {"", ""}},
+         {false, false, true, false, false, false, true}},
+        {"another header is no trusted one",
+         "X-Real-IP",
+         {{"X-Forwarded-For", "10.0.0.1"},
+          {"X-Forwarded-For", "10.0.0.2"},
+          {"X-Forwarded-For", "10.0.0.3"}},
+         {false, false, true}},
+        {"a list's last address is the client",
+         "X-Forwarded-For",
+         {{"X-Forwarded-For", "6.6.6.6, 10.0.0.1"},
+          {"X-Forwarded-For", "7.7.7.7, 10.0.0.1"},
+          {"X-Forwarded-For", "10.0.0.1"},
+          {"X-Forwarded-For", "10.0.0.1, 10.0.0.2"}},
+         {false, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        stop();
+        settings_.requestsPerAddressPerSecond = 2;
+        settings_.trustedProxyHeader = c.trustedHeader;
+        start(2, 5);
+        httplib::Client client("127.0.0.1", port_);
+        for (size_t i = 0; i < c.requests.size(); ++i) {
+            httplib::Headers headers;
+            if (!c.requests[i].first.empty())
+                headers.emplace(c.requests[i].first, c.requests[i].second);
+            auto res = client.Get("/Ovantis/privacy?p=google", headers);
+            ASSERT_TRUE(res) << c.what << " " << i;
+            bool limited =
+                res->status == 200 && res->body.find("\"status\":3") != std::string::npos;
+            EXPECT_EQ(limited, c.limited[i]) << c.what << " " << i << ": " << res->body;
+        }
     }
 }
 
