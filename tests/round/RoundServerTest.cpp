@@ -107,8 +107,11 @@ protected:
         RoundTest::SetUp();
         db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
         dir_ = db_->dir();
+        // The rounds run on the test's virtual clock, far faster than a player plays them: a
+        // round-time slack beyond any round lets their results through.
         std::ofstream(dir_ / "settings.ini")
-            << "[server]\nport_file = " << (dir_ / "port").string() << "\n";
+            << "[server]\nport_file = " << (dir_ / "port").string()
+            << "\n[rules]\nround_time_slack_seconds = 1000000000\n";
         pid_ = server::testing::spawn(
             {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
              dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},

@@ -29,12 +29,15 @@ public:
     ~GameServer() { stop(); }
 
     // Makes the folder (ending in '/') and the server's settings in it: its port in a file, the
-    // state read afresh on every request.
+    // state read afresh on every request, and a round-time slack far beyond any round: the
+    // game's tests step frames on virtual time and finish a round in a fraction of the time a
+    // player takes, which the default slack would refuse.
     void prepare(const std::string& folder) {
         dir = folder;
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "settings.ini")
-            << "[server]\nport_file = " << dir << "port\n[database]\nstate_refresh_ms = 0\n";
+            << "[server]\nport_file = " << dir << "port\n[database]\nstate_refresh_ms = 0\n"
+            << "[rules]\nround_time_slack_seconds = 1000000000\n";
     }
     // Starts the server, waits (at most 10 s) for its port and points the game's requests at it.
     // Its failures are fatal test failures.

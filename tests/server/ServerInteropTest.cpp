@@ -59,7 +59,12 @@ protected:
         std::ofstream(dir_ / "settings.ini")
             << "[server]\ntest_mode = true\nthreads = 8\nport_file = " << (dir_ / "port").string()
             << "\n[sandbox]\nsocial_secret = " << kSocialSecret
-            << "\n[tournament]\ngrace_seconds = " << kGrace << "\n";
+            << "\n[tournament]\ngrace_seconds = "
+            << kGrace
+            // The tests send a round's result right after its start, as no player can: a
+            // round-time slack beyond any round lets them through (RoutesTest holds rounds to
+            // the clock).
+            << "\n[rules]\nround_time_slack_seconds = 1000000000\n";
         startServer();
     }
 

@@ -61,8 +61,10 @@ protected:
             dir_ / "images" / "profile" / "p_9");
         std::ofstream(dir_ / "settings.ini")
             << "[server]\ntest_mode = true\nport_file = " << (dir_ / "port").string()
-            << "\n[database]\nstate_refresh_ms = 0\n[tournament]\ngrace_seconds = " << kGrace
-            << "\n";
+            << "\n[database]\nstate_refresh_ms = 0\n[tournament]\ngrace_seconds = "
+            << kGrace
+            // The rounds run on the test's virtual clock, far faster than a player plays them.
+            << "\n[rules]\nround_time_slack_seconds = 1000000000\n";
         pid_ = server::testing::spawn(
             {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
              dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
