@@ -229,8 +229,15 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    server::Router router(
-        server::Settings(), *store, [] { return int64_t(std::time(nullptr)); }, "");
+    // The cycles finish each round the moment it starts, from no address, far beyond a
+    // player's pace: a round-time slack lets their results through (the check still runs on
+    // each) and the rate limits are off.
+    server::Settings settings;
+    settings.roundTimeSlackSeconds = 20;
+    settings.requestsPerUserPerSecond = 0;
+    settings.requestsPerAddressPerSecond = 0;
+    settings.guestAccountsPerAddressPerMinute = 0;
+    server::Router router(settings, *store, [] { return int64_t(std::time(nullptr)); }, "");
     auto request = [](const char* path, const char* key, const std::string& fields) {
         server::HttpRequest r;
         r.method = "GET";

@@ -10,7 +10,8 @@
 # PostgreSQL: a fresh database on the cluster that OVANTIS_BENCH_PG_URL names (dropped after
 # the run), or, without it, a throwaway cluster of scripts/pg-cluster.
 # Environment: OVANTIS_LOAD_PLAYERS (200), OVANTIS_LOAD_SECONDS (60), OVANTIS_LOAD_DATABASES
-# ("sqlite postgres").
+# ("sqlite postgres"), OVANTIS_LOAD_CHECKS ("on": the round-time check and the rate limits on;
+# "off": both off, to measure what they cost).
 # usage: bench/server/load.sh [BUILD_DIR]   (a release build, by default build/release:
 #        cmake --build --preset release --target ovantis-server ovantis_server_players)
 set -euo pipefail
@@ -22,6 +23,27 @@ players="${OVANTIS_LOAD_PLAYERS:-200}"
 seconds="${OVANTIS_LOAD_SECONDS:-60}"
 databases="${OVANTIS_LOAD_DATABASES:-sqlite postgres}"
 key="$root/server/sandbox/store-private.pem"
+checks="${OVANTIS_LOAD_CHECKS:-on}"
+case "$checks" in
+  # The players finish each round the moment it starts, far faster than a round plays: 20 s of
+  # slack lets the two numbers' worth their results claim through, and every result still runs
+  # the round-time check. The limits are on, above what the run makes: each player's kept-alive
+  # connection sends its requests back to back (hundreds a second on a quiet machine), all 200
+  # players come from 127.0.0.1, and each makes its account once at the start.
+  on) checks_ini="[rules]
+round_time_slack_seconds = 20
+[limits]
+requests_per_user_per_second = 1000
+requests_per_address_per_second = 100000
+guest_accounts_per_address_per_minute = 1000" ;;
+  off) checks_ini="[rules]
+round_time_slack_seconds = 1000000000
+[limits]
+requests_per_user_per_second = 0
+requests_per_address_per_second = 0
+guest_accounts_per_address_per_minute = 0" ;;
+  *) echo "OVANTIS_LOAD_CHECKS is on or off" >&2; exit 2 ;;
+esac
 [ -x "$server" ] && [ -x "$players_bin" ] || { echo "build ovantis-server and ovantis_server_players in $build first" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/ovantis-load.XXXXXX)"
@@ -88,6 +110,7 @@ log_requests = false
 port_file = $work/$1/port
 [metrics]
 listen = 127.0.0.1:0
+$checks_ini
 INI
   "$server" --config "$work/$1/settings.ini" --listen 127.0.0.1:0 --data "$work/$1/data" \
     --database "$2" > "$work/$1/server.out" 2> "$work/$1/server.log" &
@@ -97,7 +120,7 @@ INI
   local metrics_port
   metrics_port="$(sed -n 's/^ovantis-server metrics on .*:\([0-9]*\)$/\1/p' "$work/$1/server.out")"
   metrics_summary "$metrics_port" > "$work/$1/metrics.before"
-  echo "== $1: $players players for ${seconds}s (server: default threads and pool)"
+  echo "== $1: $players players for ${seconds}s (server: default threads and pool; round-time check and rate limits $checks)"
   echo "load before: $(uptime)"
   local c0 t0 c1 t1 status=0
   c0="$(cpu_seconds "$server_pid")"; t0="$(date +%s.%N)"

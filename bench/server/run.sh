@@ -68,6 +68,15 @@ log_requests = false
 port_file = $work/port
 [database]
 pool_size = $threads
+# The benchmark finishes each round the moment it starts and sends tens of thousands of requests
+# per second from one address: the round-time slack lets its results through (the check still
+# runs on each), and the rate limits are off.
+[rules]
+round_time_slack_seconds = 20
+[limits]
+requests_per_user_per_second = 0
+requests_per_address_per_second = 0
+guest_accounts_per_address_per_minute = 0
 INI
   taskset -c "$cpus" "$server" --config "$work/settings.ini" --listen 127.0.0.1:0 --data "$work/data" \
     --database "$1" > "$work/server.out" 2> "$work/server.log" &

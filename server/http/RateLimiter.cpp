@@ -12,7 +12,7 @@ RateLimiter::RateLimiter(int64_t perWindow, int64_t windowMs)
 RateLimiter::Bucket& RateLimiter::refilled(Shard& shard, const std::string& key, int64_t nowMs) {
     const double capacity = double(perWindow_);
     if (shard.buckets.size() > kSweepAbove && nowMs - shard.sweptAt >= windowMs_) {
-        // A bucket untouched for a whole window is full again: forget it.
+        // A bucket untouched for a whole window is full again and its burst over: forget it.
         std::erase_if(shard.buckets,
                       [&](const auto& kv) { return nowMs - kv.second.at >= windowMs_; });
         shard.sweptAt = nowMs;
@@ -35,12 +35,14 @@ RateLimiter::Verdict RateLimiter::take(const std::string& key, int64_t nowMs) {
     Bucket& b = refilled(shard, key, nowMs);
     if (b.tokens >= 1) {
         b.tokens -= 1;
-        b.refusing = false;
         return Verdict::Allowed;
     }
-    if (b.refusing) return Verdict::Refused;
-    b.refusing = true;
-    return Verdict::RefusedFirst;
+    // A client that keeps at the limit gets a token now and then; its burst goes on until it
+    // has been refused nothing for a whole window.
+    const bool first =
+        b.refusedAt == std::numeric_limits<int64_t>::min() || nowMs - b.refusedAt >= windowMs_;
+    b.refusedAt = nowMs;
+    return first ? Verdict::RefusedFirst : Verdict::Refused;
 }
 
 bool RateLimiter::wouldAllow(const std::string& key, int64_t nowMs) {

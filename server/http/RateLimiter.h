@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,7 +18,7 @@ public:
 
     enum class Verdict {
         Allowed,
-        RefusedFirst,  // the first refusal since the key was last allowed: worth one log line
+        RefusedFirst,  // the first refusal of a burst (none for a window before): one log line
         Refused,
     };
     // Takes one token of `key` at `nowMs` (any clock that does not run backwards by much: a
@@ -33,7 +34,7 @@ private:
     struct Bucket {
         double tokens = 0;
         int64_t at = 0;
-        bool refusing = false;
+        int64_t refusedAt = std::numeric_limits<int64_t>::min();  // the last refusal
     };
     struct Shard {
         std::mutex mutex;
