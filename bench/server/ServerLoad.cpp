@@ -233,7 +233,7 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
     // player's pace: a round-time slack lets their results through (the check still runs on
     // each) and the rate limits are off.
     server::Settings settings;
-    settings.roundTimeSlackSeconds = 20;
+    settings.roundTimeSlackSeconds = 30;
     settings.requestsPerUserPerSecond = 0;
     settings.requestsPerAddressPerSecond = 0;
     settings.guestAccountsPerAddressPerMinute = 0;

@@ -25,13 +25,13 @@ databases="${OVANTIS_LOAD_DATABASES:-sqlite postgres}"
 key="$root/server/sandbox/store-private.pem"
 checks="${OVANTIS_LOAD_CHECKS:-on}"
 case "$checks" in
-  # The players finish each round the moment it starts, far faster than a round plays: 20 s of
-  # slack lets the two numbers' worth their results claim through, and every result still runs
-  # the round-time check. The limits are on, above what the run makes: each player's kept-alive
+  # The players finish each round the moment it starts, far faster than a round plays: 30 s of
+  # slack (four numbers, a bingo's worth) lets their results through, and every result still
+  # runs the round-time check. The limits are on, above what the run makes: each player's kept-alive
   # connection sends its requests back to back (hundreds a second on a quiet machine), all 200
   # players come from 127.0.0.1, and each makes its account once at the start.
   on) checks_ini="[rules]
-round_time_slack_seconds = 20
+round_time_slack_seconds = 30
 [limits]
 requests_per_user_per_second = 1000
 requests_per_address_per_second = 100000

@@ -72,7 +72,7 @@ pool_size = $threads
 # per second from one address: the round-time slack lets its results through (the check still
 # runs on each), and the rate limits are off.
 [rules]
-round_time_slack_seconds = 20
+round_time_slack_seconds = 30
 [limits]
 requests_per_user_per_second = 0
 requests_per_address_per_second = 0

@@ -1,0 +1,65 @@
+// What the round-time check and the rate limits cost a request, piece by piece: the limits'
+// token buckets (per address and per user), the second opening of the envelope that finds the
+// user id for the limit per user, and a result's check against the caps alone and with the
+// numbers its time allows on top (a finish runs both).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "server/http/Envelope.h"
+#include "server/http/RateLimiter.h"
+#include "server/rules/Economy.h"
+
+namespace {
+
+const server::CipherKeys kKeys{"QuartzMelonTiger", "7c1e5b08d2a94f63"};
+
+void BM_RateLimiterTake(benchmark::State& state) {
+    server::RateLimiter limit(1000000, 1000);
+    int64_t t = 0;
+    int key = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(limit.take(std::to_string(key++ % 1000), ++t));
+    }
+}
+BENCHMARK(BM_RateLimiterTake);
+
+void BM_UserIdFromTheEnvelope(benchmark::State& state) {
+    std::string hex = server::sealEnvelope("12345::15::40::1::0::0::0::0::0::0::0::-2", kKeys);
+    for (auto _ : state) {
+        auto text = server::openEnvelope(hex, kKeys);
+        auto fields = server::splitFields(*text);
+        benchmark::DoNotOptimize(server::parseInt32(fields[0]));
+    }
+}
+BENCHMARK(BM_UserIdFromTheEnvelope);
+
+// A load run's result (two cards, theme 0) for a player with 5,000 chips to spare.
+void checkResult(benchmark::State& state, int64_t numbers) {
+    server::EconomySettings e;
+    server::OpenRoundInfo round{server::kRoomNormal, 0, 2, 2};
+    server::Balances before = server::startingBalances(e);
+    before.chips = 5000;
+    server::FinishReport r;
+    r.exp = 15;
+    r.coins = 40;
+    r.chips = 1;
+    r.cardsCost = -2;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(server::checkFinish(r, round, before, 1, e));
+        if (numbers != server::kAllNumbers)
+            benchmark::DoNotOptimize(server::checkFinish(r, round, before, 1, e, numbers));
+    }
+}
+void BM_CheckFinishCaps(benchmark::State& state) {
+    checkResult(state, server::kAllNumbers);
+}
+void BM_CheckFinishCapsAndClock(benchmark::State& state) {
+    checkResult(state, 2);
+}
+BENCHMARK(BM_CheckFinishCaps);
+BENCHMARK(BM_CheckFinishCapsAndClock);
+
+}  // namespace
+
+BENCHMARK_MAIN();
