@@ -15,7 +15,9 @@ TEST(SettingsTest, IniKeysOverrideDefaults) {
         "# comment\n[server]\nport = 9000\nthreads=4\n[protocol]\ndevice_check_word = "
         "\"AbcdefGhij\"\n"
         "[economy]\nstart_coins = 10\nchest_xp = 5, 7\nitem_p = 1,2,3,4,5,6\nstart_item_chest = 9\n"
-        "[notices]\nauth_exception = FB\n",
+        "[notices]\nauth_exception = FB\n[rules]\nround_time_slack_seconds = 0\n"
+        "[limits]\nrequests_per_user_per_second = 0\nrequests_per_address_per_second = 50\n"
+        "guest_accounts_per_address_per_minute = 7\ntrusted_proxy_header = X-Real-IP\n",
         s);
     EXPECT_EQ(err, "");
     EXPECT_EQ(s.port, 9000);
@@ -25,6 +27,11 @@ TEST(SettingsTest, IniKeysOverrideDefaults) {
     EXPECT_EQ(s.economy.chestXp, (std::vector<int>{5, 7}));
     EXPECT_EQ(s.economy.startItems[5], 9);
     EXPECT_EQ(s.authException, "FB");
+    EXPECT_EQ(s.roundTimeSlackSeconds, 0);
+    EXPECT_EQ(s.requestsPerUserPerSecond, 0);
+    EXPECT_EQ(s.requestsPerAddressPerSecond, 50);
+    EXPECT_EQ(s.guestAccountsPerAddressPerMinute, 7);
+    EXPECT_EQ(s.trustedProxyHeader, "X-Real-IP");
     EXPECT_EQ(s.cipherKey, "QuartzMelonTiger");
     EXPECT_EQ(s.validate(), "");
 }
@@ -52,6 +59,10 @@ TEST(SettingsTest, MistakesNameTheLine) {
          "line 2: metrics.latency_buckets_ms expects rising positive numbers"},
         {"[log]\nmax_bytes = 100\n", "line 2: log.max_bytes expects a size"},
         {"[log]\nerror_lines_per_second = 0\n", "line 2: log.error_lines_per_second expects"},
+        {"[rules]\nround_time_slack_seconds = -1\n",
+         "line 2: rules.round_time_slack_seconds expects"},
+        {"[limits]\nrequests_per_user_per_second = lots\n",
+         "line 2: limits.requests_per_user_per_second expects"},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -68,6 +79,9 @@ TEST(SettingsTest, MistakesNameTheLine) {
     EXPECT_EQ(s.validate(), "");
     s.socialSecret = "";
     EXPECT_NE(s.validate().find("sandbox.social_secret must not be empty"), std::string::npos);
+    s = Settings();
+    s.trustedProxyHeader = "X-Real-IP: 1.2.3.4";
+    EXPECT_NE(s.validate().find("limits.trusted_proxy_header"), std::string::npos);
     s = Settings();
     s.tournamentTimeZone = "UTC-05:30";
     EXPECT_EQ(s.tournamentOffsetSeconds(), -(5 * 3600 + 30 * 60));
