@@ -237,7 +237,8 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
     settings.requestsPerUserPerSecond = 0;
     settings.requestsPerAddressPerSecond = 0;
     settings.guestAccountsPerAddressPerMinute = 0;
-    server::Router router(settings, *store, [] { return int64_t(std::time(nullptr)); }, "");
+    server::Router router(
+        settings, *store, [] { return int64_t(std::time(nullptr)); }, "");
     auto request = [](const char* path, const char* key, const std::string& fields) {
         server::HttpRequest r;
         r.method = "GET";
