@@ -344,7 +344,7 @@ void LoadingScene::onHttpRequestCompleted_Login(engine::HttpClient*,
     }
 
     // The indicator keeps running until the pictures are in.
-    UserData::getInstance()->refreshWithResponsePacket(packet);
+    UserData::getInstance()->signIn(packet);
     if (packet->event_notice) {
         if (!packet->event_notice->picture.empty()) loadEventImage(packet->event_notice->picture);
         StaticVars::s_eventPacket = std::make_shared<EventData>(*packet->event_notice);

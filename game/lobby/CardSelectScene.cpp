@@ -745,10 +745,13 @@ void CardSelectScene::onHttpRequestCompleted_StartGame(engine::HttpClient*,
         return;
     }
     UserData* user = UserData::getInstance();
+    // The start's record has every earlier round charged: it is taken as it is. The server
+    // charges these cards with the round's result; the balance shown drops now and stays down
+    // through every purchase until then.
+    user->openRoundPayments(0);
     user->refreshWithResponsePacket(answer.packet());
-    // The server charges the cards with the round's result; the balance shown drops now.
-    if (const std::shared_ptr<UserPacket>& record = user->getUserPacket())
-        record->chips -= roundCardsCost(StaticVars::s_gameMode, roomCode_, selectedCardCount_);
+    user->spendInRound(&UserPacket::chips,
+                       roundCardsCost(StaticVars::s_gameMode, roomCode_, selectedCardCount_));
     user->refreshNumber();
 
     refreshClock();
@@ -793,6 +796,7 @@ void CardSelectScene::refreshClock() {
     if (countdown_ >= 1 && countdown_ <= kCountdownSoundFrom) playEffectSound(kCountdownSound);
     if (countdown_ == 0) {
         leaving_ = true;
+        toRound_ = true;
         Navigation::goToRound(roomCode_, selectedCardCount_);
         return;
     }
@@ -979,6 +983,9 @@ void CardSelectScene::showWinningPattern() {
 }
 
 void CardSelectScene::onExit() {
+    // Left for the lobby after the start was accepted: the server charges the cards at the next
+    // start. Into the round, the round holds the payments.
+    if (!toRound_) UserData::getInstance()->closeRoundPayments();
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kPatternSheet);
     engine::TextureCache::getInstance()->removeTextureForKey(kPatternTexture);
     Common::onExit();

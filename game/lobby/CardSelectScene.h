@@ -80,6 +80,7 @@ private:
     bool startFailed_ = false;
     // A scene change has been asked for; the countdown stops so it cannot ask for a second one.
     bool leaving_ = false;
+    bool toRound_ = false;  // left for the round, which holds the payments from then
     engine::RefPtr<engine::Label> countdownLabel_;
     engine::RefPtr<engine::Label> powerCountLabel_;
     engine::RefPtr<engine::Label> keyCountLabel_;

@@ -190,10 +190,6 @@ constexpr Size kDownloadSize{270, 78};
 constexpr float kDownloadUp = 64;
 constexpr float kCloseInset = 24;
 constexpr float kEventButtonTitleSize = 34;
-constexpr const char* kPurchaseFailedTitle = "PURCHASE FAILED";
-constexpr const char* kPurchaseFailedMessage = "Purchase has been failed: code #%d";
-constexpr float kPurchaseFailedDelay = 0.5f;
-constexpr const char* kBuySuccessSound = "sounds/buy_success.mp3";
 
 // The special rooms popup (positions inside its frame).
 constexpr int kSpecialZOrder = 100;
@@ -954,41 +950,14 @@ void MainScene::showEvent() {
     }
 }
 
-void MainScene::onEventPurchase(engine::HttpClient* client, engine::HttpResponse* response,
-                                int code) {
-    if (!client && !response) {
-        if (code < 2) {  // cancelled by the player
-            stopIndicator();
-            return;
+void MainScene::onEventPurchase(engine::HttpClient*, engine::HttpResponse* response, int code) {
+    endPurchase(PurchaseEnd::judge(response, code), [this](ResponsePacket*) {
+        if (eventLayer_) {
+            eventLayer_->removeFromParent();
+            eventLayer_ = nullptr;
         }
-        runAction(engine::Sequence::create(
-            engine::DelayTime::create(kPurchaseFailedDelay), engine::CallFunc::create([this, code] {
-                showAlert(kPurchaseFailedTitle, format(kPurchaseFailedMessage, code), "CLOSE", {},
-                          true, true);
-                stopIndicator();
-            })));
-        return;
-    }
-    const ServerAnswer answer = ServerAnswer::accept(response);
-    if (answer.outcome() == ServerAnswer::Outcome::Failed) {
-        showConnectionError();
-        stopIndicator();
-        return;
-    }
-    if (!answer.accepted()) {
-        stopIndicator();
-        return;
-    }
-    UserData* user = UserData::getInstance();
-    user->refreshWithResponsePacket(answer.packet());
-    user->refreshNumber();
-    playEffectSound(kBuySuccessSound);
-    if (eventLayer_) {
-        eventLayer_->removeFromParent();
-        eventLayer_ = nullptr;
-    }
-    stopIndicator();
-    getEventData();
+        getEventData();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

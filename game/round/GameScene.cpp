@@ -161,6 +161,9 @@ bool GameScene::init(int roomCode, int cardCount) {
     UserData* user = UserData::getInstance();
     user->initRewardData();
     user->setRewardChange(RewardDataType::CardChips, -cardsCost_);
+    // Card selection opened the payments when the server accepted the start (nothing is spent
+    // in between); the round holds them from here to its result or its exit.
+    user->openRoundPayments(cardsCost_);
 
     const int poolSize = roundPoolSize(mode_);
     numberPool_.clear();
@@ -352,6 +355,8 @@ void GameScene::showReadyGo() {
 
 void GameScene::onExit() {
     engine::Application::getInstance()->setKeepScreenOn(false);
+    // A round left without its result: the server charges it at the next start.
+    UserData::getInstance()->closeRoundPayments();
     ballTray_.clear();
     cards_.clear();
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kGameSheet);
@@ -615,6 +620,7 @@ void GameScene::onHttpRequestCompleted_FinishGame(engine::HttpClient*,
     }
 
     UserData* user = UserData::getInstance();
+    user->closeRoundPayments();  // the answer's record has booked them
     user->refreshWithResponsePacket(packet);
     user->initRewardData();
     engine::UserDefault* store = engine::UserDefault::getInstance();
@@ -686,7 +692,7 @@ void GameScene::menuActionItem() {
     if (const PowerItemKind* kind = findPowerItemKind(item)) {
         UserPacket* user = userRecord();
         if (user && user->*kind->stock >= 1) {
-            user->*kind->stock -= 1;
+            UserData::getInstance()->spendInRound(kind->stock, 1);
             UserData::getInstance()->setRewardChange(kind->usedCounter, -1);
         }
     }

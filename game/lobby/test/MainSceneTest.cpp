@@ -831,17 +831,27 @@ TEST_F(MainSceneTest, EveryWayAnEventPurchaseCanEnd) {
     ASSERT_TRUE(http->respond(kEventPath, 500, ""));  // the event check again, answered
     tester.frame();
 
-    // Refused, or not an answer: the indicator goes and the popup stays.
-    for (const std::string& body :
-         {std::string(R"({"result_packet":{"status":6,"message":"x"}})"), std::string("<html>")}) {
-        SCOPED_TRACE(body);
+    // Refused, or not an answer: said with the server's reason; the popup stays.
+    struct Refusal {
+        std::string body, message;
+    };
+    for (const Refusal& refusal :
+         {Refusal{R"({"result_packet":{"status":6,"message":"Not this product."}})",
+                  "Not this product."},
+          Refusal{"<html>", "The server did not take the purchase."}}) {
+        SCOPED_TRACE(refusal.body);
         buy();
         host->answerPurchase(R"({"productId":"chips_a"})", "sig", 7);
-        ASSERT_TRUE(http->respond("/user_new/setPaylog", 200, body));
+        ASSERT_TRUE(http->respond("/user_new/setPaylog", 200, refusal.body));
         tester.frame();
         EXPECT_FALSE(lobby->isIndicatorShown());
         EXPECT_EQ(record().chips, 150);
         EXPECT_NE(tester.findByName("event_popup"), nullptr);
+        EXPECT_EQ(textOf("dialog_title"), "PURCHASE FAILED");
+        EXPECT_EQ(textOf("dialog_message"), refusal.message);
+        tester.advance(0.4);
+        ASSERT_TRUE(tester.tap("dialog_button"));
+        tester.frame();
         EXPECT_EQ(tester.findByName("dialog"), nullptr);
     }
 
