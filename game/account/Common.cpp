@@ -8,6 +8,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrame.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
@@ -223,6 +224,7 @@ LayerColor* Common::showAlert(const std::string& title, const std::string& messa
             if (removeOnClose) removeDialog(dim);
             if (answer) answer();
         });
+    pressOnBackKey(button);
     frame->addChild(button);
     return dim;
 }
@@ -269,6 +271,7 @@ LayerColor* Common::confirm(const std::string& title, const std::string& message
     };
     ok->addClickEventListener([answer](engine::Ref*) { answer(true); });
     cancel->addClickEventListener([answer](engine::Ref*) { answer(false); });
+    pressOnBackKey(cancel);
     return dim;
 }
 
@@ -391,6 +394,22 @@ Button* Common::createContinueButton(AlertCallback callback, const std::string& 
     return button;
 }
 
+void Common::onBackKey(Node* node, std::function<bool()> handler) {
+    if (!node || !handler) return;
+    auto* listener = engine::EventListenerKeyboard::create();
+    listener->onKeyPressed = [handler = std::move(handler)](engine::KeyCode key) {
+        if (key != engine::KeyCode::Back) return false;
+        auto take = handler;  // the handler may remove its node and this listener
+        return take();
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        listener, node);
+}
+
+void Common::pressOnBackKey(Button* button) {
+    onBackKey(button, [button] { return button->activate(); });
+}
+
 Button* Common::createCloseButton(AlertCallback callback) {
     Button* button = Button::create(kCloseButtonImage);
     button->setName("close_button");
@@ -401,6 +420,7 @@ Button* Common::createCloseButton(AlertCallback callback) {
         AlertCallback call = callback;  // the call may remove the button and this handler
         if (call) call();
     });
+    pressOnBackKey(button);  // Escape closes the popup as the button does
     return button;
 }
 
@@ -414,6 +434,7 @@ void modalLayer(Node* node) {
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         listener, node);
+    Common::onBackKey(node, [] { return true; });
 }
 
 void loadProfileImage(int pictureId, Sprite* sprite, float size) {

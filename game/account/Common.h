@@ -149,6 +149,14 @@ public:
     // pressed): plays the click, disables itself, then calls back. Named "close_button".
     static engine::Button* createCloseButton(AlertCallback callback);
 
+    // ---- The back key (a desktop's Escape, a phone's back button) ----
+    // Runs `handler` when the back key reaches `node` (topmost first, as touches do); the handler
+    // returns whether it took the key.
+    static void onBackKey(engine::Node* node, std::function<bool()> handler);
+    // The back key presses `button` as a tap would, while it can be tapped: a popup's close
+    // button, a dialog's only or cancelling button.
+    static void pressOnBackKey(engine::Button* button);
+
     // The gold titles of the light popups are edged dark brown: a white edge vanishes into the
     // frame and the gold alone reads poorly on it.
     static constexpr engine::Color4B kTitleOutline{110, 60, 10, 255};
@@ -179,7 +187,9 @@ private:
 };
 
 // Makes `node` swallow every touch while it is on screen: a listener at the node's place in the
-// drawing order claims each touch, so nothing below it hears one. It goes away with the node.
+// drawing order claims each touch, so nothing below it hears one; the back key is kept from what
+// lies below too (a popup's own close button, above its layer, hears it first). It goes away
+// with the node.
 void modalLayer(engine::Node* node);
 
 // Shows the built-in guest picture `pictureId` on `sprite` at `size` points: the packaged

@@ -373,6 +373,7 @@ bool CardSelectScene::init(int roomCode) {
         playEffectSound(kClickSound);
         menuActionLobby();
     });
+    pressOnBackKey(lobby);
     root->addChild(lobby);
 
     Button* shop = Button::create(kShopImage);

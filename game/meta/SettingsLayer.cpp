@@ -470,6 +470,12 @@ void SettingsLayer::showDeleteConfirm() {
     deleteText_->setPlaceholderFont(kBodyFont, kPlaceholderSize);
     deleteText_->setPlaceholderFontColor(kPlaceholderColor);
     deleteText_->setPosition(kEditBoxPos);
+    // Enter after the word confirms, as DELETE does.
+    deleteText_->addEventListener([this](engine::EditBox*, engine::EditBox::EventType type) {
+        if (type != engine::EditBox::EventType::RETURN) return;
+        playEffectSound(kClickSound);
+        menuActionDelete();
+    });
     frame->addChild(deleteText_.get());
 
     Button* remove = confirmButton(kPurpleButton, kDeleteTitle, "delete_button");

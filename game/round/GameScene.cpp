@@ -61,7 +61,7 @@ constexpr const char* kReportSound = "sounds/card_select.mp3";
 
 // ---- Texts ----
 constexpr const char* kLeaveTitle = "Return to Lobby?";
-constexpr const char* kLeaveMessage = "You will loss all your current rewards if you leave now.";
+constexpr const char* kLeaveMessage = "You will lose all your current rewards if you leave now.";
 constexpr const char* kLeaveOk = "Lobby";
 constexpr const char* kLeaveCancel = "Cancel";
 
@@ -207,6 +207,7 @@ void GameScene::buildTopBar() {
         playEffectSound(kClickSound);
         menuActionLobby();
     });
+    pressOnBackKey(lobby);  // Escape asks to leave, as the button does
     root->addChild(lobby, 3);
 
     engine::Button* shop =

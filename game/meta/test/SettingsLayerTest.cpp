@@ -10,6 +10,8 @@
 
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/service/Application.h"
 #include "engine/service/UserDefault.h"
 #include "engine/ui/Button.h"
@@ -447,6 +449,22 @@ TEST_F(SettingsLayerTest, TheDeletionCarriesTheSupportIdAndTheDeviceOnce) {
     EXPECT_EQ(settings->getPendingRequestCount(), 1u);
     // A second DELETE while the first is on its way sends nothing.
     ASSERT_TRUE(tester.tap(find("delete_button")));
+    EXPECT_EQ(deletionsSent(), 1u);
+}
+
+// Typed as a desktop player types it: the keys reach the box being edited, Enter confirms.
+TEST_F(SettingsLayerTest, TypedDeleteAndEnterConfirmAsTheButtonDoes) {
+    open();
+    ASSERT_TRUE(tester.tap(find("delete_data_button")));
+    tester.advance(0.5);
+    ASSERT_TRUE(tester.tap(find("delete_edit")));
+    engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+    keys->insertText("delet");
+    keys->insertText("x");
+    keys->keyPressed(engine::KeyCode::Backspace);
+    keys->insertText("e");
+    EXPECT_EQ(deletionsSent(), 0u);
+    keys->keyPressed(engine::KeyCode::Enter);
     EXPECT_EQ(deletionsSent(), 1u);
 }
 
