@@ -152,6 +152,12 @@ constexpr unsigned kArrowLoops = 100000;
 constexpr const char* kNoChipsTitle = "Not Enough Chips";
 constexpr const char* kNoChipsMessage = "You do not have enough Bingo Chips.\nGo and get some now!";
 constexpr const char* kNoChipsButton = "OK";
+// The server refused the start (chips it counts otherwise, a room not open, no tournament round
+// left): its reason, and the choice is open again.
+constexpr const char* kRefusedTitle = "Round Not Started";
+constexpr const char* kRefusedButton = "OK";
+constexpr const char* kUnreadableStart =
+    "The server's answer could not be read.\nPlease try again.";
 
 // The start request.
 constexpr const char* kStartPath = "/user_new/getGameInfo";
@@ -739,10 +745,24 @@ void CardSelectScene::onHttpRequestCompleted_StartGame(engine::HttpClient*,
         return;
     }
     if (!answer.accepted()) {
-        // The round will not start: the choice stays locked, and the lobby button now leaves at
-        // once (it would otherwise stay dead, the wait for the answer never ending).
-        startFailed_ = true;
+        // The round will not start: the player hears why, sees the balances it was judged on
+        // and may choose again (or leave at once).
+        UserData* user = UserData::getInstance();
+        user->refreshWithResponsePacket(answer.packet());
+        user->refreshNumber();
+        refreshCounts();
+        if (Node* check =
+                getContentRoot()->getChildByName("card_choice_" + itoa(selectedCardCount_))) {
+            if (Node* mark = check->getChildByName("card_check")) mark->removeFromParent();
+        }
+        selectedCardCount_ = 0;
+        choiceInProgress_ = false;
         stopIndicator();
+        const std::string reason =
+            answer.outcome() == ServerAnswer::Outcome::Refused && !answer.message().empty()
+                ? answer.message()
+                : std::string(kUnreadableStart);
+        showAlert(kRefusedTitle, reason, kRefusedButton, nullptr, true, true);
         return;
     }
     UserData* user = UserData::getInstance();
@@ -812,7 +832,7 @@ void CardSelectScene::refreshClock() {
 
 void CardSelectScene::menuActionLobby() {
     if (leaving_) return;
-    if (!choiceInProgress_ || startFailed_) {
+    if (!choiceInProgress_) {
         goToLobby();
         return;
     }
