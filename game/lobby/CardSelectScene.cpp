@@ -9,6 +9,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/draw/TextureCache.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -687,6 +688,13 @@ void CardSelectScene::showTutorialChoice() {
 }
 
 void CardSelectScene::showReviewPrompt() {
+    // Asked on entry only, before the choices have grown in, so it never lands under a finger
+    // meant for them; and never over another popup (the winning patterns of a special room or
+    // the tournament, a dialog): then it waits for a later entry, as after LATER.
+    if (getChildByName("pattern_popup") || getChildByName("dialog") ||
+        getChildByName("tutorial_choice_layer") ||
+        engine::Director::getInstance()->getEventDispatcher()->isTouchActive(0))
+        return;
     engine::UserDefault* store = engine::UserDefault::getInstance();
     if (store->getIntegerForKey(kPlayCountKey, 0) <= kReviewAfterRounds) return;
     if (store->getBoolForKey(kDidReviewKey, false)) return;

@@ -696,6 +696,43 @@ TEST_F(CardSelectSceneTest, TheRatingPromptComesOnAboutOneEntryInFiveUntilItIsAc
     EXPECT_EQ(tester.findByText("Rate this game!"), nullptr);
 }
 
+// The prompt came over other popups and once took the tap meant for a card choice: it comes on
+// entry before any choice can be tapped, and never over another popup.
+TEST_F(CardSelectSceneTest, TheRatingPromptNeverCoversAPopupNorTakesATapMeantForAChoice) {
+    store().setIntegerForKey("playcount", 5);
+    store().setBoolForKey("didTutorial", true);
+    store().setBoolForKey("didReview", false);
+    struct Case {
+        const char* room;
+        int roomCode, mode;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"a theme", 3, kModeNormal, true},
+        {"the tournament (its patterns open at once)", 10000, kModeTournament, false},
+        {"the first special room", 20000, kModeSpecial1, false},
+        {"the second special room", 20001, kModeSpecial2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        random->draws = {0};  // a draw that shows it
+        open(c.roomCode, c.mode);
+        ASSERT_EQ(tester.findByText("Rate this game!") != nullptr, c.prompt);
+        if (!c.prompt) {
+            ASSERT_NE(tester.findByName("pattern_popup"), nullptr) << "the top popup stays so";
+            continue;
+        }
+        // When it shows, no choice has grown in yet: no finger is on its way to one.
+        for (int cards = 1; cards <= 4; ++cards)
+            EXPECT_EQ(tester.findByName("card_choice_" + std::to_string(cards))->getScale(), 0);
+        ASSERT_TRUE(tapDialog("dialog_cancel"));
+        tester.advance(1.5);
+        ASSERT_TRUE(choose(1)) << "answered, it leaves every choice to the player";
+        EXPECT_EQ(http->unansweredCount(), 1u);
+        answerStart(200, answerWithChips(100));
+    }
+}
+
 TEST_F(CardSelectSceneTest, ThePatternSheetLivesAsLongAsTheScene) {
     auto* frames = engine::SpriteFrameCache::getInstance();
     open(0);
