@@ -85,6 +85,9 @@ constexpr const char* kSupportText =
 constexpr const char* kVersionText = "v ";
 constexpr const char* kDeleteDataText = "Delete Data";
 constexpr const char* kPrivacyText = "Privacy Policy";
+// When no browser took the page: where it is, to open by hand.
+constexpr const char* kPrivacyNotOpened = "No browser opened the page. You can read it at:\n";
+constexpr const char* kPrivacyNotOpenedButton = "OK";
 constexpr const char* kNoSocialLogin = "FB";
 
 // ---- The switches in the store ----
@@ -411,7 +414,11 @@ void SettingsLayer::menuActionNotification(Button* toggle) {
 }
 
 void SettingsLayer::menuActionPrivacy() {
-    NativeHelper::openURL(privacyUrl());
+    const std::string url = privacyUrl();
+    // No browser took it (none on this desktop, or the opener failed): say where the page is.
+    if (!NativeHelper::openURL(url))
+        showAlert(kPrivacyText, kPrivacyNotOpened + url, kPrivacyNotOpenedButton, nullptr, false,
+                  true);
 }
 
 std::string SettingsLayer::privacyUrl() {

@@ -354,6 +354,25 @@ TEST_F(SettingsLayerTest, PrivacyOpensThePageUnderTheServerBaseUrl) {
     EXPECT_EQ(SettingsLayer::privacyUrl(), "http://127.0.0.1:8080/Ovantis/privacy?p=google");
 }
 
+// With no browser the link went nowhere and nothing was said: the player learns where it is.
+TEST_F(SettingsLayerTest, APrivacyPageNoBrowserOpenedIsShownAsItsAddress) {
+    RequestEnvelope::setBaseUrl("http://127.0.0.1:8080/Ovantis");
+    host->setOpensUrls(false);
+    open();
+    ASSERT_TRUE(tester.tap(find("privacy_button")));
+    EXPECT_EQ(text("dialog_title"), "Privacy Policy");
+    EXPECT_EQ(text("dialog_message"),
+              "No browser opened the page. You can read it at:\n"
+              "http://127.0.0.1:8080/Ovantis/privacy?p=google");
+    tester.advance(0.4);
+    ASSERT_TRUE(tester.tap(find("dialog_button")));
+    EXPECT_EQ(find("dialog"), nullptr);
+    host->setOpensUrls(true);
+    ASSERT_TRUE(tester.tap(find("privacy_button")));
+    EXPECT_EQ(find("dialog"), nullptr) << "opened: nothing to say";
+    RequestEnvelope::setBaseUrl("");
+}
+
 TEST_F(SettingsLayerTest, CloseRunsTheCallbackOnceAndRemovesThePopup) {
     open();
     engine::RefPtr<SettingsLayer> held = settings;
