@@ -86,7 +86,7 @@ constexpr const char* kVersionText = "v ";
 constexpr const char* kDeleteDataText = "Delete Data";
 constexpr const char* kPrivacyText = "Privacy Policy";
 // When no browser took the page: where it is, to open by hand.
-constexpr const char* kPrivacyNotOpened = "No browser opened the page. You can read it at:\n";
+constexpr const char* kPrivacyNotOpened = "No browser opened the page.\nYou can read it at:\n";
 constexpr const char* kPrivacyNotOpenedButton = "OK";
 constexpr const char* kNoSocialLogin = "FB";
 
@@ -415,10 +415,12 @@ void SettingsLayer::menuActionNotification(Button* toggle) {
 
 void SettingsLayer::menuActionPrivacy() {
     const std::string url = privacyUrl();
-    // No browser took it (none on this desktop, or the opener failed): say where the page is.
+    // No browser took it (none on this desktop, or the opener failed): say where the page is,
+    // broken after the server's address so the message does not wrap it at any letter.
     if (!NativeHelper::openURL(url))
-        showAlert(kPrivacyText, kPrivacyNotOpened + url, kPrivacyNotOpenedButton, nullptr, false,
-                  true);
+        showAlert(kPrivacyText,
+                  kPrivacyNotOpened + RequestEnvelope::baseUrl() + "\n" + kPrivacyPath,
+                  kPrivacyNotOpenedButton, nullptr, false, true);
 }
 
 std::string SettingsLayer::privacyUrl() {

@@ -362,8 +362,8 @@ TEST_F(SettingsLayerTest, APrivacyPageNoBrowserOpenedIsShownAsItsAddress) {
     ASSERT_TRUE(tester.tap(find("privacy_button")));
     EXPECT_EQ(text("dialog_title"), "Privacy Policy");
     EXPECT_EQ(text("dialog_message"),
-              "No browser opened the page. You can read it at:\n"
-              "http://127.0.0.1:8080/Ovantis/privacy?p=google");
+              "No browser opened the page.\nYou can read it at:\n"
+              "http://127.0.0.1:8080/Ovantis\n/privacy?p=google");
     tester.advance(0.4);
     ASSERT_TRUE(tester.tap(find("dialog_button")));
     EXPECT_EQ(find("dialog"), nullptr);
