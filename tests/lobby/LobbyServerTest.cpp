@@ -376,6 +376,18 @@ TEST_F(LobbyServerTest, ARefusedStartSaysWhyShowsTheServersBalancesAndLetsThePla
     ASSERT_TRUE(tester.tap("card_choice_1"));
     ASSERT_TRUE(runUntil([&] { return shows("countdown_label"); })) << "1 card is left to pay";
     EXPECT_EQ(chips(), 0) << "5 less the 4 owed and the 1 card";
+
+    // A purchase before the round: the server's record (1 chip) has not booked the card yet, the
+    // balance shown keeps it paid (it showed 1, and the round then let the player change a card
+    // the server refused to book).
+    ASSERT_TRUE(tester.tap("shop_button"));
+    ASSERT_TRUE(tapWhenShown("pack_1"));
+    ASSERT_TRUE(runUntil([&] { return logged("/user_new/setBuyItems 200 0") == 1; })) << log();
+    tester.frame();
+    EXPECT_EQ(chips(), 0) << "the card stays paid through the purchase";
+    EXPECT_EQ(server::testing::GameServer::fields(
+                  admin({"user", "show", std::to_string(userId())}))["chips"],
+              "1");
 }
 
 }  // namespace
