@@ -257,6 +257,7 @@ TEST(RoundPayments, EveryRecordReceivedWhileOpenIsTakenNetOfThem) {
     user->signIn(answerWith(75, 4, 1).get());
     EXPECT_FALSE(user->hasOpenRoundPayments());
     EXPECT_EQ(user->getUserPacket()->chips, 75);
+    engine::AutoreleasePool::current().clear();  // no frame ends here to release the answers
 }
 
 engine::HttpResponse* response(bool answered, long status, const std::string& body) {
@@ -304,6 +305,7 @@ TEST(PurchaseEnd, OneJudgementOfEveryWayAPurchaseEnds) {
         EXPECT_EQ(end.answer.packet() != nullptr,
                   c.kind == PurchaseEnd::Kind::Completed || std::string(c.what) == "a refusal");
     }
+    engine::AutoreleasePool::current().clear();
 }
 
 }  // namespace
