@@ -109,8 +109,12 @@ public:
     // its chests) only with the round's result, so every record it sends meanwhile is short of
     // them. From the accepted start to the result's answer they are kept here and taken off
     // every record received, so no answer gives the player back what the round has spent.
-    // Opens them with the cards' cost, already taken off the record; a round opened again
-    // forgets the payments of the one before (the server has charged that one by then).
+    // A round left without its result (card selection left after the start) keeps them open:
+    // the server charges its cards at the next start, so what the player can spend meanwhile
+    // stays net of them. A start accepted opens them afresh (its record has that round charged),
+    // a sign-in closes them (its record is taken as it is).
+    // Opens them with an amount of chips kept (the cards' cost, when the record does not show it
+    // paid yet).
     void openRoundPayments(int cardsCost);
     // Takes `amount` off a balance of the record and, while the payments are open, keeps it.
     void spendInRound(int UserPacket::*balance, int amount);

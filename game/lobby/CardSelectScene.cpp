@@ -825,7 +825,6 @@ void CardSelectScene::refreshClock() {
     if (countdown_ >= 1 && countdown_ <= kCountdownSoundFrom) playEffectSound(kCountdownSound);
     if (countdown_ == 0) {
         leaving_ = true;
-        toRound_ = true;
         Navigation::goToRound(roomCode_, selectedCardCount_);
         return;
     }
@@ -1012,9 +1011,6 @@ void CardSelectScene::showWinningPattern() {
 }
 
 void CardSelectScene::onExit() {
-    // Left for the lobby after the start was accepted: the server charges the cards at the next
-    // start. Into the round, the round holds the payments.
-    if (!toRound_) UserData::getInstance()->closeRoundPayments();
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kPatternSheet);
     engine::TextureCache::getInstance()->removeTextureForKey(kPatternTexture);
     Common::onExit();

@@ -79,7 +79,6 @@ private:
     // leaves at once.
     // A scene change has been asked for; the countdown stops so it cannot ask for a second one.
     bool leaving_ = false;
-    bool toRound_ = false;  // left for the round, which holds the payments from then
     engine::RefPtr<engine::Label> countdownLabel_;
     engine::RefPtr<engine::Label> powerCountLabel_;
     engine::RefPtr<engine::Label> keyCountLabel_;

@@ -356,8 +356,6 @@ void GameScene::showReadyGo() {
 
 void GameScene::onExit() {
     engine::Application::getInstance()->setKeepScreenOn(false);
-    // A round left without its result: the server charges it at the next start.
-    UserData::getInstance()->closeRoundPayments();
     ballTray_.clear();
     cards_.clear();
     engine::SpriteFrameCache::getInstance()->removeSpriteFramesFromFile(kGameSheet);

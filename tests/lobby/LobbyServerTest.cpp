@@ -370,8 +370,8 @@ TEST_F(LobbyServerTest, ARefusedStartSaysWhyShowsTheServersBalancesAndLetsThePla
     refusedWith(select, 1, "5");
     EXPECT_EQ(tester.findByName("dialog_message")->getString(),
               "You do not have enough Bingo Chips: the round you left unfinished still costs 4.");
-    EXPECT_EQ(chips(), 5) << "the server's balance, not the one shown before";
-    EXPECT_EQ(shown(), stored());
+    EXPECT_EQ(chips(), 1) << "what the server leaves to spend: its 5 less the 4 owed, not the "
+                             "balance shown before";
     ASSERT_TRUE(tapWhenShown("dialog_button"));
     ASSERT_TRUE(tester.tap("card_choice_1"));
     ASSERT_TRUE(runUntil([&] { return shows("countdown_label"); })) << "1 card is left to pay";

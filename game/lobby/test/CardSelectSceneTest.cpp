@@ -293,6 +293,7 @@ TEST_F(CardSelectSceneTest, ARefusedStartSaysWhyShowsTheServersBalanceAndOpensTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         asked.clear();
+        UserData::getInstance()->closeRoundPayments();  // the last case's round is not owed
         record().chips = 100;
         open(0);
         settle();
@@ -321,6 +322,7 @@ TEST_F(CardSelectSceneTest, ARefusedStartSaysWhyShowsTheServersBalanceAndOpensTh
     }
     // Refused, the lobby button leaves at once.
     asked.clear();
+    UserData::getInstance()->closeRoundPayments();
     record().chips = 100;
     open(0);
     settle();
