@@ -57,8 +57,112 @@ void EventDispatcher::releaseListener(EventListenerTouchOneByOne* listener) {
     }
 }
 
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListenerKeyboard* listener,
+                                                             Node* node) {
+    if (!listener || !node) return;
+    if (listener->node_) {
+        log::warn("EventDispatcher: a listener belongs to one node; ignored");
+        return;
+    }
+    listener->node_ = node;
+    keysByNode_[node].emplace_back(listener);
+}
+
+void EventDispatcher::removeEventListener(EventListenerKeyboard* listener) {
+    if (!listener || !listener->node_) return;
+    auto it = keysByNode_.find(listener->node_);
+    listener->node_ = nullptr;
+    if (it == keysByNode_.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), RefPtr<EventListenerKeyboard>(listener)),
+               list.end());
+    if (list.empty()) keysByNode_.erase(it);
+}
+
+void EventDispatcher::collectKeyNodes(Node* node, std::vector<Node*>& nodes) {
+    node->sortAllChildren();
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        collectKeyNodes(children[i], nodes);
+    if (keysByNode_.count(node)) nodes.push_back(node);
+    for (; i < children.size(); ++i) collectKeyNodes(children[i], nodes);
+}
+
+bool EventDispatcher::keyPressed(KeyCode key) {
+    if (textTarget_) {
+        TextInputTarget* target = textTarget_;
+        switch (key) {
+            case KeyCode::Enter:
+                target->sendReturn();
+                break;
+            case KeyCode::Backspace:
+                target->deleteBackward();
+                break;
+            case KeyCode::Back:
+                target->closeKeyboard();
+                break;
+        }
+        return true;
+    }
+    if (!enabled_ || Director::getInstance()->isInTransition() || keysByNode_.empty()) return false;
+    Scene* root = Director::getInstance()->getRunningScene();
+    if (!root) return false;
+    std::vector<Node*> nodes;
+    collectKeyNodes(root, nodes);
+    // Held while the handlers run: a handler may remove its own popup or any other.
+    std::vector<RefPtr<Node>> held(nodes.begin(), nodes.end());
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        Node* node = it->get();
+        if (!isShown(node)) continue;
+        auto found = keysByNode_.find(node);
+        if (found == keysByNode_.end()) continue;
+        std::vector<RefPtr<EventListenerKeyboard>> listeners = found->second;
+        for (auto& listener : listeners) {
+            if (listener->node_ != node || !listener->onKeyPressed) continue;
+            auto handler = listener->onKeyPressed;
+            if (handler(key)) return true;
+        }
+    }
+    return false;
+}
+
+void EventDispatcher::insertText(const std::string& text) {
+    if (textTarget_ && !text.empty()) textTarget_->insertText(text);
+}
+
+void EventDispatcher::setComposition(const std::string& text) {
+    if (textTarget_) textTarget_->setComposition(text);
+}
+
+void EventDispatcher::setTextInputTarget(TextInputTarget* target) {
+    if (target == textTarget_) return;
+    const bool was = textTarget_ != nullptr;
+    if (TextInputTarget* previous = textTarget_) {
+        textTarget_ = nullptr;  // its closing clears nothing more
+        previous->closeKeyboard();
+    }
+    textTarget_ = target;
+    if (textInputHandler_ && was != (target != nullptr)) textInputHandler_(target != nullptr);
+}
+
+void EventDispatcher::clearTextInputTarget(TextInputTarget* target) {
+    if (!target || target != textTarget_) return;
+    textTarget_ = nullptr;
+    if (textInputHandler_) textInputHandler_(false);
+}
+
+void EventDispatcher::setTextInputHandler(std::function<void(bool taking)> handler) {
+    textInputHandler_ = std::move(handler);
+    if (textInputHandler_) textInputHandler_(textTarget_ != nullptr);
+}
+
 void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) {
     if (!node) return;
+    if (auto keys = keysByNode_.find(node); keys != keysByNode_.end()) {
+        for (auto& listener : keys->second) listener->node_ = nullptr;
+        keysByNode_.erase(keys);
+    }
     if (node->touchListeners_ > 0) {
         auto it = byNode_.find(node);
         if (it != byNode_.end()) {
@@ -78,6 +182,9 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
 }
 
 void EventDispatcher::removeAllEventListeners() {
+    for (auto& [node, list] : keysByNode_)
+        for (auto& listener : list) listener->node_ = nullptr;
+    keysByNode_.clear();
     auto all = std::move(byNode_);
     byNode_.clear();
     for (auto& [node, list] : all) {

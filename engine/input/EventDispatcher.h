@@ -1,6 +1,8 @@
-// The touch dispatcher, owned by the director and fed by the backend with touches in design
-// coordinates. Listeners hear a new touch topmost first (the reverse of drawing order), and only
-// while their node is running and visible along its ancestors.
+// The input dispatcher, owned by the director and fed by the backend: touches in design
+// coordinates, keys and typed text. Listeners hear a new touch or a key topmost first (the
+// reverse of drawing order), and only while their node is running and visible along its
+// ancestors. Typed text goes to the one text input target, which also takes Enter, Backspace
+// and the back key while it is there.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include <functional>
+#include <string>
 #include "engine/base/Geometry.h"
+
 #include "engine/base/Ref.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/input/Touch.h"
 
@@ -26,6 +32,9 @@ public:
     // goes away when the node dies. A listener belongs to one node.
     void addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne* listener, Node* node);
     void removeEventListener(EventListenerTouchOneByOne* listener);
+    // A keyboard listener belongs to one node too, and goes away with it.
+    void addEventListenerWithSceneGraphPriority(EventListenerKeyboard* listener, Node* node);
+    void removeEventListener(EventListenerKeyboard* listener);
     void removeEventListenersForTarget(Node* node, bool recursive = false);
     void removeAllEventListeners();
     std::size_t getListenerCount() const { return listenerCount_; }
@@ -44,6 +53,22 @@ public:
     void cancelAllTouches();
     bool isTouchActive(int id) const { return active_.count(id) != 0; }
 
+    // ---- Keys and text ----
+    // A key pressed: the text input target's while there is one (Enter returns, Backspace
+    // deletes, the back key ends the editing), otherwise the keyboard listeners', topmost first.
+    // True when something took it.
+    bool keyPressed(KeyCode key);
+    // Typed (committed) text and the composition in progress go to the target, if any.
+    void insertText(const std::string& text);
+    void setComposition(const std::string& text);
+    // The target taking text from now on; a different one before it is closed first. The
+    // text-input handler hears whether text is taken (a backend opens or closes its keyboard).
+    void setTextInputTarget(TextInputTarget* target);
+    // Called by a target that stops taking text; nothing when it is not the target.
+    void clearTextInputTarget(TextInputTarget* target);
+    TextInputTarget* getTextInputTarget() const { return textTarget_; }
+    void setTextInputHandler(std::function<void(bool taking)> handler);
+
 private:
     enum class Phase { Moved, Ended, Cancelled };
     struct ActiveTouch {
@@ -61,6 +86,10 @@ private:
     void releaseListener(EventListenerTouchOneByOne* listener);
 
     std::unordered_map<const Node*, std::vector<EventListenerTouchOneByOne*>> byNode_;  // retained
+    std::unordered_map<const Node*, std::vector<RefPtr<EventListenerKeyboard>>> keysByNode_;
+    void collectKeyNodes(Node* node, std::vector<Node*>& nodes);
+    TextInputTarget* textTarget_ = nullptr;
+    std::function<void(bool)> textInputHandler_;
     int dispatching_ = 0;
     std::vector<EventListenerTouchOneByOne*> retired_;  // removed during a dispatch, still retained
     std::size_t listenerCount_ = 0;

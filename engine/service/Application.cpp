@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/base/Log.h"
 
@@ -119,6 +121,20 @@ bool DesktopApplication::openURL(const std::string& url) {
         log::warn("cannot open " + printable(url) + ": cannot start " + opener_ + ": " +
                   std::strerror(error));
         return false;
+    }
+    // The opener's verdict: a quick failure means no program took the URL.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kOpenerVerdictSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+            log::warn("cannot open " + printable(url) + ": " + opener_ + " failed");
+            return false;
+        }
+        if (done < 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     children_.push_back(child);
     return true;

@@ -37,9 +37,13 @@ private:
 };
 
 // Opens URLs with the desktop's opener (xdg-open), started directly with the URL as its one
-// argument: no shell ever reads the URL.
+// argument: no shell ever reads the URL. An opener that cannot start, or that ends within
+// kOpenerVerdictSeconds with a failure (xdg-open with no browser to hand the URL to), makes
+// openURL false, so the caller can say where the page is; one still running then, or ending
+// well, has taken the URL.
 class DesktopApplication : public Application {
 public:
+    static constexpr double kOpenerVerdictSeconds = 0.5;
     explicit DesktopApplication(std::string opener = "xdg-open") : opener_(std::move(opener)) {}
     ~DesktopApplication() override;
     bool openURL(const std::string& url) override;

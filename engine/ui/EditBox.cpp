@@ -2,6 +2,7 @@
 #include "engine/ui/EditBox.h"
 
 #include "engine/draw/FontLibrary.h"
+#include "engine/input/EventDispatcher.h"
 
 namespace engine {
 
@@ -68,10 +69,11 @@ void EditBox::refresh() {
     const Size& size = getContentSize();
     std::string shown = text_;
     if (inputFlag_ == InputFlag::PASSWORD) shown.assign(decodeUtf8(text_).size(), '*');
+    shown += composition_;
     textLabel_->setString(shown);
     placeholderLabel_->setString(placeholder_);
-    textLabel_->setVisible(!text_.empty());
-    placeholderLabel_->setVisible(text_.empty());
+    textLabel_->setVisible(!shown.empty());
+    placeholderLabel_->setVisible(shown.empty());
     for (Label* label : {textLabel_.get(), placeholderLabel_.get()})
         label->setPosition(kTextInset, size.height / 2);
     background_->setPreferredSize(size);
@@ -152,15 +154,35 @@ void EditBox::onTouchEnded(Touch* touch) {
     if (inside) openKeyboard();
 }
 
+EditBox::~EditBox() {
+    getEventDispatcher()->clearTextInputTarget(this);
+}
+
+void EditBox::onExit() {
+    closeKeyboard();
+    Widget::onExit();
+}
+
 void EditBox::openKeyboard() {
     if (editing_ || !isEnabled()) return;
     editing_ = true;
+    getEventDispatcher()->setTextInputTarget(this);
     fire(EventType::EDITING_DID_BEGIN);
+}
+
+void EditBox::setComposition(const std::string& text) {
+    if (!editing_) return;
+    std::string oneLine;
+    for (char c : text)
+        if (c != '\n' && c != '\r') oneLine += c;
+    composition_ = oneLine;
+    refresh();
 }
 
 void EditBox::insertText(const std::string& text) {
     if (!editing_) openKeyboard();
     if (!editing_) return;
+    composition_.clear();
     std::string before = text_;
     setText(text_ + text);
     if (text_ != before) fire(EventType::TEXT_CHANGED);
@@ -185,6 +207,9 @@ void EditBox::sendReturn() {
 void EditBox::closeKeyboard() {
     if (!editing_) return;
     editing_ = false;
+    composition_.clear();
+    refresh();
+    getEventDispatcher()->clearTextInputTarget(this);
     fire(EventType::EDITING_DID_END);
 }
 

@@ -1,8 +1,10 @@
 // A single-line text field on a nine-slice background: its text, a placeholder shown while the
 // text is empty (with its own font and colour), the text's font, size and colour, and a maximum
-// length in characters. There is no keyboard headless: a tap starts editing, and the player's
-// typing arrives through insertText, deleteBackward and sendReturn (a test calls them), which
-// tell the delegate or the callback. setText changes the text without telling anyone.
+// length in characters. A tap starts editing: the box becomes the event dispatcher's text input
+// target (the backend opens its keyboard), and the player's typing arrives through insertText,
+// deleteBackward and sendReturn (from the backend's text and key events, or a test), which tell
+// the delegate or the callback. Editing ends with Enter, the back key, another box taking the
+// text, or the box leaving the screen. setText changes the text without telling anyone.
 #pragma once
 
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "engine/draw/Label.h"
 #include "engine/draw/Scale9Sprite.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
@@ -26,7 +29,7 @@ public:
     virtual void editBoxReturn(EditBox* editBox) = 0;
 };
 
-class EditBox : public Widget {
+class EditBox : public Widget, public TextInputTarget {
 public:
     enum class InputMode { ANY, EMAIL_ADDRESS, NUMERIC, PHONE_NUMBER, URL, DECIMAL, SINGLE_LINE };
     enum class InputFlag {
@@ -87,13 +90,16 @@ public:
     void openKeyboard();
     bool isEditing() const { return editing_; }
     // Typing: appends what fits under the maximum length (text changed, when anything did).
-    void insertText(const std::string& text);
+    void insertText(const std::string& text) override;
+    // Shown after the text until it is committed (insertText) or given up (empty).
+    void setComposition(const std::string& text) override;
     // Deletes the last character.
-    void deleteBackward();
+    void deleteBackward() override;
     // The return key: return, then editing ends.
-    void sendReturn();
+    void sendReturn() override;
     // Editing ends without return (the player tapped elsewhere).
-    void closeKeyboard();
+    void closeKeyboard() override;
+    void onExit() override;
 
     // What is shown: the text label (or the placeholder label while the text is empty).
     const Label* getTextLabel() const { return textLabel_.get(); }
@@ -101,6 +107,7 @@ public:
     const Scale9Sprite* getBackground() const { return background_.get(); }
 
 protected:
+    ~EditBox() override;
     void onTouchEnded(Touch* touch) override;
 
 private:
@@ -110,7 +117,7 @@ private:
 
     RefPtr<Scale9Sprite> background_;
     RefPtr<Label> textLabel_, placeholderLabel_;
-    std::string text_, placeholder_;
+    std::string text_, placeholder_, composition_;
     std::string fontName_, placeholderFont_;
     float fontSize_ = 20, placeholderSize_ = 20;
     int maxLength_ = 0;

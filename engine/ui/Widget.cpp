@@ -47,6 +47,16 @@ bool Widget::isSwallowTouches() const {
     return listener_ && listener_->isSwallowTouches();
 }
 
+bool Widget::activate() {
+    if (!isTouchable()) return false;
+    RefPtr<Widget> keep = this;
+    if (clickCallback_) {
+        ClickCallback click = clickCallback_;  // the click may replace or remove its handler
+        click(this);
+    }
+    return true;
+}
+
 bool Widget::isTouchable() const {
     if (!enabled_ || !touchEnabled_ || !isRunning()) return false;
     for (const Node* n = this; n; n = n->getParent()) {

@@ -51,6 +51,9 @@ public:
 
     // Whether this widget and its ancestors are enabled, visible and running.
     bool isTouchable() const;
+    // A press made without a touch (a key that stands for the widget): the click runs as a
+    // released press would run it. False, and nothing runs, when the widget is not touchable.
+    bool activate();
 
 protected:
     ~Widget() override;

@@ -8,6 +8,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrame.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
@@ -19,6 +20,7 @@
 #include "game/account/PictureFiles.h"
 #include "game/account/StaticVars.h"
 #include "game/account/StoredKeys.h"
+#include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
@@ -61,6 +63,8 @@ constexpr Color4B kButtonOutline{64, 64, 64, 128};
 constexpr int kButtonOutlineWidth = 2;
 constexpr float kPressedShrink = -0.1f;
 constexpr const char* kCloseText = "CLOSE";
+// A purchase refused by a server that gave no reason (or an answer that cannot be read).
+constexpr const char* kPurchaseUnreadMessage = "The server did not take the purchase.";
 constexpr const char* kOkText = "OK";
 constexpr const char* kCancelText = "CANCEL";
 
@@ -220,6 +224,7 @@ LayerColor* Common::showAlert(const std::string& title, const std::string& messa
             if (removeOnClose) removeDialog(dim);
             if (answer) answer();
         });
+    pressOnBackKey(button);
     frame->addChild(button);
     return dim;
 }
@@ -266,6 +271,7 @@ LayerColor* Common::confirm(const std::string& title, const std::string& message
     };
     ok->addClickEventListener([answer](engine::Ref*) { answer(true); });
     cancel->addClickEventListener([answer](engine::Ref*) { answer(false); });
+    pressOnBackKey(cancel);
     return dim;
 }
 
@@ -388,6 +394,22 @@ Button* Common::createContinueButton(AlertCallback callback, const std::string& 
     return button;
 }
 
+void Common::onBackKey(Node* node, std::function<bool()> handler) {
+    if (!node || !handler) return;
+    auto* listener = engine::EventListenerKeyboard::create();
+    listener->onKeyPressed = [handler = std::move(handler)](engine::KeyCode key) {
+        if (key != engine::KeyCode::Back) return false;
+        auto take = handler;  // the handler may remove its node and this listener
+        return take();
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        listener, node);
+}
+
+void Common::pressOnBackKey(Button* button) {
+    onBackKey(button, [button] { return button->activate(); });
+}
+
 Button* Common::createCloseButton(AlertCallback callback) {
     Button* button = Button::create(kCloseButtonImage);
     button->setName("close_button");
@@ -398,6 +420,7 @@ Button* Common::createCloseButton(AlertCallback callback) {
         AlertCallback call = callback;  // the call may remove the button and this handler
         if (call) call();
     });
+    pressOnBackKey(button);  // Escape closes the popup as the button does
     return button;
 }
 
@@ -411,6 +434,7 @@ void modalLayer(Node* node) {
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         listener, node);
+    Common::onBackKey(node, [] { return true; });
 }
 
 void loadProfileImage(int pictureId, Sprite* sprite, float size) {
@@ -442,4 +466,74 @@ void loadProfileImage(int pictureId, Sprite* sprite, float size) {
                     [target, path, downloadedScale](bool saved) {
                         if (saved) showPictureFile(target.get(), path, downloadedScale);
                     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a purchase
+
+PurchaseEnd PurchaseEnd::judge(const engine::HttpResponse* response, int code) {
+    PurchaseEnd end;
+    end.code = code;
+    if (!response) {
+        end.kind = code >= 2 ? Kind::StoreRefused : Kind::Cancelled;
+        return end;
+    }
+    end.answer = ServerAnswer::accept(response);
+    switch (end.answer.outcome()) {
+        case ServerAnswer::Outcome::Failed:
+            end.kind = Kind::Failed;
+            break;
+        case ServerAnswer::Outcome::Unreadable:
+        case ServerAnswer::Outcome::Refused:
+            end.kind = Kind::Refused;
+            break;
+        case ServerAnswer::Outcome::Accepted:
+            end.kind = Kind::Completed;
+            break;
+    }
+    return end;
+}
+
+void PurchaseEnd::applyToPlayer(const PurchaseEnd& end) {
+    if (end.kind != Kind::Completed) return;
+    UserData* user = UserData::getInstance();
+    user->refreshWithResponsePacket(end.answer.packet());
+    user->refreshNumber();
+}
+
+void Common::endPurchase(const PurchaseEnd& end, std::function<void(ResponsePacket*)> completed) {
+    switch (end.kind) {
+        case PurchaseEnd::Kind::Cancelled:
+            stopIndicator();
+            return;
+        case PurchaseEnd::Kind::StoreRefused: {
+            const int code = end.code;
+            runAction(engine::Sequence::create(
+                engine::DelayTime::create(kPurchaseFailedDelay),
+                engine::CallFunc::create([this, code] {
+                    char message[96];
+                    std::snprintf(message, sizeof message, kPurchaseFailedMessage, code);
+                    showAlert(kPurchaseFailedTitle, message, kCloseText, nullptr, true, true);
+                    stopIndicator();
+                })));
+            return;
+        }
+        case PurchaseEnd::Kind::Failed:
+            showConnectionError();
+            stopIndicator();
+            return;
+        case PurchaseEnd::Kind::Refused: {
+            std::string message = end.answer.message();
+            if (message.empty()) message = kPurchaseUnreadMessage;
+            showAlert(kPurchaseFailedTitle, message, kCloseText, nullptr, true, true);
+            stopIndicator();
+            return;
+        }
+        case PurchaseEnd::Kind::Completed:
+            PurchaseEnd::applyToPlayer(end);
+            playEffectSound(kPurchaseSound);
+            stopIndicator();
+            if (completed) completed(end.answer.packet());
+            return;
+    }
 }

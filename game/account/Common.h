@@ -12,6 +12,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/scene/LayerColor.h"
+#include "game/net/RequestEnvelope.h"
 
 namespace engine {
 class Button;
@@ -20,6 +21,31 @@ class HttpRequest;
 class HttpResponse;
 class Sprite;
 }  // namespace engine
+
+class ResponsePacket;
+
+// What a purchase came to, judged alike by every screen that sells: a store purchase ends with
+// the host's code and, once the store took it, the server's answer to the purchase log; a coin
+// purchase ends with the server's answer alone (code 0).
+struct PurchaseEnd {
+    enum class Kind {
+        Cancelled,     // no answer and a code below 2: the player's own cancel, said to nobody
+        StoreRefused,  // no answer and a code of 2 or more (100: no purchasing on this host)
+        Failed,        // no usable HTTP answer from the server
+        Refused,       // the server refused it or sent what cannot be read
+        Completed,     // an accepted answer: its record is the player's now
+    };
+    Kind kind = Kind::Cancelled;
+    int code = 0;
+    ServerAnswer answer;
+
+    static PurchaseEnd judge(const engine::HttpResponse* response, int code);
+    // The answer of a coin purchase.
+    static PurchaseEnd judge(const engine::HttpResponse* response) { return judge(response, 0); }
+    // A Completed purchase's record goes to the player's record and the panel's numbers, whether
+    // or not a screen is left to show it.
+    static void applyToPlayer(const PurchaseEnd& end);
+};
 
 class Common : public engine::LayerColor {
 public:
@@ -63,6 +89,18 @@ public:
     static constexpr const char* kConnectionErrorTitle = "Connection Error!";
     static constexpr const char* kConnectionErrorMessage =
         "Internet connection is constantly\nrequired to play this game.";
+
+    // ---- The end of a purchase ----
+    // Applies a Completed purchase to the player, plays "sounds/buy_success.mp3" and calls
+    // `completed` with its packet; says every failure the one way (the connection alert, or
+    // "PURCHASE FAILED" with the store's code half a second later, or with the server's
+    // message); the player's own cancel says nothing. The busy indicator stops when the
+    // purchase's end is shown.
+    void endPurchase(const PurchaseEnd& end, std::function<void(ResponsePacket*)> completed);
+    static constexpr const char* kPurchaseFailedTitle = "PURCHASE FAILED";
+    static constexpr const char* kPurchaseFailedMessage = "Purchase has been failed: code #%d";
+    static constexpr float kPurchaseFailedDelay = 0.5f;
+    static constexpr const char* kPurchaseSound = "sounds/buy_success.mp3";
 
     // ---- Busy indicator: one at a time, centred on the content root, modal ----
     void startIndicator();
@@ -111,6 +149,14 @@ public:
     // pressed): plays the click, disables itself, then calls back. Named "close_button".
     static engine::Button* createCloseButton(AlertCallback callback);
 
+    // ---- The back key (a desktop's Escape, a phone's back button) ----
+    // Runs `handler` when the back key reaches `node` (topmost first, as touches do); the handler
+    // returns whether it took the key.
+    static void onBackKey(engine::Node* node, std::function<bool()> handler);
+    // The back key presses `button` as a tap would, while it can be tapped: a popup's close
+    // button, a dialog's only or cancelling button.
+    static void pressOnBackKey(engine::Button* button);
+
     // The gold titles of the light popups are edged dark brown: a white edge vanishes into the
     // frame and the gold alone reads poorly on it.
     static constexpr engine::Color4B kTitleOutline{110, 60, 10, 255};
@@ -141,7 +187,9 @@ private:
 };
 
 // Makes `node` swallow every touch while it is on screen: a listener at the node's place in the
-// drawing order claims each touch, so nothing below it hears one. It goes away with the node.
+// drawing order claims each touch, so nothing below it hears one; the back key is kept from what
+// lies below too (a popup's own close button, above its layer, hears it first). It goes away
+// with the node.
 void modalLayer(engine::Node* node);
 
 // Shows the built-in guest picture `pictureId` on `sprite` at `size` points: the packaged

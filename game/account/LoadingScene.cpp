@@ -344,7 +344,10 @@ void LoadingScene::onHttpRequestCompleted_Login(engine::HttpClient*,
     }
 
     // The indicator keeps running until the pictures are in.
-    UserData::getInstance()->refreshWithResponsePacket(packet);
+    UserData::getInstance()->signIn(packet);
+    // A sign-in comes back from no round: the lobby it leads to opens as itself, not as the
+    // way back from a tournament round played before it (Settings' LOGIN, a restart).
+    StaticVars::s_gameMode = kModeNormal;
     if (packet->event_notice) {
         if (!packet->event_notice->picture.empty()) loadEventImage(packet->event_notice->picture);
         StaticVars::s_eventPacket = std::make_shared<EventData>(*packet->event_notice);

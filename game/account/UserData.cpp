@@ -196,6 +196,34 @@ bool UserData::init() {
     return true;
 }
 
+void UserData::openRoundPayments(int cardsCost) {
+    roundPaymentsOpen_ = true;
+    roundPayments_.clear();
+    if (cardsCost > 0) roundPayments_.emplace_back(&UserPacket::chips, cardsCost);
+}
+
+void UserData::spendInRound(int UserPacket::*balance, int amount) {
+    if (userPacket_) (*userPacket_).*balance -= amount;
+    if (!roundPaymentsOpen_) return;
+    for (auto& [kept, sum] : roundPayments_)
+        if (kept == balance) {
+            sum += amount;
+            return;
+        }
+    roundPayments_.emplace_back(balance, amount);
+}
+
+void UserData::closeRoundPayments() {
+    roundPaymentsOpen_ = false;
+    roundPayments_.clear();
+}
+
+int UserData::roundPayment(int UserPacket::*balance) const {
+    for (const auto& [kept, sum] : roundPayments_)
+        if (kept == balance) return sum;
+    return 0;
+}
+
 void UserData::initRewardData() {
     const std::string zero = convertToEncString(0);
     for (std::string& counter : rewardData_.counters) counter = zero;
@@ -321,6 +349,8 @@ void UserData::refreshWithResponsePacket(ResponsePacket* packet) {
             const int64_t elapsed = current - clockBase_;
             user->bonus_date = aged(user->bonus_date, elapsed);
             user->tournament_rest_time = aged(user->tournament_rest_time, elapsed);
+        } else if (roundPaymentsOpen_) {
+            for (const auto& [balance, amount] : roundPayments_) (*user).*balance -= amount;
         }
         userPacket_ = user;
         clockBase_ = current;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -86,7 +87,14 @@ public:
     // Takes the user record, the non-empty collection tables and the configuration of an
     // accepted answer and redraws the panel. The countdowns of a record just received are taken
     // as sent; the clock base becomes now.
+    // While a round's payments are open, a record received is taken net of them.
     void refreshWithResponsePacket(ResponsePacket* packet);
+    // A sign-in's answer: taken as it is (a round left open is the server's to charge at the
+    // next start), so the open round's payments close first.
+    void signIn(ResponsePacket* packet) {
+        closeRoundPayments();
+        refreshWithResponsePacket(packet);
+    }
     // Redraws the panel's numbers from the current record (nothing without one).
     void refreshNumber();
     // Shows the social-login picture (downloading it when needed) or the placeholder. The
@@ -95,6 +103,26 @@ public:
     // Downloads a picture into the local picture folder and shows it on `sprite` when it is
     // still on screen; nothing when the file is there already or the URL ends in no plain name.
     void loadImage(const std::string& url, engine::Sprite* sprite);
+
+    // ---- The open round's payments ----
+    // The server books what a round spends (its cards, card changes, power items used, keys for
+    // its chests) only with the round's result, so every record it sends meanwhile is short of
+    // them. From the accepted start to the result's answer they are kept here and taken off
+    // every record received, so no answer gives the player back what the round has spent.
+    // A round left without its result (card selection left after the start) keeps them open:
+    // the server charges its cards at the next start, so what the player can spend meanwhile
+    // stays net of them. A start accepted opens them afresh (its record has that round charged),
+    // a sign-in closes them (its record is taken as it is).
+    // Opens them with an amount of chips kept (the cards' cost, when the record does not show it
+    // paid yet).
+    void openRoundPayments(int cardsCost);
+    // Takes `amount` off a balance of the record and, while the payments are open, keeps it.
+    void spendInRound(int UserPacket::*balance, int amount);
+    // The result's answer books them all: records are taken as they come again.
+    void closeRoundPayments();
+    bool hasOpenRoundPayments() const { return roundPaymentsOpen_; }
+    // What is kept for one balance (0 when nothing is, or the payments are closed).
+    int roundPayment(int UserPacket::*balance) const;
 
     // ---- The status panel ----
     Common* getStatusPan() const { return statusPan_.get(); }
@@ -156,6 +184,8 @@ private:
     engine::RefPtr<engine::ProgressTimer> expBar_;
     engine::RefPtr<engine::Label> nameLabel_;
     RewardData rewardData_;
+    bool roundPaymentsOpen_ = false;
+    std::vector<std::pair<int UserPacket::*, int>> roundPayments_;
     std::vector<CollectionFlags> collections_;
     std::vector<CollectionFlags> tournamentCollections_;
     std::vector<CollectionFlags> specialCollections_;

@@ -24,7 +24,7 @@ int bingoChipBalance() {
 
 void spendBingoChips(int chips) {
     UserData* user = UserData::getInstance();
-    if (user && user->getUserPacket()) user->getUserPacket()->chips -= chips;
+    if (user) user->spendInRound(&UserPacket::chips, chips);
 }
 
 uint32_t arc4random32() {

@@ -9,6 +9,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/draw/TextureCache.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
@@ -152,6 +153,12 @@ constexpr unsigned kArrowLoops = 100000;
 constexpr const char* kNoChipsTitle = "Not Enough Chips";
 constexpr const char* kNoChipsMessage = "You do not have enough Bingo Chips.\nGo and get some now!";
 constexpr const char* kNoChipsButton = "OK";
+// The server refused the start (chips it counts otherwise, a room not open, no tournament round
+// left): its reason, and the choice is open again.
+constexpr const char* kRefusedTitle = "Round Not Started";
+constexpr const char* kRefusedButton = "OK";
+constexpr const char* kUnreadableStart =
+    "The server's answer could not be read.\nPlease try again.";
 
 // The start request.
 constexpr const char* kStartPath = "/user_new/getGameInfo";
@@ -373,6 +380,7 @@ bool CardSelectScene::init(int roomCode) {
         playEffectSound(kClickSound);
         menuActionLobby();
     });
+    pressOnBackKey(lobby);
     root->addChild(lobby);
 
     Button* shop = Button::create(kShopImage);
@@ -680,6 +688,13 @@ void CardSelectScene::showTutorialChoice() {
 }
 
 void CardSelectScene::showReviewPrompt() {
+    // Asked on entry only, before the choices have grown in, so it never lands under a finger
+    // meant for them; and never over another popup (the winning patterns of a special room or
+    // the tournament, a dialog): then it waits for a later entry, as after LATER.
+    if (getChildByName("pattern_popup") || getChildByName("dialog") ||
+        getChildByName("tutorial_choice_layer") ||
+        engine::Director::getInstance()->getEventDispatcher()->isTouchActive(0))
+        return;
     engine::UserDefault* store = engine::UserDefault::getInstance();
     if (store->getIntegerForKey(kPlayCountKey, 0) <= kReviewAfterRounds) return;
     if (store->getBoolForKey(kDidReviewKey, false)) return;
@@ -738,17 +753,34 @@ void CardSelectScene::onHttpRequestCompleted_StartGame(engine::HttpClient*,
         return;
     }
     if (!answer.accepted()) {
-        // The round will not start: the choice stays locked, and the lobby button now leaves at
-        // once (it would otherwise stay dead, the wait for the answer never ending).
-        startFailed_ = true;
+        // The round will not start: the player hears why, sees the balances it was judged on
+        // and may choose again (or leave at once).
+        UserData* user = UserData::getInstance();
+        user->refreshWithResponsePacket(answer.packet());
+        user->refreshNumber();
+        refreshCounts();
+        if (Node* check =
+                getContentRoot()->getChildByName("card_choice_" + itoa(selectedCardCount_))) {
+            if (Node* mark = check->getChildByName("card_check")) mark->removeFromParent();
+        }
+        selectedCardCount_ = 0;
+        choiceInProgress_ = false;
         stopIndicator();
+        const std::string reason =
+            answer.outcome() == ServerAnswer::Outcome::Refused && !answer.message().empty()
+                ? answer.message()
+                : std::string(kUnreadableStart);
+        showAlert(kRefusedTitle, reason, kRefusedButton, nullptr, true, true);
         return;
     }
     UserData* user = UserData::getInstance();
+    // The start's record has every earlier round charged: it is taken as it is. The server
+    // charges these cards with the round's result; the balance shown drops now and stays down
+    // through every purchase until then.
+    user->openRoundPayments(0);
     user->refreshWithResponsePacket(answer.packet());
-    // The server charges the cards with the round's result; the balance shown drops now.
-    if (const std::shared_ptr<UserPacket>& record = user->getUserPacket())
-        record->chips -= roundCardsCost(StaticVars::s_gameMode, roomCode_, selectedCardCount_);
+    user->spendInRound(&UserPacket::chips,
+                       roundCardsCost(StaticVars::s_gameMode, roomCode_, selectedCardCount_));
     user->refreshNumber();
 
     refreshClock();
@@ -807,7 +839,7 @@ void CardSelectScene::refreshClock() {
 
 void CardSelectScene::menuActionLobby() {
     if (leaving_) return;
-    if (!choiceInProgress_ || startFailed_) {
+    if (!choiceInProgress_) {
         goToLobby();
         return;
     }

@@ -77,7 +77,6 @@ private:
     bool choiceInProgress_ = false;
     // The start answer was refused or unreadable: the round will not start, so the lobby button
     // leaves at once.
-    bool startFailed_ = false;
     // A scene change has been asked for; the countdown stops so it cannot ask for a second one.
     bool leaving_ = false;
     engine::RefPtr<engine::Label> countdownLabel_;

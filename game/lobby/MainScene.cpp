@@ -180,6 +180,10 @@ constexpr float kCountUpStep = 0.05f;
 
 // Events and promotions.
 constexpr const char* kEventPath = "/notice/checkEvent";
+// The EVENT button pressed while the server has no event (or its picture cannot be had).
+constexpr const char* kNoEventTitle = "EVENT";
+constexpr const char* kNoEventMessage = "There is no event right now.\nCome back soon!";
+constexpr const char* kNoEventButton = "OK";
 constexpr const char* kPlatform = "android_t";
 constexpr int kEventChance = 70;  // in every hundred entries
 constexpr const char* kEventPictureFolder = "images/EventImages/";
@@ -190,10 +194,6 @@ constexpr Size kDownloadSize{270, 78};
 constexpr float kDownloadUp = 64;
 constexpr float kCloseInset = 24;
 constexpr float kEventButtonTitleSize = 34;
-constexpr const char* kPurchaseFailedTitle = "PURCHASE FAILED";
-constexpr const char* kPurchaseFailedMessage = "Purchase has been failed: code #%d";
-constexpr float kPurchaseFailedDelay = 0.5f;
-constexpr const char* kBuySuccessSound = "sounds/buy_success.mp3";
 
 // The special rooms popup (positions inside its frame).
 constexpr int kSpecialZOrder = 100;
@@ -359,6 +359,9 @@ bool MainScene::init() {
                                Vec2(kEventFromTop.x, area.height - kEventFromTop.y), root);
     eventButton_->addClickEventListener([this](engine::Ref*) {
         playEffectSound(kClickSound);
+        // Asked by the player: an answer with nothing to show is said (the button stays, as
+        // the server is asked only when it is pressed, or now and then on entry).
+        sayWhenNoEvent_ = true;
         getEventData();
     });
 
@@ -829,15 +832,26 @@ void MainScene::getEventData() {
 
 void MainScene::onHttpRequestCompleted_CheckEvent(engine::HttpClient*,
                                                   engine::HttpResponse* response) {
+    const bool say = sayWhenNoEvent_;
+    sayWhenNoEvent_ = false;
     showPromotion();
     const ServerAnswer answer = ServerAnswer::accept(response);
     if (answer.accepted() && answer.packet()->event_notice) {
         StaticVars::s_eventPacket = std::make_shared<EventData>(*answer.packet()->event_notice);
-        loadImageAndDo(StaticVars::s_eventPacket->picture, [this](bool available) {
+        loadImageAndDo(StaticVars::s_eventPacket->picture, [this, say](bool available) {
             if (available) showEvent();
+            if (say && !getChildByName("event_popup")) sayNoEvent();
         });
+    } else if (say) {
+        sayNoEvent();
     }
     stopIndicator();
+}
+
+void MainScene::sayNoEvent() {
+    // Over a promotion just shown, the promotion says enough.
+    if (getChildByName("promotion_popup")) return;
+    showAlert(kNoEventTitle, kNoEventMessage, kNoEventButton, nullptr, false, true);
 }
 
 void MainScene::loadImageAndDo(const std::string& url, std::function<void(bool)> callback) {
@@ -954,41 +968,14 @@ void MainScene::showEvent() {
     }
 }
 
-void MainScene::onEventPurchase(engine::HttpClient* client, engine::HttpResponse* response,
-                                int code) {
-    if (!client && !response) {
-        if (code < 2) {  // cancelled by the player
-            stopIndicator();
-            return;
+void MainScene::onEventPurchase(engine::HttpClient*, engine::HttpResponse* response, int code) {
+    endPurchase(PurchaseEnd::judge(response, code), [this](ResponsePacket*) {
+        if (eventLayer_) {
+            eventLayer_->removeFromParent();
+            eventLayer_ = nullptr;
         }
-        runAction(engine::Sequence::create(
-            engine::DelayTime::create(kPurchaseFailedDelay), engine::CallFunc::create([this, code] {
-                showAlert(kPurchaseFailedTitle, format(kPurchaseFailedMessage, code), "CLOSE", {},
-                          true, true);
-                stopIndicator();
-            })));
-        return;
-    }
-    const ServerAnswer answer = ServerAnswer::accept(response);
-    if (answer.outcome() == ServerAnswer::Outcome::Failed) {
-        showConnectionError();
-        stopIndicator();
-        return;
-    }
-    if (!answer.accepted()) {
-        stopIndicator();
-        return;
-    }
-    UserData* user = UserData::getInstance();
-    user->refreshWithResponsePacket(answer.packet());
-    user->refreshNumber();
-    playEffectSound(kBuySuccessSound);
-    if (eventLayer_) {
-        eventLayer_->removeFromParent();
-        eventLayer_ = nullptr;
-    }
-    stopIndicator();
-    getEventData();
+        getEventData();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,6 +44,8 @@ public:
     void showBonus();
     // Asks the server for the current event; promotions and the event popup follow the answer.
     void getEventData();
+    // The EVENT button's answer had nothing to show: an alert says so.
+    void sayNoEvent();
     // One pop-up per promotion shown as a pop-up whose picture is cached, stacked in list order.
     void showPromotion();
     // The current event's popup with its store buttons, when its picture is cached.
@@ -91,4 +93,5 @@ private:
     // The "More Games" buttons, kept while listed.
     std::vector<engine::RefPtr<engine::Button>> promotionButtons_;
     engine::RefPtr<engine::LayerColor> eventLayer_;
+    bool sayWhenNoEvent_ = false;  // the event check in flight was asked by the player
 };

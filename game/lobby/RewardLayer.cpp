@@ -341,7 +341,7 @@ void RewardLayer::menuActionOpenAll(Button*) {
 
     playEffectSound(kOpenChestSound);
     openedChests_ = chests;
-    record->keys -= chests;
+    user->spendInRound(&UserPacket::keys, chests);
     keyBalance_->setNumber(record->keys);
 
     const ConfigData tuning = user->getConfigData() ? *user->getConfigData() : ConfigData{};

@@ -85,6 +85,9 @@ constexpr const char* kSupportText =
 constexpr const char* kVersionText = "v ";
 constexpr const char* kDeleteDataText = "Delete Data";
 constexpr const char* kPrivacyText = "Privacy Policy";
+// When no browser took the page: where it is, to open by hand.
+constexpr const char* kPrivacyNotOpened = "No browser opened the page.\nYou can read it at:\n";
+constexpr const char* kPrivacyNotOpenedButton = "OK";
 constexpr const char* kNoSocialLogin = "FB";
 
 // ---- The switches in the store ----
@@ -411,7 +414,13 @@ void SettingsLayer::menuActionNotification(Button* toggle) {
 }
 
 void SettingsLayer::menuActionPrivacy() {
-    NativeHelper::openURL(privacyUrl());
+    const std::string url = privacyUrl();
+    // No browser took it (none on this desktop, or the opener failed): say where the page is,
+    // broken after the server's address so the message does not wrap it at any letter.
+    if (!NativeHelper::openURL(url))
+        showAlert(kPrivacyText,
+                  kPrivacyNotOpened + RequestEnvelope::baseUrl() + "\n" + kPrivacyPath,
+                  kPrivacyNotOpenedButton, nullptr, false, true);
 }
 
 std::string SettingsLayer::privacyUrl() {
@@ -470,6 +479,12 @@ void SettingsLayer::showDeleteConfirm() {
     deleteText_->setPlaceholderFont(kBodyFont, kPlaceholderSize);
     deleteText_->setPlaceholderFontColor(kPlaceholderColor);
     deleteText_->setPosition(kEditBoxPos);
+    // Enter after the word confirms, as DELETE does.
+    deleteText_->addEventListener([this](engine::EditBox*, engine::EditBox::EventType type) {
+        if (type != engine::EditBox::EventType::RETURN) return;
+        playEffectSound(kClickSound);
+        menuActionDelete();
+    });
     frame->addChild(deleteText_.get());
 
     Button* remove = confirmButton(kPurpleButton, kDeleteTitle, "delete_button");

@@ -137,7 +137,6 @@ constexpr const char* kBoldFont = "fonts/Rubik-SemiBold.ttf";
 constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
 constexpr const char* kCaptionFont = "fonts/Macondo-Regular.ttf";
 constexpr const char* kClickSound = "sounds/click.mp3";
-constexpr const char* kBuySound = "sounds/buy_success.mp3";
 
 // ---- The frame ----
 constexpr uint8_t kBackdropOpacity = 127;
@@ -293,19 +292,10 @@ constexpr const char* kNotEnoughCoinsTitle = "Not Enough Coins";
 constexpr const char* kNotEnoughCoinsMessage =
     "You do not have enough Coins.\nGo and get some now!";
 constexpr const char* kOkText = "OK";
-constexpr const char* kPurchaseFailedTitle = "PURCHASE FAILED";
-constexpr const char* kPurchaseFailedMessage = "Purchase has been failed: code #%d";
-constexpr const char* kCloseText = "CLOSE";
-constexpr float kPurchaseFailedDelay = 0.5f;
-constexpr int kFirstRefusalCode = 2;  // 1 is the player's own cancel
 
 // The pulse of a count that rose: up, down, back.
 constexpr float kPulseScales[3] = {1.6f, 0.8f, 1.0f};
 constexpr float kPulseTimes[3] = {0.3f, 0.3f, 0.1f};
-
-// The round layer: the running scene's child with this tag, while a round is played.
-constexpr int kRoundTag = 1001;
-constexpr const char* kRoundTypeName = "GameScene";
 
 int tabIndex(ShopTab tab) {
     return static_cast<int>(tab) - 1;
@@ -325,12 +315,6 @@ std::string frameName(const char* pattern, int number) {
 std::set<const ShopLayer*>& shopsOnScreen() {
     static std::set<const ShopLayer*> shown;
     return shown;
-}
-
-bool roundInProgress() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    Node* round = scene ? scene->getChildByTag(kRoundTag) : nullptr;
-    return round && round->getTypeName() == kRoundTypeName;
 }
 
 std::array<int, 6> powerItemCounts(const UserPacket& user) {
@@ -814,11 +798,17 @@ void ShopLayer::buyWithCoins(int itemNumber) {
     storeItems();
     startIndicator();
     const bool keys = itemNumber > kLastItemsRouteNumber;
-    sendRequest(keys ? kBuyKeysPath : kBuyItemsPath, keys ? kBuyKeysKey : kBuyItemsKey,
-                RequestEnvelope::makePayload({user->user_id, pack->productId}),
-                [this](engine::HttpClient* client, engine::HttpResponse* response) {
-                    onHttpRequestCompleted_SetBuyWithCoins(client, response);
-                });
+    // Not in the pending list: a shop closed before the answer still owes the player the
+    // record it brings. The shop is held until then and reacts only while it is on screen.
+    engine::RefPtr<ShopLayer> shop = this;
+    RequestEnvelope::send(keys ? kBuyKeysPath : kBuyItemsPath, keys ? kBuyKeysKey : kBuyItemsKey,
+                          RequestEnvelope::makePayload({user->user_id, pack->productId}),
+                          [shop](engine::HttpClient* client, engine::HttpResponse* response) {
+                              if (shop->isRunning())
+                                  shop->onHttpRequestCompleted_SetBuyWithCoins(client, response);
+                              else
+                                  PurchaseEnd::applyToPlayer(PurchaseEnd::judge(response));
+                          });
 }
 
 void ShopLayer::buyWithIAP(int itemNumber) {
@@ -837,59 +827,26 @@ void ShopLayer::buyWithIAP(int itemNumber) {
 // ---------------------------------------------------------------------------------------------
 // Answers
 
-void ShopLayer::keepRoundCounters(ResponsePacket* packet, bool powerItemsToo) {
-    if (!packet || !packet->user_packet || !roundInProgress()) return;
-    // The server learns of the round's chip payments and used power items only at its end; the
-    // balances shown meanwhile stay net of them, so the panel does not jump back up.
-    UserData* data = UserData::getInstance();
-    UserPacket& user = *packet->user_packet;
-    user.chips += data->getRewardData(RewardDataType::CardChips) +
-                  data->getRewardData(RewardDataType::ChangeCardChips);
-    if (!powerItemsToo) return;
-    user.item_coins += data->getRewardData(RewardDataType::UsedCoins);
-    user.item_chips += data->getRewardData(RewardDataType::UsedChips);
-    user.item_single += data->getRewardData(RewardDataType::UsedSingleCell);
-    user.item_double += data->getRewardData(RewardDataType::UsedDoubleCell);
-    user.item_instant += data->getRewardData(RewardDataType::UsedInstantBingo);
-    user.item_chest += data->getRewardData(RewardDataType::UsedTreasureChest);
-}
-
-void ShopLayer::applyPurchase(ResponsePacket* packet) {
-    UserData* data = UserData::getInstance();
-    data->refreshWithResponsePacket(packet);
-    data->refreshNumber();
-    playEffectSound(kBuySound);
+void ShopLayer::showPurchase(ResponsePacket*) {
     refreshTab(currentTab_);
 }
 
 void ShopLayer::onHttpRequestCompleted_SetBuyWithCoins(engine::HttpClient*,
                                                        engine::HttpResponse* response) {
-    const ServerAnswer answer = ServerAnswer::accept(response);
-    if (answer.outcome() == ServerAnswer::Outcome::Failed) {
-        showConnectionError();
-        stopIndicator();
-        return;
-    }
-    if (!answer.accepted()) {
-        stopIndicator();
-        return;
-    }
-    ResponsePacket* packet = answer.packet();
-    keepRoundCounters(packet, true);
-    applyPurchase(packet);
-
-    if (currentTab_ == ShopTab::Keys) {
-        if (keyCountLabel_ && keyCountLabel_->getParent()) {
-            const float scale = keyCountLabel_->getScale();
-            keyCountLabel_->runAction(
-                pulseTo(scale * kPulseScales[0], scale * kPulseScales[1], scale));
+    endPurchase(PurchaseEnd::judge(response), [this](ResponsePacket* packet) {
+        showPurchase(packet);
+        if (currentTab_ == ShopTab::Keys) {
+            if (keyCountLabel_ && keyCountLabel_->getParent()) {
+                const float scale = keyCountLabel_->getScale();
+                keyCountLabel_->runAction(
+                    pulseTo(scale * kPulseScales[0], scale * kPulseScales[1], scale));
+            }
+        } else if (currentTab_ == ShopTab::PowerItems) {
+            const std::array<int, 6> before = snapshot_;
+            storeItems();
+            pulseRisenItems(before);
         }
-    } else if (currentTab_ == ShopTab::PowerItems) {
-        const std::array<int, 6> before = snapshot_;
-        storeItems();
-        pulseRisenItems(before);
-    }
-    stopIndicator();
+    });
 }
 
 void ShopLayer::pulseRisenItems(const std::array<int, 6>& before) {
@@ -903,38 +860,7 @@ void ShopLayer::pulseRisenItems(const std::array<int, 6>& before) {
     }
 }
 
-void ShopLayer::onPurchaseCompleted(engine::HttpClient* client, engine::HttpResponse* response,
-                                    int code) {
-    if (!client && !response && code >= kFirstRefusalCode) {
-        // The store refused: said half a second later, with the store's code.
-        runAction(engine::Sequence::create(
-            engine::DelayTime::create(kPurchaseFailedDelay), engine::CallFunc::create([this, code] {
-                char message[96];
-                std::snprintf(message, sizeof message, kPurchaseFailedMessage, code);
-                showAlert(kPurchaseFailedTitle, message, kCloseText, nullptr, true, true);
-                stopIndicator();
-            })));
-        return;
-    }
-    if (!client && !response && code == NativeHelper::kPurchaseCancelled) {
-        stopIndicator();  // the player's own cancel needs no word
-        return;
-    }
-    if (!response) {
-        stopIndicator();
-        return;
-    }
-    const ServerAnswer answer = ServerAnswer::accept(response);
-    if (answer.outcome() == ServerAnswer::Outcome::Failed) {
-        showConnectionError();
-        stopIndicator();
-        return;
-    }
-    if (!answer.accepted()) {
-        stopIndicator();
-        return;
-    }
-    keepRoundCounters(answer.packet(), false);
-    applyPurchase(answer.packet());
-    stopIndicator();
+void ShopLayer::onPurchaseCompleted(engine::HttpClient*, engine::HttpResponse* response, int code) {
+    endPurchase(PurchaseEnd::judge(response, code),
+                [this](ResponsePacket* packet) { showPurchase(packet); });
 }

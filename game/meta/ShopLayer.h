@@ -86,10 +86,8 @@ private:
     engine::Button* addPackCard(int itemNumber, const engine::Size& size,
                                 const engine::Vec2& centre);
     void pulseRisenItems(const std::array<int, 6>& before);
-    // Adds the round's not yet reported chip payments (and, for coin purchases, its used power
-    // items) to a received user record while a round runs.
-    static void keepRoundCounters(ResponsePacket* packet, bool powerItemsToo);
-    void applyPurchase(ResponsePacket* packet);
+    // Redraws the tab after a purchase the player's record has taken.
+    void showPurchase(ResponsePacket* packet);
 
     CloseCallback closeCallback_;
     std::array<int, 6> snapshot_{};

@@ -46,7 +46,6 @@ constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
 constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
 constexpr const char* kPodiumNameFont = "Arial Rounded MT Bold";
 constexpr const char* kClickSound = "sounds/click.mp3";
-constexpr const char* kBuySound = "sounds/buy_success.mp3";
 constexpr const char* kBlueButton = "images/CommonImages/btn_blue.png";
 constexpr const char* kGreenButton = "images/CommonImages/btn_green.png";
 constexpr const char* kPurpleButton = "images/CommonImages/btn_purple.png";
@@ -156,13 +155,6 @@ constexpr float kPopTimes[3] = {0.5f, 0.1f, 0.1f};
 constexpr float kReplayShrinkTime = 0.2f;
 constexpr float kPlayDelay = 0.2f;
 constexpr int kRoundsPerSet = 4;
-
-// The purchase.
-constexpr const char* kPurchaseFailedTitle = "PURCHASE FAILED";
-constexpr const char* kPurchaseFailedMessage = "Purchase has been failed: code #%d";
-constexpr const char* kCloseText = "CLOSE";
-constexpr float kPurchaseFailedDelay = 0.5f;
-constexpr int kFirstRefusalCode = 2;
 
 // The views over the popup.
 constexpr int kViewZOrder = 100;
@@ -652,54 +644,24 @@ void TournamentLayer::menuActionReplay(Button* button) {
         this);
 }
 
-void TournamentLayer::onPurchaseCompleted(engine::HttpClient* client,
-                                          engine::HttpResponse* response, int code) {
-    if (!client && !response && code >= kFirstRefusalCode) {
-        stopIndicator();
-        // The store refused: said half a second later, with the store's code.
-        runAction(engine::Sequence::create(
-            engine::DelayTime::create(kPurchaseFailedDelay), engine::CallFunc::create([this, code] {
-                char message[96];
-                std::snprintf(message, sizeof message, kPurchaseFailedMessage, code);
-                showAlert(kPurchaseFailedTitle, message, kCloseText, nullptr, true, true);
-            })));
-        return;
-    }
-    if (!response) {
-        stopIndicator();  // the player's own cancel (code 1) needs no word
-        return;
-    }
-    const ServerAnswer answer = ServerAnswer::accept(response);
-    if (answer.outcome() == ServerAnswer::Outcome::Failed) {
-        // The store took the money but the server never answered the log: the restart's restore
-        // sends it again.
-        showConnectionError();
-        stopIndicator();
-        return;
-    }
-    if (!answer.accepted()) {
-        stopIndicator();
-        return;
-    }
-    ResponsePacket* packet = answer.packet();
-    UserData* data = UserData::getInstance();
-    data->refreshWithResponsePacket(packet);
-    data->refreshNumber();
-    const TournamentData* record = packet->tournament_packet.get();
-    // RE-PLAY gives way to PLAY only while it still stands in a running status area.
-    if (record && record->user_data.left_round_count > 0 && replayButton_ &&
-        replayButton_->getParent() == statusArea_.get()) {
-        replayButton_->setEnabled(false);
-        replayButton_->runAction(engine::Sequence::create(
-            engine::ScaleTo::create(kReplayShrinkTime, 0), engine::RemoveSelf::create()));
-        Button* play = makePlayButton(record->user_data.left_round_count);
-        play->setScale(0);
-        play->runAction(popAction(kPlayDelay));
-        statusArea_->addChild(play);
-    }
-    replayButton_ = nullptr;
-    playEffectSound(kBuySound);
-    stopIndicator();
+void TournamentLayer::onPurchaseCompleted(engine::HttpClient*, engine::HttpResponse* response,
+                                          int code) {
+    // A log the server never answered is sent again by the restart's restore.
+    endPurchase(PurchaseEnd::judge(response, code), [this](ResponsePacket* packet) {
+        const TournamentData* record = packet->tournament_packet.get();
+        // RE-PLAY gives way to PLAY only while it still stands in a running status area.
+        if (record && record->user_data.left_round_count > 0 && replayButton_ &&
+            replayButton_->getParent() == statusArea_.get()) {
+            replayButton_->setEnabled(false);
+            replayButton_->runAction(engine::Sequence::create(
+                engine::ScaleTo::create(kReplayShrinkTime, 0), engine::RemoveSelf::create()));
+            Button* play = makePlayButton(record->user_data.left_round_count);
+            play->setScale(0);
+            play->runAction(popAction(kPlayDelay));
+            statusArea_->addChild(play);
+        }
+        replayButton_ = nullptr;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ constexpr const char* kReportSound = "sounds/card_select.mp3";
 
 // ---- Texts ----
 constexpr const char* kLeaveTitle = "Return to Lobby?";
-constexpr const char* kLeaveMessage = "You will loss all your current rewards if you leave now.";
+constexpr const char* kLeaveMessage = "You will lose all your current rewards if you leave now.";
 constexpr const char* kLeaveOk = "Lobby";
 constexpr const char* kLeaveCancel = "Cancel";
 
@@ -161,6 +161,9 @@ bool GameScene::init(int roomCode, int cardCount) {
     UserData* user = UserData::getInstance();
     user->initRewardData();
     user->setRewardChange(RewardDataType::CardChips, -cardsCost_);
+    // Card selection opened the payments when the server accepted the start (nothing is spent
+    // in between); the round holds them from here to its result or its exit.
+    user->openRoundPayments(cardsCost_);
 
     const int poolSize = roundPoolSize(mode_);
     numberPool_.clear();
@@ -204,6 +207,7 @@ void GameScene::buildTopBar() {
         playEffectSound(kClickSound);
         menuActionLobby();
     });
+    pressOnBackKey(lobby);  // Escape asks to leave, as the button does
     root->addChild(lobby, 3);
 
     engine::Button* shop =
@@ -615,6 +619,7 @@ void GameScene::onHttpRequestCompleted_FinishGame(engine::HttpClient*,
     }
 
     UserData* user = UserData::getInstance();
+    user->closeRoundPayments();  // the answer's record has booked them
     user->refreshWithResponsePacket(packet);
     user->initRewardData();
     engine::UserDefault* store = engine::UserDefault::getInstance();
@@ -686,7 +691,7 @@ void GameScene::menuActionItem() {
     if (const PowerItemKind* kind = findPowerItemKind(item)) {
         UserPacket* user = userRecord();
         if (user && user->*kind->stock >= 1) {
-            user->*kind->stock -= 1;
+            UserData::getInstance()->spendInRound(kind->stock, 1);
             UserData::getInstance()->setRewardChange(kind->usedCounter, -1);
         }
     }

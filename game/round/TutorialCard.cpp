@@ -36,14 +36,14 @@ const TutorialCard::Layout kStart = {{
     {56, 48, 53, 60, 57},
     {62, 69, 63, 64, 74},
 }};
-// 64 stands twice in the last column; the diagonal 3, 16, centre, 56, 64 rises from the bottom
-// left.
+// The diagonal 3, 16, centre, 56, 64 rises from the bottom left. (A card holds each number once:
+// the second 64 the last column was once given is 68.)
 const TutorialCard::Layout kChanged = {{
     {3, 11, 2, 15, 9},
     {24, 16, 25, 26, 27},
     {37, 35, 0, 36, 33},
     {51, 47, 54, 56, 49},
-    {74, 64, 63, 73, 64},
+    {74, 68, 63, 73, 64},
 }};
 }  // namespace
 

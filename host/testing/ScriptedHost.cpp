@@ -43,7 +43,7 @@ bool ScriptedHost::unscheduleAllNotifications() {
 
 std::optional<bool> ScriptedHost::openURL(const std::string& url) {
     openedUrls_.push_back(url);
-    return true;
+    return opensUrls_;
 }
 
 void ScriptedHost::answerPurchase(const std::string& purchaseData, const std::string& signature,

@@ -41,6 +41,9 @@ public:
     // (purchase data, acknowledged) for every purchase log the game reported.
     const std::vector<std::pair<std::string, bool>>& loggedPurchases() const { return logged_; }
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+    // Whether a URL asked for is opened (true until told otherwise): false is a desktop with
+    // no browser. The URL is recorded either way.
+    void setOpensUrls(bool opens) { opensUrls_ = opens; }
 
     // ---- The host's later answers ----
     void answerPurchase(const std::string& purchaseData, const std::string& signature, int userId);
@@ -89,6 +92,7 @@ private:
     std::map<int, Notification> notifications_;
     std::vector<std::pair<std::string, bool>> logged_;
     std::vector<std::string> openedUrls_;
+    bool opensUrls_ = true;
 };
 
 }  // namespace host

@@ -52,6 +52,13 @@ HttpResponse refusal(ResultCode code, const std::string& message, int64_t userId
     return jsonResponse(a, code, userId);
 }
 
+HttpResponse refusalWithRecord(ResultCode code, const std::string& message, const Account& acc,
+                               int64_t now, int tournamentOffset) {
+    Answer a(code, message);
+    writeUserPacket(a, acc, now, tournamentOffset);
+    return jsonResponse(a, code, acc.id);
+}
+
 HttpResponse plain(int status, const std::string& text) {
     HttpResponse r;
     r.status = status;

@@ -37,6 +37,10 @@ private:
 HttpResponse jsonResponse(Answer& a, ResultCode code, int64_t userId = 0);
 // A refusal: HTTP 200 with a non-zero status and a message a player can read.
 HttpResponse refusal(ResultCode code, const std::string& message, int64_t userId = 0);
+// A refusal that carries the player's record as it stands, so the game can show the balances
+// the refusal was judged on.
+HttpResponse refusalWithRecord(ResultCode code, const std::string& message, const Account& acc,
+                               int64_t now, int tournamentOffset);
 // An HTTP error with a one-line text body (404, 405).
 HttpResponse plain(int status, const std::string& text);
 

@@ -49,25 +49,28 @@ HttpResponse Router::getGameInfo(Call& c) {
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
-        if (!themeUnlocked(roomClass, theme, acc->level))
-            return {
-                refusal(ResultCode::NotNow, "This room opens at a higher level.", userId), {}, 0};
         int64_t tMs = nowMs(tx);
         int64_t t = tMs / 1000;
+        // A refusal shows the player the record it was judged on.
+        auto refuse = [&](ResultCode code, const std::string& message) -> Outcome {
+            return {refusalWithRecord(code, message, *acc, t, offset), {}, 0};
+        };
+        if (!themeUnlocked(roomClass, theme, acc->level))
+            return refuse(ResultCode::NotNow, "This room opens at a higher level.");
         auto previous = tx.openRound(userId);
         int64_t cost = int64_t(*price) * cards;
         int64_t owed = previous ? previous->info.cost : 0;
         if (acc->balances.chips - owed < cost)
-            return {refusal(ResultCode::NotEnoughBalance, "You do not have enough Bingo Chips.",
-                            userId),
-                    {},
-                    0};
+            return refuse(ResultCode::NotEnoughBalance,
+                          owed > 0 ? "You do not have enough Bingo Chips: the round you left "
+                                     "unfinished still costs " +
+                                         std::to_string(owed) + "."
+                                   : std::string("You do not have enough Bingo Chips."));
         // A tournament round needs a round left today, and uses it at once.
         int64_t today = cal.dayOf(t);
         if (roomClass == kRoomTournament &&
             roundsLeft(tx.tournamentDay(userId, today, true), perSet) < 1)
-            return {
-                refusal(ResultCode::NotNow, "No tournament rounds are left today.", userId), {}, 0};
+            return refuse(ResultCode::NotNow, "No tournament rounds are left today.");
         if (previous) {
             // A round left without a result still pays for its cards; a tournament round so
             // left scores 0.

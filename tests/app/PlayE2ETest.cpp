@@ -127,6 +127,8 @@ TEST(PlayE2ETest, WithoutADisplayPlayGoesFromTheSignInIntoARoundAndBackAndLeaves
     // One database, kept between runs; the server is gone with the game.
     const std::string server = folder.path() + "data/ovantis/server/";
     EXPECT_TRUE(std::filesystem::exists(server + "ovantis.db"));
+    // The settings' Privacy Policy has its page to open.
+    EXPECT_NE(readFile(server + "privacy/google.html").find("Privacy Policy"), std::string::npos);
     const std::string log = readFile(server + "server.log");
     std::size_t logins = 0;
     for (std::size_t at = 0; (at = log.find("/user_new/loginUser 200", at)) != std::string::npos;

@@ -305,32 +305,89 @@ TEST_F(LobbyServerTest,
     EXPECT_NE(admin({"audit"}).find("audit clean"), std::string::npos);
 }
 
-// A room the server will not open (the last theme, locked below level 100) refuses the start:
-// nothing is charged, no countdown comes, and the lobby button leaves at once.
-TEST_F(LobbyServerTest, ARoomTheServerRefusesLeavesTheChoiceLockedAndTheLobbyButtonLeavesAtOnce) {
+// The server refuses a start the game let through: a room it will not open (the last theme,
+// locked below level 100), or chips that the round left unfinished still owes. The refusal is
+// said with the server's reason, the balances are the server's, nothing is charged, no countdown
+// comes, and the player chooses again (or leaves at once).
+TEST_F(LobbyServerTest, ARefusedStartSaysWhyShowsTheServersBalancesAndLetsThePlayerChooseAgain) {
     ASSERT_TRUE(tester.launch(app));
     ASSERT_TRUE(tapWhenShown("guest_login")) << tester.dumpTree() << log();
     ASSERT_TRUE(tapWhenShown("tutorial_skip"));
     const Balances before = stored();
 
-    Navigation::goToCardSelect(11);
-    ASSERT_TRUE(runUntil([&] { return screen("card_select") != nullptr; }));
-    auto* select = dynamic_cast<CardSelectScene*>(screen("card_select"));
+    auto enter = [&](int roomCode) -> CardSelectScene* {
+        Navigation::goToCardSelect(roomCode);
+        EXPECT_TRUE(runUntil([&] { return screen("card_select") != nullptr; }));
+        tester.advance(1.5);
+        return dynamic_cast<CardSelectScene*>(screen("card_select"));
+    };
+    auto refusedWith = [&](CardSelectScene* select, int refusals, const std::string& reason) {
+        ASSERT_TRUE(runUntil([&] {
+            return logged("/user_new/getGameInfo 200 " + reason) == refusals;
+        })) << log();
+        ASSERT_TRUE(runUntil([&] { return !select->isIndicatorShown(); }));
+        tester.advance(0.5);
+        EXPECT_FALSE(shows("countdown_label"));
+        engine::Node* title = tester.findByName("dialog_title");
+        ASSERT_NE(title, nullptr) << "said";
+        EXPECT_EQ(title->getString(), "Round Not Started");
+        EXPECT_EQ(tester.findByName("card_check"), nullptr);
+    };
+
+    // The locked room.
+    CardSelectScene* select = enter(11);
     ASSERT_NE(select, nullptr);
-    tester.advance(1.5);
     ASSERT_TRUE(tester.tap("card_choice_1"));
-    ASSERT_TRUE(runUntil([&] { return logged("/user_new/getGameInfo 200 3") == 1; })) << log();
-    ASSERT_TRUE(runUntil([&] { return !select->isIndicatorShown(); }));
-    tester.advance(3);
-    EXPECT_FALSE(shows("countdown_label"));
-    EXPECT_EQ(tester.findByName("dialog"), nullptr) << "silent";
+    refusedWith(select, 1, "3");
+    EXPECT_EQ(tester.findByName("dialog_message")->getString(),
+              "This room opens at a higher level.");
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(stored(), before);
-
+    ASSERT_TRUE(tapWhenShown("dialog_button"));
+    ASSERT_TRUE(tester.tap("card_choice_1")) << "the choice is open again";
+    refusedWith(select, 2, "3");
+    ASSERT_TRUE(tapWhenShown("dialog_button"));
     ASSERT_TRUE(tester.tap("lobby_button"));
     ASSERT_TRUE(runUntil([&] { return screen("lobby") != nullptr; }));
-    EXPECT_EQ(tester.findByName("dialog"), nullptr) << "without a question";
-    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(tester.findByName("dialog"), nullptr) << "left without a question";
+
+    // A round of four cards started and left without its result, then chips spent elsewhere
+    // (here taken by the operator) until only 5 are left: the server counts the 4 still owed.
+    select = enter(0);
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(tester.tap("card_choice_4"));
+    ASSERT_TRUE(runUntil([&] { return shows("countdown_label"); })) << log();
+    ASSERT_TRUE(tester.tap("lobby_button"));
+    ASSERT_TRUE(tapWhenShown("dialog_ok"));
+    ASSERT_TRUE(runUntil([&] { return screen("lobby") != nullptr; }));
+    admin({"grant", std::to_string(userId()),
+           "chips=" + std::to_string(5 - std::atoi(server::testing::GameServer::fields(admin(
+                                             {"user", "show", std::to_string(userId())}))["chips"]
+                                                       .c_str()))});
+    select = enter(0);
+    ASSERT_NE(select, nullptr);
+    ASSERT_TRUE(tester.tap("card_choice_2"));
+    refusedWith(select, 1, "5");
+    EXPECT_EQ(tester.findByName("dialog_message")->getString(),
+              "You do not have enough Bingo Chips: the round you left unfinished still costs 4.");
+    EXPECT_EQ(chips(), 1) << "what the server leaves to spend: its 5 less the 4 owed, not the "
+                             "balance shown before";
+    ASSERT_TRUE(tapWhenShown("dialog_button"));
+    ASSERT_TRUE(tester.tap("card_choice_1"));
+    ASSERT_TRUE(runUntil([&] { return shows("countdown_label"); })) << "1 card is left to pay";
+    EXPECT_EQ(chips(), 0) << "5 less the 4 owed and the 1 card";
+
+    // A purchase before the round: the server's record (1 chip) has not booked the card yet, the
+    // balance shown keeps it paid (it showed 1, and the round then let the player change a card
+    // the server refused to book).
+    ASSERT_TRUE(tester.tap("shop_button"));
+    ASSERT_TRUE(tapWhenShown("pack_1"));
+    ASSERT_TRUE(runUntil([&] { return logged("/user_new/setBuyItems 200 0") == 1; })) << log();
+    tester.frame();
+    EXPECT_EQ(chips(), 0) << "the card stays paid through the purchase";
+    EXPECT_EQ(server::testing::GameServer::fields(
+                  admin({"user", "show", std::to_string(userId())}))["chips"],
+              "1");
 }
 
 }  // namespace

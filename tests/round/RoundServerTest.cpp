@@ -171,6 +171,7 @@ protected:
         return answer;
     }
     void signIn() {
+        UserData::getInstance()->closeRoundPayments();  // as a sign-in's answer is taken
         const ServerAnswer answer =
             ask("/user_new/loginUser", "?loginInfo=",
                 "round player " + std::to_string(getpid()) +

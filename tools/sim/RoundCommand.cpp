@@ -138,7 +138,7 @@ void signIn(const ConfigData& config) {
     packet->collection_packet.assign(kThemeCollections, none);
     packet->tournament_collection_packet.assign(kTournamentCollections, none);
     packet->special_collection_packet.assign(kSpecialCollections, none);
-    UserData::getInstance()->refreshWithResponsePacket(packet);
+    UserData::getInstance()->signIn(packet);
     packet->release();
 }
 

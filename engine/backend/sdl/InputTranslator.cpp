@@ -17,6 +17,50 @@ Vec2 toDesign(float x, float y) {
 }
 }  // namespace
 
+InputTranslator::InputTranslator() {
+    dispatcher()->setTextInputHandler([](bool taking) {
+        if (taking)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    });
+}
+
+InputTranslator::~InputTranslator() {
+    dispatcher()->setTextInputHandler(nullptr);
+}
+
+void InputTranslator::keyDown(const SDL_KeyboardEvent& key) {
+    EventDispatcher* events = dispatcher();
+    const SDL_Keycode sym = key.keysym.sym;
+    switch (sym) {
+        case SDLK_BACKSPACE:
+            events->keyPressed(KeyCode::Backspace);  // held down, it repeats
+            return;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            if (!key.repeat) events->keyPressed(KeyCode::Enter);
+            return;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            if (!key.repeat) events->keyPressed(KeyCode::Back);
+            return;
+        case SDLK_v:
+            if ((key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) && events->getTextInputTarget() &&
+                SDL_HasClipboardText()) {
+                char* text = SDL_GetClipboardText();
+                if (text) {
+                    events->insertText(text);
+                    SDL_free(text);
+                }
+            }
+            return;
+        default:
+            return;
+    }
+}
+
 void InputTranslator::setWindowSize(int width, int height) {
     if (width > 0) width_ = width;
     if (height > 0) height_ = height;
@@ -100,6 +144,15 @@ bool InputTranslator::handle(const SDL_Event& event) {
             if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
                 source_ == Source::Mouse)
                 end(static_cast<float>(event.button.x), static_cast<float>(event.button.y), false);
+            break;
+        case SDL_KEYDOWN:
+            if (!background_) keyDown(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            if (!background_) dispatcher()->insertText(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            if (!background_) dispatcher()->setComposition(event.edit.text);
             break;
         case SDL_FINGERDOWN:
             if (source_ == Source::None && !background_) {

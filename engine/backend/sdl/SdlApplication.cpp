@@ -27,6 +27,9 @@ bool SdlApplication::openURL(const std::string& url) {
                   "\": only http, https and mailto links are opened");
         return false;
     }
+#if defined(__linux__) && !defined(__ANDROID__)
+    return desktop_.openURL(url);
+#endif
     if (SDL_OpenURL(url.c_str()) != 0) {
         log::warn("cannot open " + printable(url) + ": " + SDL_GetError());
         return false;

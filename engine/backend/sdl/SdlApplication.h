@@ -1,6 +1,7 @@
-// The application on the SDL backend: URLs open through SDL_OpenURL (after the same check the
-// desktop application makes: http, https or mailto only), and keeping the screen on holds off
-// the screen saver while a window is open.
+// The application on the SDL backend: URLs open through the desktop application's opener on
+// Linux (which can tell when no browser took the URL; SDL_OpenURL there cannot) and through
+// SDL_OpenURL elsewhere, after the same check (http, https or mailto only); keeping the screen on
+// holds off the screen saver while a window is open.
 #pragma once
 
 #include "engine/service/Application.h"
@@ -18,6 +19,7 @@ public:
 
 private:
     bool hasVideo_;
+    DesktopApplication desktop_;
 };
 
 }  // namespace engine::sdl

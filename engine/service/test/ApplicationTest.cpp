@@ -118,4 +118,34 @@ TEST(Application, TheDesktopOpenerGetsTheUrlAsOneArgumentWithoutAShell) {
     EXPECT_TRUE(warnings.any("cannot start"));
 }
 
+// With no browser, xdg-open fails at once: openURL said it had opened the page, and the player
+// was left with nothing.
+TEST(Application, AnOpenerThatFailsAtOnceMakesOpenUrlFalse) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        const char* body;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"no browser (xdg-open's 3)", "exit 3", false},
+        {"the action failed (4)", "exit 4", false},
+        {"handed to the browser", "exit 0", true},
+        {"the browser itself, still running", "sleep 3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string opener = dir / "opener";
+        {
+            std::ofstream script(opener);
+            script << "#!/bin/sh\n" << c.body << "\n";
+        }
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        WarningCapture warnings;
+        EXPECT_EQ(engine::DesktopApplication(opener).openURL("https://example.test/privacy"),
+                  c.opened);
+        EXPECT_EQ(warnings.any("failed"), !c.opened);
+    }
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/TextureCache.h"
 #include "engine/draw/test/TestSupport.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Renderer.h"
 #include "engine/scene/Scene.h"
@@ -457,6 +459,71 @@ TEST_F(Widgets, EditBoxTakesTypedTextUpToItsLimitAndTellsItsDelegate) {
     EXPECT_EQ(delegate.log.size(), expected.size()) << "setText tells no one";
     box->setInputFlag(EditBox::InputFlag::PASSWORD);
     EXPECT_EQ(box->getTextLabel()->getString(), "******");
+}
+
+// The box being edited is the dispatcher's text input target: the keys and text the backend
+// delivers reach it there, and it lets go when editing ends in any way.
+TEST_F(Widgets, AnEditBoxBeingEditedTakesTheDispatchersTextAndLetsGoWhenDone) {
+    EventDispatcher* events = Director::getInstance()->getEventDispatcher();
+    EditBox* first = EditBox::create(Size(200, 45), "sheet.png");
+    first->setPosition(300, 320);
+    EditBox* second = EditBox::create(Size(200, 45), "sheet.png");
+    second->setPosition(700, 320);
+    RecordingDelegate delegate;
+    first->setDelegate(&delegate);
+    scene->addChild(first);
+    scene->addChild(second);
+    EXPECT_EQ(events->getTextInputTarget(), nullptr);
+
+    ASSERT_TRUE(tester.tap(first));
+    EXPECT_EQ(events->getTextInputTarget(), first);
+    events->setComposition("de");
+    EXPECT_EQ(first->getTextLabel()->getString(), "de") << "the composition is shown";
+    EXPECT_TRUE(first->getText().empty()) << "but not yet typed";
+    events->insertText("del");
+    events->insertText("eta");
+    events->keyPressed(KeyCode::Backspace);
+    events->insertText("e");
+    EXPECT_EQ(first->getText(), "delete");
+    EXPECT_EQ(first->getTextLabel()->getString(), "delete");
+    events->keyPressed(KeyCode::Enter);
+    EXPECT_FALSE(first->isEditing());
+    EXPECT_EQ(events->getTextInputTarget(), nullptr);
+    EXPECT_EQ(delegate.log.back(), "end");
+    EXPECT_EQ(delegate.log[delegate.log.size() - 2], "return:delete");
+
+    // Another box takes the text: the first ends without a return.
+    ASSERT_TRUE(tester.tap(first));
+    delegate.log.clear();
+    ASSERT_TRUE(tester.tap(second));
+    EXPECT_EQ(events->getTextInputTarget(), second);
+    EXPECT_FALSE(first->isEditing());
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"end"}));
+    // The back key ends the editing; a box leaving the screen lets go too.
+    events->keyPressed(KeyCode::Back);
+    EXPECT_FALSE(second->isEditing());
+    EXPECT_EQ(events->getTextInputTarget(), nullptr);
+    ASSERT_TRUE(tester.tap(second));
+    second->removeFromParent();
+    EXPECT_EQ(events->getTextInputTarget(), nullptr);
+    events->insertText("after");  // nobody takes it, nothing breaks
+    EXPECT_EQ(first->getText(), "delete");
+}
+
+// A key that stands for a widget runs its click only while it could be tapped.
+TEST_F(Widgets, ActivateRunsTheClickOfATouchableWidgetOnly) {
+    Button* button = Button::create("sheet.png");
+    int clicks = 0;
+    button->addClickEventListener([&](Ref*) { ++clicks; });
+    EXPECT_FALSE(button->activate()) << "not on stage";
+    scene->addChild(button);
+    EXPECT_TRUE(button->activate());
+    button->setEnabled(false);
+    EXPECT_FALSE(button->activate());
+    button->setEnabled(true);
+    button->setVisible(false);
+    EXPECT_FALSE(button->activate());
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/service/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
@@ -339,6 +341,67 @@ TEST_F(CommonTest, SharedButtonsClickDisableThemselvesAndCallBack) {
     EXPECT_EQ(continued, 1);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(audio->effectPlayCount("sounds/click.mp3"), 2);
+}
+
+// The back key (Escape on a desktop) closes the top popup as its close button would: the
+// dialog over a popup first, then the popup; a dim layer keeps it from what lies below, and a
+// screen's own back handler hears it only once no popup is left.
+TEST_F(CommonTest, TheBackKeyClosesTheTopPopupOnlyAsItsButtonWould) {
+    auto back = [] {
+        return engine::Director::getInstance()->getEventDispatcher()->keyPressed(
+            engine::KeyCode::Back);
+    };
+    int screenBacks = 0;
+    Common::onBackKey(layer, [&] {
+        ++screenBacks;
+        return true;
+    });
+    // A popup: dim layer, close button on it.
+    int closed = 0;
+    engine::LayerColor* popup = Common::createDimLayer();
+    popup->setName("popup");
+    Button* close = Common::createCloseButton([&] {
+        ++closed;
+        tester.findByName("popup")->removeFromParent();
+    });
+    popup->addChild(close);
+    layer->addChild(popup, 100);
+    // Over it, a confirmation: the back key is its cancel.
+    std::vector<bool> answers;
+    layer->showConfirm(
+        "Leave?", "Sure?", [&](bool ok) { answers.push_back(ok); }, true);
+    tester.frame();
+
+    EXPECT_TRUE(back());
+    EXPECT_EQ(answers, (std::vector<bool>{false}));
+    EXPECT_EQ(closed, 0);
+    tester.frame();
+    EXPECT_EQ(tester.findByName("dialog"), nullptr);
+    EXPECT_TRUE(back());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(screenBacks, 0);
+    EXPECT_TRUE(back());
+    EXPECT_EQ(screenBacks, 1) << "no popup left: the screen's own handler";
+
+    // An alert's only button; while the indicator runs, nothing below hears the key.
+    int alerted = 0;
+    layer->showAlert(
+        "T", "M", [&] { ++alerted; }, false, true);
+    EXPECT_TRUE(back());
+    EXPECT_EQ(alerted, 1);
+    layer->startIndicator();
+    EXPECT_TRUE(back());
+    EXPECT_EQ(screenBacks, 1) << "the busy indicator keeps the key";
+    layer->stopIndicator();
+    // A disabled close button lets the key through to its dim layer, which keeps it.
+    engine::LayerColor* stuck = Common::createDimLayer();
+    Button* dead = Common::createCloseButton([&] { ++closed; });
+    dead->setEnabled(false);
+    stuck->addChild(dead);
+    layer->addChild(stuck, 100);
+    EXPECT_TRUE(back());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(screenBacks, 1);
 }
 
 TEST_F(CommonTest, DimLayerIsModalAndTheListenerGoesWithIt) {

@@ -357,6 +357,9 @@ TEST_F(LoadingSceneTest, AFailedLoginShowsItsAlertAndStopsTheIndicator) {
 }
 
 TEST_F(LoadingSceneTest, AGoodLoginFillsThePlayerAndEntersTheLobbyAtOnceOnTheNextFrame) {
+    // The last round was a tournament round (then Settings' LOGIN restarted the game): the lobby
+    // after the sign-in must not take itself for the way back from it.
+    StaticVars::s_gameMode = kModeTournament;
     startToChoice();
     ASSERT_TRUE(tester.tap("guest_login"));
     ASSERT_TRUE(http->respond("loginUser", 200, loginAnswer()));
@@ -364,6 +367,7 @@ TEST_F(LoadingSceneTest, AGoodLoginFillsThePlayerAndEntersTheLobbyAtOnceOnTheNex
     ASSERT_NE(UserData::getInstance()->getUserPacket(), nullptr);
     EXPECT_EQ(UserData::getInstance()->getUserPacket()->user_id, 7);
     EXPECT_TRUE(StaticVars::s_promotionPacketList.empty());
+    EXPECT_EQ(StaticVars::s_gameMode, kModeNormal);
     tester.frame();
     ASSERT_TRUE(askedFor(Destination::Lobby));
     EXPECT_EQ(asked.back().transition, Transition::AtOnce);

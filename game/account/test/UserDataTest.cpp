@@ -7,8 +7,10 @@
 #include <set>
 
 #include "engine/base/Random.h"
+#include "engine/service/HttpResponse.h"
 #include "game/account/UserData.h"
 #include "game/net/EncryptUtil.h"
+#include "game/net/ResponsePacket.h"
 
 namespace {
 
@@ -182,6 +184,128 @@ TEST_F(WithRandom, WeightedItemDrawFallsBackToUniformOneToSix) {
         ItemType kind = drawItemType({INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX});
         EXPECT_GE(static_cast<int>(kind), 3);
     }
+}
+
+}  // namespace
+
+namespace {
+
+engine::RefPtr<ResponsePacket> answerWith(int chips, int keys, int single) {
+    engine::RefPtr<ResponsePacket> packet =
+        ResponsePacket::create(R"({"result_packet":{"status":0}})");
+    auto record = std::make_shared<UserPacket>();
+    record->chips = chips;
+    record->keys = keys;
+    record->item_single = single;
+    packet->user_packet = record;
+    return packet;
+}
+
+// The server books a round's spending only with its result: between the accepted start and the
+// result's answer every record it sends is short of it, and must not give it back.
+TEST(RoundPayments, EveryRecordReceivedWhileOpenIsTakenNetOfThem) {
+    UserData* user = UserData::getInstance();
+    user->signIn(answerWith(100, 5, 2).get());
+    user->openRoundPayments(12);
+    user->spendInRound(&UserPacket::chips, 4);  // a card change
+    user->spendInRound(&UserPacket::chips, 4);  // and another: one sum per balance
+    user->spendInRound(&UserPacket::keys, 1);
+    user->spendInRound(&UserPacket::item_single, 1);
+    EXPECT_EQ(user->getUserPacket()->chips, 92) << "the cards were taken off at the start";
+    EXPECT_EQ(user->roundPayment(&UserPacket::chips), 20);
+
+    struct Case {
+        const char* what;
+        int chips, keys, single;  // the server's record
+        int shownChips, shownKeys, shownSingle;
+    };
+    const Case cases[] = {
+        {"a purchase of chips", 150, 5, 2, 130, 4, 1},
+        {"a purchase of keys", 100, 10, 2, 80, 9, 1},
+        {"a purchase of items", 100, 5, 7, 80, 4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        user->refreshWithResponsePacket(answerWith(c.chips, c.keys, c.single).get());
+        EXPECT_EQ(user->getUserPacket()->chips, c.shownChips);
+        EXPECT_EQ(user->getUserPacket()->keys, c.shownKeys);
+        EXPECT_EQ(user->getUserPacket()->item_single, c.shownSingle);
+    }
+    // The record held, handed in again, is net already.
+    user->refreshWithResponsePacket(answerWith(100, 5, 2).get());
+    engine::RefPtr<ResponsePacket> same =
+        ResponsePacket::create(R"({"result_packet":{"status":0}})");
+    same->user_packet = user->getUserPacket();
+    user->refreshWithResponsePacket(same.get());
+    EXPECT_EQ(user->getUserPacket()->chips, 80);
+
+    // The result's answer has booked them: records are taken as they come.
+    user->closeRoundPayments();
+    EXPECT_EQ(user->roundPayment(&UserPacket::chips), 0);
+    user->refreshWithResponsePacket(answerWith(75, 4, 1).get());
+    EXPECT_EQ(user->getUserPacket()->chips, 75);
+    user->spendInRound(&UserPacket::chips, 2);  // outside a round: taken, not kept
+    EXPECT_EQ(user->getUserPacket()->chips, 73);
+    user->refreshWithResponsePacket(answerWith(75, 4, 1).get());
+    EXPECT_EQ(user->getUserPacket()->chips, 75);
+
+    // A round opened again forgets the one before; a sign-in closes them.
+    user->openRoundPayments(3);
+    user->openRoundPayments(5);
+    user->refreshWithResponsePacket(answerWith(75, 4, 1).get());
+    EXPECT_EQ(user->getUserPacket()->chips, 70);
+    user->signIn(answerWith(75, 4, 1).get());
+    EXPECT_FALSE(user->hasOpenRoundPayments());
+    EXPECT_EQ(user->getUserPacket()->chips, 75);
+    engine::AutoreleasePool::current().clear();  // no frame ends here to release the answers
+}
+
+engine::HttpResponse* response(bool answered, long status, const std::string& body) {
+    auto* r = new engine::HttpResponse(nullptr);
+    r->setSucceed(answered);
+    r->setResponseCode(status);
+    r->setResponseData(std::vector<char>(body.begin(), body.end()));
+    return r;
+}
+
+TEST(PurchaseEnd, OneJudgementOfEveryWayAPurchaseEnds) {
+    struct Case {
+        const char* what;
+        bool response;  // the server's answer to the log (or to a coin purchase)
+        bool answered;
+        long status;
+        std::string body;
+        int code;
+        PurchaseEnd::Kind kind;
+    };
+    const std::string accepted = R"({"result_packet":{"status":0},"user_packet":{"chips":"9"}})";
+    const Case cases[] = {
+        {"the player cancels", false, false, 0, "", 1, PurchaseEnd::Kind::Cancelled},
+        {"no code at all", false, false, 0, "", 0, PurchaseEnd::Kind::Cancelled},
+        {"a code below 0", false, false, 0, "", -3, PurchaseEnd::Kind::Cancelled},
+        {"the store refuses with 2", false, false, 0, "", 2, PurchaseEnd::Kind::StoreRefused},
+        {"no purchasing on this host", false, false, 0, "", 100, PurchaseEnd::Kind::StoreRefused},
+        {"the server never answers", true, false, 0, "", 0, PurchaseEnd::Kind::Failed},
+        {"the server answers 500", true, true, 500, accepted, 0, PurchaseEnd::Kind::Failed},
+        {"a page instead of an answer", true, true, 200, "<html>", 0, PurchaseEnd::Kind::Refused},
+        {"a refusal", true, true, 200, R"({"result_packet":{"status":6,"message":"no"}})", 0,
+         PurchaseEnd::Kind::Refused},
+        {"credited", true, true, 200, accepted, 0, PurchaseEnd::Kind::Completed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::RefPtr<engine::HttpResponse> r;
+        if (c.response) {
+            r = response(c.answered, c.status, c.body);
+            r->release();
+        }
+        const PurchaseEnd end = PurchaseEnd::judge(r.get(), c.code);
+        EXPECT_EQ(end.kind, c.kind);
+        EXPECT_EQ(end.code, c.code);
+        EXPECT_EQ(end.answer.packet() != nullptr,
+                  c.kind == PurchaseEnd::Kind::Completed || std::string(c.what) == "a refusal");
+    }
+    engine::AutoreleasePool::current().clear();
 }
 
 }  // namespace

@@ -270,34 +270,67 @@ TEST_F(CardSelectSceneTest, TheLobbyButtonAtEveryStage) {
 
 // Mended: after a refused or unreadable start answer the round never starts, so the lobby
 // button, which waits for a countdown that never comes, would leave the player stuck.
-TEST_F(CardSelectSceneTest, AfterARefusedOrUnreadableStartAnswerTheLobbyButtonLeavesAtOnce) {
+// A refused start was silent: the check mark stayed, no countdown came, the balance stayed what
+// the server no longer counted, and the choice stayed locked.
+TEST_F(CardSelectSceneTest, ARefusedStartSaysWhyShowsTheServersBalanceAndOpensTheChoiceAgain) {
     struct Case {
         const char* what;
         std::string body;
+        std::string said;
+        int chips;  // shown afterwards
     };
+    const std::string unreadable = "The server's answer could not be read.\nPlease try again.";
     const std::vector<Case> cases = {
-        {"refused", R"({"result_packet":{"status":3,"message":"This room is locked."}})"},
-        {"not enough chips on the server", R"({"result_packet":{"status":5,"message":"no"}})"},
-        {"unreadable", "<html>busy</html>"},
-        {"no result packet", R"({"user_packet":{"chips":"1"}})"},
+        {"a locked room", R"({"result_packet":{"status":3,"message":"This room is locked."}})",
+         "This room is locked.", 100},
+        {"fewer chips on the server",
+         R"({"result_packet":{"status":5,"message":"You do not have enough Bingo Chips."},)"
+         R"("user_packet":{"user_id":"7","chips":"0"}})",
+         "You do not have enough Bingo Chips.", 0},
+        {"unreadable", "<html>busy</html>", unreadable, 100},
+        {"no result packet", R"({"user_packet":{"chips":"1"}})", unreadable, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         asked.clear();
+        UserData::getInstance()->closeRoundPayments();  // the last case's round is not owed
+        record().chips = 100;
         open(0);
         settle();
         ASSERT_TRUE(choose(1));
         answerStart(200, c.body);
         EXPECT_FALSE(layer->isIndicatorShown());
         EXPECT_EQ(tester.findByName("countdown_layer"), nullptr) << "no countdown";
-        EXPECT_EQ(tester.findByName("dialog"), nullptr) << "silent";
-        EXPECT_EQ(record().chips, 100) << "nothing taken";
-        ASSERT_TRUE(choose(2));
-        EXPECT_EQ(http->unansweredCount(), 0u) << "the choice stays locked";
-        ASSERT_TRUE(tester.tap("lobby_button"));
-        EXPECT_EQ(askedFor(Destination::Lobby).size(), 1u);
-        EXPECT_EQ(tester.findByName("dialog"), nullptr) << "without a question";
+        EXPECT_EQ(textOf("dialog_title"), "Round Not Started");
+        EXPECT_EQ(textOf("dialog_message"), c.said);
+        EXPECT_EQ(record().chips, c.chips) << "nothing taken; the server's balance shown";
+        EXPECT_EQ(textOf("chip_label"), std::to_string(c.chips));
+        EXPECT_EQ(tester.findByName("card_check"), nullptr) << "the check mark goes";
+        ASSERT_TRUE(tapDialog("dialog_button"));
+        tester.frame();
+        EXPECT_EQ(tester.findByName("dialog"), nullptr);
+        // The choice is open again: another choice asks the server again (or, without the
+        // chips, says so here).
+        ASSERT_TRUE(choose(1));
+        if (c.chips > 0) {
+            EXPECT_EQ(http->unansweredCount(), 1u) << "asked again";
+            answerStart(200, answerWithChips(100));
+            EXPECT_GT(layer->getCountdown(), 0);
+        } else {
+            EXPECT_EQ(textOf("dialog_title"), "Not Enough Chips");
+        }
     }
+    // Refused, the lobby button leaves at once.
+    asked.clear();
+    UserData::getInstance()->closeRoundPayments();
+    record().chips = 100;
+    open(0);
+    settle();
+    ASSERT_TRUE(choose(1));
+    answerStart(200, cases[0].body);
+    ASSERT_TRUE(tapDialog("dialog_button"));
+    ASSERT_TRUE(tester.tap("lobby_button"));
+    EXPECT_EQ(askedFor(Destination::Lobby).size(), 1u);
 }
 
 TEST_F(CardSelectSceneTest, AStartRequestWithoutAnAnswerEndsInTheConnectionErrorAndARestart) {
@@ -663,6 +696,43 @@ TEST_F(CardSelectSceneTest, TheRatingPromptComesOnAboutOneEntryInFiveUntilItIsAc
     random->draws = {0};
     open(0);
     EXPECT_EQ(tester.findByText("Rate this game!"), nullptr);
+}
+
+// The prompt came over other popups and once took the tap meant for a card choice: it comes on
+// entry before any choice can be tapped, and never over another popup.
+TEST_F(CardSelectSceneTest, TheRatingPromptNeverCoversAPopupNorTakesATapMeantForAChoice) {
+    store().setIntegerForKey("playcount", 5);
+    store().setBoolForKey("didTutorial", true);
+    store().setBoolForKey("didReview", false);
+    struct Case {
+        const char* room;
+        int roomCode, mode;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"a theme", 3, kModeNormal, true},
+        {"the tournament (its patterns open at once)", 10000, kModeTournament, false},
+        {"the first special room", 20000, kModeSpecial1, false},
+        {"the second special room", 20001, kModeSpecial2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        random->draws = {0};  // a draw that shows it
+        open(c.roomCode, c.mode);
+        ASSERT_EQ(tester.findByText("Rate this game!") != nullptr, c.prompt);
+        if (!c.prompt) {
+            ASSERT_NE(tester.findByName("pattern_popup"), nullptr) << "the top popup stays so";
+            continue;
+        }
+        // When it shows, no choice has grown in yet: no finger is on its way to one.
+        for (int cards = 1; cards <= 4; ++cards)
+            EXPECT_EQ(tester.findByName("card_choice_" + std::to_string(cards))->getScale(), 0);
+        ASSERT_TRUE(tapDialog("dialog_cancel"));
+        tester.advance(1.5);
+        ASSERT_TRUE(choose(1)) << "answered, it leaves every choice to the player";
+        EXPECT_EQ(http->unansweredCount(), 1u);
+        answerStart(200, answerWithChips(100));
+    }
 }
 
 TEST_F(CardSelectSceneTest, ThePatternSheetLivesAsLongAsTheScene) {

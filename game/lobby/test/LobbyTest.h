@@ -58,6 +58,7 @@ protected:
         StaticVars::newTheme = 0;
         StaticVars::tutorialState = 0;
         StaticVars::s_eventPacket = nullptr;
+        UserData::getInstance()->closeRoundPayments();  // no round of an earlier test is owed
         StaticVars::s_promotionPacketList.clear();
         auto fresh = std::make_shared<UserPacket>();
         fresh->user_id = 7;

@@ -690,6 +690,52 @@ TEST_F(MainSceneTest, TheEventPopupShowsItsButtonsAndEachStartsAPurchaseOfItsPro
     EXPECT_EQ(tester.findByName("event_popup"), nullptr);
 }
 
+// The EVENT button with no event configured did nothing at all: the player now hears there is
+// none. The check at entry says nothing either way.
+TEST_F(MainSceneTest, TheEventButtonSaysWhenThereIsNoEvent) {
+    struct Case {
+        const char* what;
+        long code;
+        std::string body;
+        bool byButton;
+        bool said;
+    };
+    const Case cases[] = {
+        {"no event configured", 200, R"({"result_packet":{"status":0}})", true, true},
+        {"the check refused", 200, R"({"result_packet":{"status":3,"message":"x"}})", true, true},
+        {"no answer", 500, "", true, true},
+        {"an event whose picture cannot be had", 200,
+         eventAnswer(R"("product_id":[],"button_position":[],"button_name":[])"), true, true},
+        {"the check at entry", 200, R"({"result_packet":{"status":0}})", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StaticVars::s_eventPacket.reset();
+        random->draws = {c.byButton ? 99u : 0u};  // 0: the entry checks for an event
+        open();
+        if (c.byButton) {
+            ASSERT_TRUE(tester.tap("event_button"));
+        }
+        answerEventCheck(c.code, c.body);
+        if (!c.said) {
+            EXPECT_EQ(tester.findByName("dialog"), nullptr);
+            continue;
+        }
+        // The picture of the event case is fetched and fails.
+        if (http->unansweredCount() > 0) {
+            ASSERT_TRUE(http->respond("event7.png", 404, ""));
+            tester.frame();
+        }
+        EXPECT_EQ(textOf("dialog_title"), "EVENT");
+        EXPECT_EQ(textOf("dialog_message"), "There is no event right now.\nCome back soon!");
+        EXPECT_EQ(tester.findByName("event_popup"), nullptr);
+        EXPECT_FALSE(lobby->isIndicatorShown());
+        tester.advance(0.4);
+        ASSERT_TRUE(tester.tap("dialog_button"));
+        EXPECT_EQ(tester.findByName("dialog"), nullptr);
+    }
+}
+
 // Mended: the buttons are as many as the shortest of the three lists (a longer list of positions
 // read past the others), and a button whose picture does not load is left out.
 TEST_F(MainSceneTest, EventButtonsComeOnlyWithAProductANameAndAPictureThatLoads) {
@@ -831,17 +877,27 @@ TEST_F(MainSceneTest, EveryWayAnEventPurchaseCanEnd) {
     ASSERT_TRUE(http->respond(kEventPath, 500, ""));  // the event check again, answered
     tester.frame();
 
-    // Refused, or not an answer: the indicator goes and the popup stays.
-    for (const std::string& body :
-         {std::string(R"({"result_packet":{"status":6,"message":"x"}})"), std::string("<html>")}) {
-        SCOPED_TRACE(body);
+    // Refused, or not an answer: said with the server's reason; the popup stays.
+    struct Refusal {
+        std::string body, message;
+    };
+    for (const Refusal& refusal :
+         {Refusal{R"({"result_packet":{"status":6,"message":"Not this product."}})",
+                  "Not this product."},
+          Refusal{"<html>", "The server did not take the purchase."}}) {
+        SCOPED_TRACE(refusal.body);
         buy();
         host->answerPurchase(R"({"productId":"chips_a"})", "sig", 7);
-        ASSERT_TRUE(http->respond("/user_new/setPaylog", 200, body));
+        ASSERT_TRUE(http->respond("/user_new/setPaylog", 200, refusal.body));
         tester.frame();
         EXPECT_FALSE(lobby->isIndicatorShown());
         EXPECT_EQ(record().chips, 150);
         EXPECT_NE(tester.findByName("event_popup"), nullptr);
+        EXPECT_EQ(textOf("dialog_title"), "PURCHASE FAILED");
+        EXPECT_EQ(textOf("dialog_message"), refusal.message);
+        tester.advance(0.4);
+        ASSERT_TRUE(tester.tap("dialog_button"));
+        tester.frame();
         EXPECT_EQ(tester.findByName("dialog"), nullptr);
     }
 

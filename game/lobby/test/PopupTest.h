@@ -69,6 +69,7 @@ protected:
         record->chips = 50;
         record->coins = 1000;
         // Every table replaced by lists without pieces: nothing is owned.
+        user()->closeRoundPayments();
         refresh(record, std::vector<CollectionFlags>(StaticVars::kThemeCount),
                 std::vector<CollectionFlags>(1), std::vector<CollectionFlags>(2));
         user()->initRewardData();

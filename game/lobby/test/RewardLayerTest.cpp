@@ -389,6 +389,29 @@ TEST_F(RewardLayerTest, TooFewKeysAskForMoreAndBuyingThemLetsThePlayerOpenAgain)
     EXPECT_EQ(counter(RewardDataType::Exp), 90);
 }
 
+// Keys bought after OPEN ALL came back as the server's count, which has not yet booked the keys
+// the chests took: 5 keys, 1 chest opened, 5 bought showed 10.
+TEST_F(RewardLayerTest, KeysBoughtAfterOpenAllLeaveTheSpentKeysSpent) {
+    ScriptedRandomScope draws({kNoPiece, kExp});
+    user()->openRoundPayments(4);  // the round, as it opens its payments
+    open(1, 5);
+    tester.advance(0.5);
+    ASSERT_TRUE(tester.tap("open_all"));
+    ASSERT_EQ(layer->getOpenedChests(), 1);
+    EXPECT_EQ(record().keys, 4);
+    ASSERT_TRUE(tester.tap("key_button"));
+    // The shop's purchase: the server's record counts 5 + 5.
+    auto bought = std::make_shared<UserPacket>(record());
+    bought->keys = 10;
+    bought->chips = 50;
+    refresh(bought, {}, {}, {});
+    closeShop();
+    EXPECT_EQ(record().keys, 9);
+    EXPECT_EQ(record().chips, 46) << "the cards' cost stays paid too";
+    EXPECT_EQ(textOf("key_balance"), "9");
+    user()->closeRoundPayments();
+}
+
 TEST_F(RewardLayerTest, SkippingLeavesTheChestsClosedAndContinues) {
     user()->setRewardChange(RewardDataType::Keys, 3);
     open(3, 2);

@@ -10,6 +10,8 @@
 
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/service/Application.h"
 #include "engine/service/UserDefault.h"
 #include "engine/ui/Button.h"
@@ -352,6 +354,25 @@ TEST_F(SettingsLayerTest, PrivacyOpensThePageUnderTheServerBaseUrl) {
     EXPECT_EQ(SettingsLayer::privacyUrl(), "http://127.0.0.1:8080/Ovantis/privacy?p=google");
 }
 
+// With no browser the link went nowhere and nothing was said: the player learns where it is.
+TEST_F(SettingsLayerTest, APrivacyPageNoBrowserOpenedIsShownAsItsAddress) {
+    RequestEnvelope::setBaseUrl("http://127.0.0.1:8080/Ovantis");
+    host->setOpensUrls(false);
+    open();
+    ASSERT_TRUE(tester.tap(find("privacy_button")));
+    EXPECT_EQ(text("dialog_title"), "Privacy Policy");
+    EXPECT_EQ(text("dialog_message"),
+              "No browser opened the page.\nYou can read it at:\n"
+              "http://127.0.0.1:8080/Ovantis\n/privacy?p=google");
+    tester.advance(0.4);
+    ASSERT_TRUE(tester.tap(find("dialog_button")));
+    EXPECT_EQ(find("dialog"), nullptr);
+    host->setOpensUrls(true);
+    ASSERT_TRUE(tester.tap(find("privacy_button")));
+    EXPECT_EQ(find("dialog"), nullptr) << "opened: nothing to say";
+    RequestEnvelope::setBaseUrl("");
+}
+
 TEST_F(SettingsLayerTest, CloseRunsTheCallbackOnceAndRemovesThePopup) {
     open();
     engine::RefPtr<SettingsLayer> held = settings;
@@ -447,6 +468,22 @@ TEST_F(SettingsLayerTest, TheDeletionCarriesTheSupportIdAndTheDeviceOnce) {
     EXPECT_EQ(settings->getPendingRequestCount(), 1u);
     // A second DELETE while the first is on its way sends nothing.
     ASSERT_TRUE(tester.tap(find("delete_button")));
+    EXPECT_EQ(deletionsSent(), 1u);
+}
+
+// Typed as a desktop player types it: the keys reach the box being edited, Enter confirms.
+TEST_F(SettingsLayerTest, TypedDeleteAndEnterConfirmAsTheButtonDoes) {
+    open();
+    ASSERT_TRUE(tester.tap(find("delete_data_button")));
+    tester.advance(0.5);
+    ASSERT_TRUE(tester.tap(find("delete_edit")));
+    engine::EventDispatcher* keys = engine::Director::getInstance()->getEventDispatcher();
+    keys->insertText("delet");
+    keys->insertText("x");
+    keys->keyPressed(engine::KeyCode::Backspace);
+    keys->insertText("e");
+    EXPECT_EQ(deletionsSent(), 0u);
+    keys->keyPressed(engine::KeyCode::Enter);
     EXPECT_EQ(deletionsSent(), 1u);
 }
 

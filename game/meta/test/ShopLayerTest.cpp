@@ -500,53 +500,62 @@ TEST_F(ShopTest, APowerItemPurchasePulsesOnlyTheIconsWhoseCountRose) {
 // ---------------------------------------------------------------------------------------------
 // The round's counters
 
-TEST_F(ShopTest, WhileARoundRunsTheBalancesReceivedKeepTheRoundsPaymentsAndUse) {
+TEST_F(ShopTest, FromTheAcceptedStartTheBalancesReceivedKeepTheRoundsPayments) {
     struct Case {
         const char* how;
-        bool inRound;
+        bool inRound;   // the shop over the round (else over card selection or the lobby)
+        bool payments;  // a start accepted, its result not yet answered
         bool store;
         int chips, coins, single, chest;  // shown afterwards
     };
     // The server answers chips 100, coins 9000, Single Cell 5, Treasure Chest 2; the round has
     // paid 12 chips for its cards and 4 for a change, and used a Single Cell and a Treasure Chest.
     const Case cases[] = {
-        {"coin purchase in a round", true, false, 84, 9000, 4, 1},
-        {"store purchase in a round", true, true, 84, 9000, 5, 2},
-        {"coin purchase in the lobby", false, false, 100, 9000, 5, 2},
-        {"store purchase in the lobby", false, true, 100, 9000, 5, 2},
+        {"coin purchase in a round", true, true, false, 84, 9000, 4, 1},
+        {"store purchase in a round", true, true, true, 84, 9000, 4, 1},
+        {"coin purchase in card selection after the start", false, true, false, 84, 9000, 4, 1},
+        {"store purchase in card selection after the start", false, true, true, 84, 9000, 4, 1},
+        {"coin purchase in the lobby", false, false, false, 100, 9000, 5, 2},
+        {"store purchase in the lobby", false, false, true, 100, 9000, 5, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         setBalances(Balances{});
         UserData* data = UserData::getInstance();
+        data->closeRoundPayments();
         data->initRewardData();
-        data->setRewardChange(RewardDataType::CardChips, -12);
-        data->setRewardChange(RewardDataType::ChangeCardChips, -4);
-        data->setRewardChange(RewardDataType::UsedSingleCell, -1);
-        data->setRewardChange(RewardDataType::UsedTreasureChest, -1);
         data->setRewardChange(RewardDataType::BingoCoins, 300);
+        if (c.payments) {
+            data->openRoundPayments(12);
+            data->spendInRound(&UserPacket::chips, 4);
+            data->spendInRound(&UserPacket::item_single, 1);
+            data->spendInRound(&UserPacket::item_chest, 1);
+        }
         open(c.store ? ShopTab::Coins : ShopTab::PowerItems, c.inRound);
         Balances answer;
         answer.chips = 100;
         answer.coins = 9000;
         answer.items[2] = 5;
         answer.items[5] = 2;
-        if (c.store) {
-            ASSERT_TRUE(tester.tap(pack(6)));
-            storeApproves();
-            ASSERT_TRUE(http->respond("setPaylog", 200, userAnswer(answer)));
-        } else {
-            ASSERT_TRUE(tester.tap(pack(1)));
-            ASSERT_TRUE(http->respond("setBuyItems", 200, userAnswer(answer)));
+        for (int purchase = 0; purchase < 2; ++purchase) {  // every purchase, not the first only
+            if (c.store) {
+                ASSERT_TRUE(tester.tap(pack(6)));
+                storeApproves();
+                ASSERT_TRUE(http->respond("setPaylog", 200, userAnswer(answer)));
+            } else {
+                ASSERT_TRUE(tester.tap(pack(1)));
+                ASSERT_TRUE(http->respond("setBuyItems", 200, userAnswer(answer)));
+            }
+            tester.frame();
+            EXPECT_FALSE(indicatorShown());
+            EXPECT_EQ(user().chips, c.chips);
+            EXPECT_EQ(user().coins, c.coins);
+            EXPECT_EQ(user().item_single, c.single);
+            EXPECT_EQ(user().item_chest, c.chest);
+            EXPECT_EQ(user().item_coins, 1);
         }
-        tester.frame();
-        EXPECT_FALSE(indicatorShown());
-        EXPECT_EQ(user().chips, c.chips);
-        EXPECT_EQ(user().coins, c.coins);
-        EXPECT_EQ(user().item_single, c.single);
-        EXPECT_EQ(user().item_chest, c.chest);
-        EXPECT_EQ(user().item_coins, 1);
-        EXPECT_EQ(data->getRewardData(RewardDataType::CardChips), -12) << "counters untouched";
+        EXPECT_EQ(data->getRewardData(RewardDataType::BingoCoins), 300) << "counters untouched";
+        data->closeRoundPayments();
     }
 }
 
@@ -595,6 +604,8 @@ TEST_F(ShopTest, EveryFailureStopsTheIndicatorAndLetsThePlayerGoOn) {
         bool waitsHalfASecond;
     };
     const char* connection = "Internet connection is constantly\nrequired to play this game.";
+    // A refusal with no reason of the server's (these answers give none).
+    const char* notTaken = "The server did not take the purchase.";
     const Case cases[] = {
         {"the store refuses with code 7", Answer::StoreRefuses, "PURCHASE FAILED",
          "Purchase has been failed: code #7", true},
@@ -604,13 +615,13 @@ TEST_F(ShopTest, EveryFailureStopsTheIndicatorAndLetsThePlayerGoOn) {
         {"the purchase log gets no answer", Answer::LogFails, "Connection Error!", connection,
          false},
         {"the purchase log answers 500", Answer::Log500, "Connection Error!", connection, false},
-        {"the purchase is not verified", Answer::LogRefused, "", "", false},
-        {"the purchase log answers a page", Answer::LogNotJson, "", "", false},
+        {"the purchase is not verified", Answer::LogRefused, "PURCHASE FAILED", notTaken, false},
+        {"the purchase log answers a page", Answer::LogNotJson, "PURCHASE FAILED", notTaken, false},
         {"a coin purchase gets no answer", Answer::CoinFails, "Connection Error!", connection,
          false},
         {"a coin purchase answers 500", Answer::Coin500, "Connection Error!", connection, false},
-        {"a coin purchase is refused", Answer::CoinRefused, "", "", false},
-        {"a coin purchase answers a page", Answer::CoinNotJson, "", "", false},
+        {"a coin purchase is refused", Answer::CoinRefused, "PURCHASE FAILED", notTaken, false},
+        {"a coin purchase answers a page", Answer::CoinNotJson, "PURCHASE FAILED", notTaken, false},
         {"a coin purchase is credited", Answer::Credited, "", "", false},
     };
     Balances credited;
@@ -697,6 +708,31 @@ TEST_F(ShopTest, EveryFailureStopsTheIndicatorAndLetsThePlayerGoOn) {
         // The shop answers the player again.
         ASSERT_TRUE(tester.tap(tab(ShopTab::Keys)));
         EXPECT_EQ(shop->getCurrentTab(), ShopTab::Keys);
+    }
+}
+
+// A coin purchase's answer was cut with the shop's pending requests: a shop gone before it
+// arrived (its screen replaced) left the player's record without what the server booked.
+TEST_F(ShopTest, ACoinPurchaseAnsweredAfterTheShopWentStillReachesThePlayersRecord) {
+    for (bool keys : {false, true}) {
+        SCOPED_TRACE(keys ? "keys" : "power items");
+        setBalances(Balances{});
+        open(keys ? ShopTab::Keys : ShopTab::PowerItems);
+        ASSERT_TRUE(tester.tap(pack(keys ? 17 : 1)));
+        engine::RefPtr<ShopLayer> gone = shop;
+        shop->removeFromParent();
+        tester.frame();
+        Balances credited;
+        credited.coins = 4300;
+        credited.keys = 9;
+        credited.items[2] = 3;
+        ASSERT_TRUE(http->respond(keys ? "setBuyKeys" : "setBuyItems", 200, userAnswer(credited)));
+        tester.frame();
+        EXPECT_EQ(user().coins, 4300);
+        EXPECT_EQ(user().keys, 9);
+        EXPECT_EQ(user().item_single, 3);
+        EXPECT_EQ(tester.findByName("dialog"), nullptr) << "nothing is said over another screen";
+        EXPECT_FALSE(heard("sounds/buy_success.mp3"));
     }
 }
 

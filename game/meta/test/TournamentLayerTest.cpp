@@ -349,24 +349,29 @@ TEST_F(TournamentLayerTest, TheReplayPurchaseEndsOnEveryPathTheStoreAndTheServer
         bool playAfter;  // RE-PLAY turned into PLAY
         bool sound;      // buy_success
         const char* alert;
+        std::string message;  // of a PURCHASE FAILED
     };
     const Case cases[] = {
-        {"approved", Store::Approved, 0, 200, boughtRecord, true, true, nullptr},
+        {"approved", Store::Approved, 0, 200, boughtRecord, true, true, nullptr, ""},
         {"approved, no rounds in the answer", Store::Approved, 0, 200,
          R"({"result_packet":{"status":0},"user_packet":{"user_id":"17","chips":"61"}})", false,
-         true, nullptr},
+         true, nullptr, ""},
         {"approved, record with none left", Store::Approved, 0, 200,
          R"({"result_packet":{"status":0},"tournament_packet":{"user_data":{"left_round_count":"0"}}})",
-         false, true, nullptr},
-        {"cancelled", Store::Cancelled, 1, 0, "", false, false, nullptr},
-        {"store failed", Store::Failed, 3, 0, "", false, false, "PURCHASE FAILED"},
-        {"no purchasing on the host", Store::Failed, 100, 0, "", false, false, "PURCHASE FAILED"},
-        {"log never answered", Store::Approved, 0, 0, "", false, false, "Connection Error!"},
+         false, true, nullptr, ""},
+        {"cancelled", Store::Cancelled, 1, 0, "", false, false, nullptr, ""},
+        {"store failed", Store::Failed, 3, 0, "", false, false, "PURCHASE FAILED",
+         "Purchase has been failed: code #3"},
+        {"no purchasing on the host", Store::Failed, 100, 0, "", false, false, "PURCHASE FAILED",
+         "Purchase has been failed: code #100"},
+        {"log never answered", Store::Approved, 0, 0, "", false, false, "Connection Error!", ""},
         {"log answered 500", Store::Approved, 0, 500, boughtRecord, false, false,
-         "Connection Error!"},
+         "Connection Error!", ""},
         {"log refused", Store::Approved, 0, 200,
-         R"({"result_packet":{"status":6,"message":"not verified"}})", false, false, nullptr},
-        {"log answer unreadable", Store::Approved, 0, 200, "<html/>", false, false, nullptr},
+         R"({"result_packet":{"status":6,"message":"not verified"}})", false, false,
+         "PURCHASE FAILED", "not verified"},
+        {"log answer unreadable", Store::Approved, 0, 200, "<html/>", false, false,
+         "PURCHASE FAILED", "The server did not take the purchase."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,13 +398,17 @@ TEST_F(TournamentLayerTest, TheReplayPurchaseEndsOnEveryPathTheStoreAndTheServer
             host->failPurchase(c.failCode);
         }
         tester.frame();
-        EXPECT_FALSE(layer->isIndicatorShown()) << "stopped at once";
-        if (c.alert && std::string(c.alert) == "PURCHASE FAILED") {
+        if (c.store == Store::Failed) {
+            // The store's refusal is said half a second later; the indicator holds the popup
+            // until then, as every purchase's does.
+            EXPECT_TRUE(layer->isIndicatorShown());
             EXPECT_EQ(find("dialog"), nullptr) << "said half a second later";
             tester.advance(0.55);
+        }
+        EXPECT_FALSE(layer->isIndicatorShown());
+        if (c.alert && std::string(c.alert) == "PURCHASE FAILED") {
             EXPECT_EQ(text("dialog_title"), "PURCHASE FAILED");
-            EXPECT_EQ(text("dialog_message"),
-                      "Purchase has been failed: code #" + std::to_string(c.failCode));
+            EXPECT_EQ(text("dialog_message"), c.message);
             EXPECT_NE(find("dialog_icon"), nullptr);
             ASSERT_TRUE(tester.tap("dialog_button"));
             EXPECT_EQ(find("dialog"), nullptr) << "closes on press";

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <set>
 
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/Application.h"
 #include "game/card/CardObject.h"
@@ -312,11 +314,24 @@ TEST_F(GameSceneTest, TheLobbyButtonAsksFirstAndLeavingStopsTheRound) {
     ASSERT_TRUE(tester.tap("lobby_button"));
     tester.advance(0.5);
     EXPECT_NE(tester.findByText("Return to Lobby?"), nullptr);
-    EXPECT_NE(tester.findByText("You will loss all your current rewards if you leave now."),
+    EXPECT_NE(tester.findByText("You will lose all your current rewards if you leave now."),
               nullptr);
     ASSERT_TRUE(tester.tap(tester.findByText("Cancel")));
     EXPECT_EQ(tester.findByName("dialog"), nullptr);
     EXPECT_TRUE(asked(Destination::Lobby).empty());
+
+    // Escape asks the same, and Escape again is the question's Cancel.
+    auto escape = [] {
+        return engine::Director::getInstance()->getEventDispatcher()->keyPressed(
+            engine::KeyCode::Back);
+    };
+    ASSERT_TRUE(escape());
+    tester.advance(0.5);
+    EXPECT_NE(tester.findByText("Return to Lobby?"), nullptr);
+    ASSERT_TRUE(escape());
+    tester.frame();
+    EXPECT_EQ(tester.findByName("dialog"), nullptr);
+    EXPECT_FALSE(round->isRoundOver());
 
     // "Lobby" gives the round up and reports it; where the player goes waits for the answer.
     ASSERT_TRUE(tester.tap("lobby_button"));

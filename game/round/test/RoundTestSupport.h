@@ -68,7 +68,7 @@ inline void signIn(const UserPacket& user, const ConfigData& config) {
     packet->status = 0;
     packet->user_packet = std::make_shared<UserPacket>(user);
     packet->config_packet = std::make_shared<ConfigData>(config);
-    UserData::getInstance()->refreshWithResponsePacket(packet);
+    UserData::getInstance()->signIn(packet);
     packet->release();
 }
 

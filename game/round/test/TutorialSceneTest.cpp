@@ -462,6 +462,26 @@ TEST_F(TutorialSceneTest, ThePowerItemDaubs74AndThePowerButtonRestsFor18Seconds)
     EXPECT_EQ(tester.findByName("power_count")->getString(), "0");
 }
 
+// The changed card once showed 64 twice: a card holds each number once, in its column's range.
+TEST(TutorialCardLayouts, EveryNumberOnceInItsColumnsRange) {
+    for (const TutorialCard::Layout* layout :
+         {&TutorialCard::startLayout(), &TutorialCard::changedLayout()}) {
+        std::set<int> seen;
+        for (int column = 0; column < 5; ++column)
+            for (int row = 0; row < 5; ++row) {
+                const int number = (*layout)[column][row];
+                SCOPED_TRACE(number);
+                if (column == 2 && row == 2) {
+                    EXPECT_EQ(number, 0) << "the free centre";
+                    continue;
+                }
+                EXPECT_TRUE(seen.insert(number).second) << "twice on one card";
+                EXPECT_GE(number, column * 15 + 1);
+                EXPECT_LE(number, column * 15 + 15);
+            }
+    }
+}
+
 TEST_F(TutorialSceneTest, AfterTheChangeTheRisingDiagonalWins) {
     ASSERT_NE(start(), nullptr);
     playTo(kChange);
@@ -482,12 +502,11 @@ TEST_F(TutorialSceneTest, AfterTheChangeTheRisingDiagonalWins) {
         }
         EXPECT_FALSE(cell(i)->isTouchEnabled());
     }
-    // The diagonal reads 3, 16, centre, 56, 64; 64 stands twice in the last column.
+    // The diagonal reads 3, 16, centre, 56, 64.
     EXPECT_EQ(cell(0)->getNumber(), 3);
     EXPECT_EQ(cell(6)->getNumber(), 16);
     EXPECT_EQ(cell(18)->getNumber(), 56);
     EXPECT_EQ(cell(24)->getNumber(), 64);
-    EXPECT_EQ(cell(21)->getNumber(), 64);
     EXPECT_EQ(cell(kCellOf3)->getStatus(), CellStatusType::Open) << "the old daubs are gone";
     EXPECT_TRUE(card->hasWinningPattern());
 

@@ -17,12 +17,14 @@
 #include "engine/base/AppIdentity.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/AppDelegate.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/service/Settings.h"
 #include "engine/testing/EngineTest.h"
+#include "engine/ui/EditBox.h"
 
 namespace engine::sdl::test {
 namespace {
@@ -329,6 +331,94 @@ TEST_F(AppTest, TheSafeAreaSettingInsetsTheVisibleRectOnADesktop) {
         EXPECT_EQ(warnings.size(), c.warns ? 1u : 0u);
     }
     Settings::getInstance().set("safe_area_insets", "");
+}
+
+// A window with an edit box being edited; a tenth of a second in, the keyboard's events are
+// pushed into SDL's queue as a player's typing would put them there, and the run loop hands them
+// on. Escape, once the editing is over, reaches the scene and ends the run.
+class TypingDelegate : public AppDelegate {
+public:
+    std::vector<std::string> log;
+    bool textInputBefore = true, textInputWhileEditing = false, textInputAfter = true;
+
+    static SDL_Event key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    static SDL_Event text(Uint32 type, const char* typed) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_TEXTINPUT)
+            SDL_strlcpy(e.text.text, typed, sizeof e.text.text);
+        else
+            SDL_strlcpy(e.edit.text, typed, sizeof e.edit.text);
+        return e;
+    }
+    static void push(SDL_Event e) { SDL_PushEvent(&e); }
+
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        if (!director->hasView()) director->createView("typing");
+        Scene* scene = Scene::create();
+        auto* listener = EventListenerKeyboard::create();
+        listener->onKeyPressed = [this](KeyCode code) {
+            log.push_back(code == KeyCode::Back ? "back" : "other key");
+            Director::getInstance()->end();
+            return true;
+        };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, scene);
+        EditBox* box = EditBox::create(Size(200, 40), "no-such-picture.png");
+        box->addEventListener([this](EditBox* sender, EditBox::EventType type) {
+            if (type == EditBox::EventType::RETURN) log.push_back("return " + sender->getText());
+            if (type == EditBox::EventType::EDITING_DID_END) {
+                log.push_back("end");
+                textInputAfter = SDL_IsTextInputActive();
+            }
+        });
+        scene->addChild(box);
+        director->runWithScene(scene);
+        // Typing before any box is edited goes nowhere.
+        scene->scheduleOnce([](float) { push(text(SDL_TEXTINPUT, "x")); }, 0.05f, "early");
+        scene->scheduleOnce(
+            [this, box](float) {
+                textInputBefore = SDL_IsTextInputActive();
+                box->openKeyboard();  // as a tap on it does
+                textInputWhileEditing = SDL_IsTextInputActive();
+                push(text(SDL_TEXTEDITING, "de"));
+                push(text(SDL_TEXTINPUT, "dele"));
+                push(text(SDL_TEXTINPUT, "tx"));
+                push(key(SDLK_BACKSPACE));
+                SDL_SetClipboardText("e\n");
+                push(key(SDLK_v, KMOD_LCTRL));
+                push(key(SDLK_RETURN));
+                push(key(SDLK_ESCAPE));
+            },
+            0.1f, "type");
+        return true;
+    }
+};
+
+TEST_F(AppTest, KeysAndTypingInAWindowReachTheEditBoxAndTheScene) {
+    // A window on SDL's offscreen video driver (set for these tests): DISPLAY only has to be
+    // set for the runner to open one.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::setenv("DISPLAY", display && *display ? display : ":ovantis-test", 1);
+    TypingDelegate typing;
+    const int status = run({"--size", "320x200", "--seconds", "10"}, typing);
+    if (saved.empty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(typing.textInputBefore) << "text input is off until a box is edited";
+    EXPECT_TRUE(typing.textInputWhileEditing);
+    EXPECT_FALSE(typing.textInputAfter);
+    EXPECT_EQ(typing.log, (std::vector<std::string>{"return delete", "end", "back"}));
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// The keyboard listener.
+#include "engine/input/EventListenerKeyboard.h"
+
+namespace engine {
+
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    return makeAutoreleased<EventListenerKeyboard>();
+}
+
+}  // namespace engine
