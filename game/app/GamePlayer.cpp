@@ -148,7 +148,8 @@ void GamePlayer::frame(float) {
     }
 
     // An alert the route does not expect stops the run; its screenshot tells what it said.
-    if (engine::Node* dialog = shown("dialog")) {
+    const bool stepAnswersAlerts = step_ < route_.size() && route_[step_].answersAlerts;
+    if (engine::Node* dialog = stepAnswersAlerts ? nullptr : shown("dialog")) {
         if (answerKnownDialog(dialog) || alertSeen_) return;
         if (!settledForShot()) return;  // the alert is shot whole
         alertSeen_ = true;

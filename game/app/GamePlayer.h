@@ -35,6 +35,9 @@ struct PlayStep {
     double settle = 0;
     // Then called once a frame until it returns true (done); null: done at once.
     std::function<bool(GamePlayer&)> act;
+    // The step answers the alerts it meets itself (the bot): an alert does not stop the run
+    // while this step is the current one.
+    bool answersAlerts = false;
 };
 
 class GamePlayer {
@@ -79,6 +82,8 @@ public:
     void shoot(const std::string& name, const std::string& what);
     // Run time in seconds (the frames' time, virtual when offscreen).
     double now() const { return now_; }
+    // Whether a screenshot can be written (offscreen with a screens folder).
+    bool takesScreenshots() const { return !screens_.empty() && hooks_.screenshot != nullptr; }
     // A step that cannot go on ends the run with this reason.
     void fail(const std::string& why);
 

@@ -22,10 +22,12 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
+#include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scheduler.h"
+#include "engine/service/CurlHttpClient.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpClient.h"
 #include "engine/service/Settings.h"
@@ -33,6 +35,7 @@
 #include "game/app/AppDelegate.h"
 #include "game/app/GamePlayer.h"
 #include "game/app/PlayRoutes.h"
+#include "game/app/PlayerBot.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "host/desktop/DesktopHost.h"
@@ -49,6 +52,13 @@ constexpr double kNotificationCheckSeconds = 5;
 // of run time too: on a loaded machine the first-time route (the tutorial, then a tournament
 // round) came near 1,200 s.
 constexpr double kDefaultWindowlessSeconds = 2400;
+// The bot wanders this long by default, and then has this long to finish its round and come back
+// to the lobby before the run gives up.
+constexpr double kDefaultBotMinutes = 10;
+constexpr double kBotWayHomeSeconds = 1200;
+// --fast: while the server has not answered, frames wait for it (real time) rather than run on.
+constexpr auto kFastAnswerPoll = std::chrono::microseconds(200);
+constexpr double kFastAnswerPatience = 120;
 
 const char* const kUsage =
     "usage: ovantis [options]\n"
@@ -56,7 +66,11 @@ const char* const kUsage =
     "                                  the server_url setting, else http://127.0.0.1:8080/Ovantis\n"
     "  --size WxH                      window or frame size in pixels (default 1136x640)\n"
     "  --headless                      run without drawing (no window, no screenshots); frames\n"
-    "                                  at the pace of real time\n"
+    "                                  at the pace of real time (a real player's client)\n"
+    "  --fast                          run without drawing on virtual time: frames as fast as\n"
+    "                                  they run, each waiting only for the server's answers\n"
+    "                                  (a server that holds rounds to its clock needs a large\n"
+    "                                  [rules] round_time_slack_seconds for it)\n"
     "  --offscreen                     draw offscreen, no window (automatic without a display)\n"
     "  --screenshot FILE --at SECONDS  write the frame shown at SECONDS as a PNG (repeatable;\n"
     "                                  a run without a window lasts until the last one)\n"
@@ -64,7 +78,12 @@ const char* const kUsage =
     "  --route NAME                    the way a run without a window plays (default round):\n"
     "                                  round: sign-in, lobby, a round of two cards and back to\n"
     "                                  the lobby; lobby: sign-in to the lobby entry;\n"
-    "                                  first-time: sign-in, the tutorial, a tournament round\n"
+    "                                  first-time: sign-in, the tutorial, a tournament round;\n"
+    "                                  bot: a player who wanders the whole game by chance\n"
+    "  --seed S                        the bot's random seed (default 1): the same seed makes\n"
+    "                                  the same choices\n"
+    "  --minutes M                     how long the bot wanders (default 10; run time)\n"
+    "  --transcript FILE               the bot writes a line per screen and action into FILE\n"
     "  --seconds N                     quit after N seconds (offscreen: virtual time)\n"
     "  --resources DIR                 search resources in DIR (repeatable; default: the\n"
     "                                  build's asset folder)\n"
@@ -127,6 +146,8 @@ struct Options {
     bool screenshots = false;
     std::string screens;
     std::string route = PlayRoutes::all().front().first;
+    bool fast = false;
+    PlayerBot::Options bot = {1, kDefaultBotMinutes * 60, ""};
     std::optional<double> seconds;
     // The latest --at time (0: none).
     double lastScreenshotAt = 0;
@@ -163,6 +184,34 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             options.server = *url;
         } else if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--fast") {
+            options.headless = true;
+            options.fast = true;
+        } else if (arg == "--seed") {
+            auto text = value();
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long seed = text ? std::strtoull(text->c_str(), &end, 10) : 0;
+            if (!text || text->empty() || errno != 0 || *end != '\0' || (*text)[0] == '-') {
+                error = "--seed needs a whole number of 0 or more";
+                return std::nullopt;
+            }
+            options.bot.seed = seed;
+        } else if (arg == "--minutes") {
+            auto text = value();
+            auto minutes = text ? readSeconds(*text) : std::nullopt;
+            if (!minutes) {
+                error = "--minutes needs a number of minutes above 0";
+                return std::nullopt;
+            }
+            options.bot.seconds = *minutes * 60;
+        } else if (arg == "--transcript") {
+            auto file = value();
+            if (!file || file->empty()) {
+                error = "--transcript needs a file";
+                return std::nullopt;
+            }
+            options.bot.transcript = *file;
         } else if (arg == "--notifications") {
             options.notifications = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -176,8 +225,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
             options.screens = *dir;
         } else if (arg == "--route") {
             auto name = value();
-            if (!name || !PlayRoutes::find(*name)) {
-                error = "--route needs one of " + PlayRoutes::names();
+            if (!name || (*name != "bot" && !PlayRoutes::find(*name))) {
+                error = "--route needs one of " + PlayRoutes::names() + ", bot";
                 return std::nullopt;
             }
             options.route = *name;
@@ -220,7 +269,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         }
     }
     if (options.headless && (options.screenshots || !options.screens.empty())) {
-        error = "--headless draws nothing: screenshots need a run without --headless";
+        error = std::string(options.fast ? "--fast" : "--headless") +
+                " draws nothing: screenshots need a run without it (--offscreen)";
         return std::nullopt;
     }
     return options;
@@ -274,23 +324,48 @@ private:
     engine::RefPtr<engine::Node> holder_;
 };
 
+// How long a windowless run may take to finish its route.
+double windowlessLimit(const Options& options) {
+    return options.route == "bot"
+               ? std::max(kDefaultWindowlessSeconds, options.bot.seconds + kBotWayHomeSeconds)
+               : kDefaultWindowlessSeconds;
+}
+
+// Until every request sent has its answer in the main-thread queue (or the server has had a long
+// while): a frame on virtual time then sees the answer as soon as a player would.
+void waitForAnswers() {
+    auto* client = dynamic_cast<engine::CurlHttpClient*>(engine::HttpClient::getInstance());
+    if (!client) return;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(kFastAnswerPatience);
+    while (client->pendingCount() > 0 && std::chrono::steady_clock::now() < until) {
+        if (!engine::Director::getInstance()->getMainThreadQueue().empty()) return;
+        std::this_thread::sleep_for(kFastAnswerPoll);
+    }
+}
+
 int runHeadless(const Options& options, GameApp& app) {
     // Frames step on virtual time; what the run dates and stores takes the real calendar.
     engine::HeadlessBackend backend(options.size, engine::FrameDates::System);
     engine::HttpClient::setMainThreadQueue(&engine::Director::getInstance()->getMainThreadQueue());
-    const double limit = options.seconds.value_or(kDefaultWindowlessSeconds);
+    const double limit = options.seconds.value_or(windowlessLimit(options));
     int status = 0;
     if (!backend.launch(app)) {
         engine::log::warn("the application did not launch");
         status = 1;
     } else {
-        // Frames at the pace of real time, so the server's answers come when they would.
+        // Frames at the pace of real time, so the server's answers come when they would; or,
+        // --fast, on virtual time, each frame waiting only for the answers still out.
         const double interval = engine::Director::getInstance()->getAnimationInterval();
         const auto start = std::chrono::steady_clock::now();
         double ran = 0;
         while (!backend.hasEnded() && ran < limit) {
             backend.frame(static_cast<float>(interval));
             ran += interval;
+            if (options.fast) {
+                waitForAnswers();
+                continue;
+            }
             auto due = start + std::chrono::duration<double>(ran);
             std::this_thread::sleep_until(due);
         }
@@ -362,9 +437,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ovantis: --screens is for runs without a window (--offscreen)\n");
         return 2;
     }
+    if (!window && options.route == "bot") {
+        // The game's own chance (cards, calls, the crowd) follows the bot's seed too, so a seed
+        // on virtual time plays the same game again.
+        engine::Random::set(
+            std::make_shared<engine::SeededRandom>(options.bot.seed * 0xD1B54A32D192ED03ull + 3));
+    }
     if (!window) {
-        player = std::make_unique<GamePlayer>(hooks, PlayRoutes::find(options.route)(),
-                                              options.screens, started);
+        std::vector<PlayStep> route = options.route == "bot" ? PlayerBot::route(options.bot)
+                                                             : PlayRoutes::find(options.route)();
+        player = std::make_unique<GamePlayer>(hooks, std::move(route), options.screens, started);
         // A --screenshot asked for later than the route's end is still drawn.
         player->keepRunningUntil(options.lastScreenshotAt);
     }
@@ -379,7 +461,7 @@ int main(int argc, char** argv) {
         if (!window && !options.seconds) {
             args.push_back("--seconds");
             args.push_back(std::to_string(static_cast<long long>(
-                std::max(kDefaultWindowlessSeconds, std::ceil(options.lastScreenshotAt) + 1))));
+                std::max(windowlessLimit(options), std::ceil(options.lastScreenshotAt) + 1))));
         }
         std::vector<char*> argvRunner;
         argvRunner.push_back(argv[0]);
