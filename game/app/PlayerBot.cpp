@@ -1,14 +1,19 @@
 // PlayerBot: the wandering player.
 #include "game/app/PlayerBot.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
@@ -123,12 +128,24 @@ bool onScreen(engine::Node* node) {
            at.y <= origin.y + size.height;
 }
 
-// A screen (a Common) or a popup: a Common, or a named dim layer put straight on a screen.
+// A screen or popup's name; one that has none is called by its class ("CollectionDetailLayer").
+std::string layerName(engine::Node* layer) {
+    if (!layer->getName().empty()) return layer->getName();
+    int status = 0;
+    char* readable =
+        abi::__cxa_demangle(typeid(std::as_const(*layer)).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : "layer";
+    std::free(readable);
+    return name;
+}
+
+// A screen or a popup: a Common (the status panel aside, which stands over every screen), or a
+// named dim layer put straight on a screen.
 bool isLayer(engine::Node* node, bool onLayer) {
     const std::string& name = node->getName();
-    if (name.empty() || name == kStatusPanel) return false;
+    if (name == kStatusPanel) return false;
     if (dynamic_cast<Common*>(node)) return true;
-    return onLayer && dynamic_cast<engine::LayerColor*>(node);
+    return onLayer && !name.empty() && dynamic_cast<engine::LayerColor*>(node);
 }
 
 void walk(engine::Node* node, std::size_t owner, bool onLayer, View& view) {
@@ -159,7 +176,7 @@ View look(GamePlayer& player) {
     }
     for (std::size_t i = 0; i < view.layers.size(); ++i)
         if (holds[i] || dynamic_cast<Common*>(view.layers[i]))
-            view.name += (view.name.empty() ? "" : "+") + view.layers[i]->getName();
+            view.name += (view.name.empty() ? "" : "+") + layerName(view.layers[i]);
     return view;
 }
 
@@ -461,9 +478,18 @@ void Bot::observe(GamePlayer& player, const View& view) {
         signature_ = signature;
         signatureSince_ = now;
     } else if (now - signatureSince_ > kStuckAfter) {
+        std::string buttons;
+        for (const View::Press& press : view.presses) {
+            const engine::Vec2 at = engine::nodeCentre(press.node);
+            char where[64];
+            std::snprintf(where, sizeof where, " at (%.0f, %.0f) in ", at.x, at.y);
+            buttons += (buttons.empty() ? "" : ", ") + press.node->getName() + where +
+                       layerName(view.layers[press.owner]);
+        }
         failWith(player, "the screen " + view.name +
                              " stopped answering (nothing to tap changed for " +
-                             std::to_string(static_cast<int>(kStuckAfter)) + " s)");
+                             std::to_string(static_cast<int>(kStuckAfter)) +
+                             " s; its buttons: " + buttons + ")");
     }
 }
 
@@ -559,9 +585,10 @@ void Bot::choose(GamePlayer& player, const View& view) {
     for (auto& [node, weight] : choices) {
         if ((pick -= weight) >= 0) continue;
         std::string text = node->getString();
-        note(player, "tap " + node->getName() + (text.empty() ? "" : " \"" + oneLine(text) + "\"") +
-                         " in " + view.layers[view.top]->getName());
-        player.tap(node);
+        const std::string what = "tap " + node->getName() +
+                                 (text.empty() ? "" : " \"" + oneLine(text) + "\"") + " in " +
+                                 layerName(view.layers[view.top]);
+        note(player, player.tap(node) ? what : what + " (nothing took the tap)");
         ++actions_;
         return;
     }
