@@ -85,7 +85,7 @@ const std::map<std::string, int> kWeights = {
     {"guest_login", 8},          {"card_choice_1", 4},   {"card_choice_2", 4},
     {"card_choice_3", 3},        {"card_choice_4", 3},   {"dialog_ok", 3},
     {"theme_continue_button", 4}};
-// Once the time is up the bot heads for the lobby with these only.
+// Once the time is up the bot heads for the lobby with these only, and any close button.
 const std::set<std::string> kHomeward = {
     "close_button", "continue_button", "skip_button",           "open_all",      "lobby_button",
     "dialog_ok",    "dialog_cancel",   "theme_continue_button", "tutorial_skip", "claim_button"};
@@ -572,7 +572,7 @@ void Bot::choose(GamePlayer& player, const View& view) {
         // A pack is bought when the player runs short, else now and then.
         if (name.rfind("pack_", 0) == 0 && !shortOfSomething() && !chance(kBuyAnywayChance))
             continue;
-        if (homeward && !kHomeward.count(name)) continue;
+        if (homeward && !kHomeward.count(name) && name.find("close") == std::string::npos) continue;
         auto weight = kWeights.find(name);
         int w = weight == kWeights.end() ? 1 : weight->second;
         choices.emplace_back(press.node, w);
@@ -644,7 +644,9 @@ bool Bot::act(GamePlayer& player) {
         note(player, "done: " + std::to_string(rounds_) + " rounds, " +
                          std::to_string(met_.size()) + " screens, " + std::to_string(actions_) +
                          " actions (" + balances() + ")");
-        player.say("the bot is done: " + std::to_string(rounds_) + " rounds, " +
+        const auto& user = UserData::getInstance()->getUserPacket();
+        player.say("the bot (user " + std::to_string(user ? user->user_id : 0) +
+                   ") is done: " + std::to_string(rounds_) + " rounds, " +
                    std::to_string(met_.size()) + " screens and popups, " +
                    std::to_string(actions_) + " actions (" + balances() + ")");
         return true;

@@ -91,11 +91,17 @@ public:
     }
 
     std::string log() const { return readFile(dir + "server.log"); }
+    // The folder the server's files are in (ends in '/').
+    const std::string& folder() const { return dir; }
+
+    // The database the server keeps; empty: a SQLite file in its folder.
+    std::string database;
 
 private:
     std::vector<std::string> commonArgs() const {
-        return {"--config", dir + "settings.ini", "--data",
-                dir,        "--database",         "sqlite:" + dir + "ovantis.db"};
+        return {"--config",   dir + "settings.ini",
+                "--data",     dir,
+                "--database", database.empty() ? "sqlite:" + dir + "ovantis.db" : database};
     }
 
     std::string dir;

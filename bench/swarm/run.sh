@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The swarm, loopback only: BOTS real game clients (`ovantis --headless --route bot`, real pace,
+# each its own process, seed, player (host.device_name) and data folder) play for MINUTES against
+# one ovantis-server on SQLite, one on PostgreSQL, or (nginx) servers behind nginx over one
+# PostgreSQL when a deployment recipe is given (OVANTIS_SWARM_DEPLOY: a command taking
+# `start DIR` that prints the players' URL and `stop DIR`).
+# Printed: the load before, rounds and screens played, client failures (must be 0), the server's
+# requests per second and p50/p99 latency (from its request log), server CPU per round, the RSS
+# of the server (start, peak, end) and of one client, the audit, and for every bot its last shown
+# balances against `ovantis-server admin user show` (an open round's cost, charged when it is
+# closed, is counted).
+# Environment: OVANTIS_SWARM_BOTS (50), OVANTIS_SWARM_MINUTES (10), OVANTIS_SWARM_SETUP (sqlite,
+# postgres or nginx), OVANTIS_SWARM_FAST=1 (virtual time instead of real pace, for a quick try).
+# usage: bench/swarm/run.sh [BUILD_DIR]   (default build/release: cmake --build --preset release
+#        --target ovantis ovantis-server ovantis-assets)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build/release}"
+server="$build/server/ovantis-server"
+game="$build/game/app/ovantis"
+bots="${OVANTIS_SWARM_BOTS:-50}"
+minutes="${OVANTIS_SWARM_MINUTES:-10}"
+setup="${OVANTIS_SWARM_SETUP:-sqlite}"
+pace="--headless"
+[ "${OVANTIS_SWARM_FAST:-0}" = 1 ] && pace="--fast"
+[ -x "$server" ] && [ -x "$game" ] || { echo "build ovantis and ovantis-server in $build first" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/ovantis-swarm.XXXXXX)"
+chmod 755 "$work"
+server_pid=""
+bot_pids=()
+cleanup() {
+  for pid in "${bot_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
+  [ "$setup" = nginx ] && [ -n "${OVANTIS_SWARM_DEPLOY:-}" ] && $OVANTIS_SWARM_DEPLOY stop "$work/deploy" >/dev/null 2>&1 || true
+  [ -d "$work/pg" ] && "$root/scripts/pg-cluster" stop "$work/pg" >/dev/null 2>&1 || true
+  [ "${OVANTIS_SWARM_KEEP:-0}" = 1 ] && { echo "kept: $work"; return; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
+
+# The server's settings: its request log kept for the latencies. The bots all come from one
+# address, so the per-address limits are raised to what BOTS players need; the per-user limit
+# and the round-time check stay as they are by default (virtual time needs the round-time
+# slack: OVANTIS_SWARM_FAST).
+mkdir -p "$work/server"
+cat > "$work/server/settings.ini" <<INI
+[server]
+log_requests = true
+port_file = $work/server/port
+[limits]
+requests_per_address_per_second = $((bots * 20))
+guest_accounts_per_address_per_minute = $((bots * 2))
+INI
+if [ "$pace" = "--fast" ]; then
+  printf '[rules]\nround_time_slack_seconds = 1000000\n' >> "$work/server/settings.ini"
+fi
+
+database=""
+case "$setup" in
+sqlite) database="sqlite:$work/server/ovantis.db" ;;
+postgres|nginx)
+  if [ -n "${OVANTIS_BENCH_PG_URL:-}" ]; then database="$OVANTIS_BENCH_PG_URL"
+  else database="$("$root/scripts/pg-cluster" start "$work/pg")"; fi ;;
+*) echo "OVANTIS_SWARM_SETUP is sqlite, postgres or nginx" >&2; exit 2 ;;
+esac
+
+admin() { "$server" admin "$@" --config "$work/server/settings.ini" --data "$work/server" --database "$database"; }
+
+if [ "$setup" = nginx ]; then
+  [ -n "${OVANTIS_SWARM_DEPLOY:-}" ] || { echo "nginx needs OVANTIS_SWARM_DEPLOY (the deployment recipe)" >&2; exit 2; }
+  url="$($OVANTIS_SWARM_DEPLOY start "$work/deploy" "$database" | tail -n 1)"
+  server_pid=""
+else
+  "$server" --config "$work/server/settings.ini" --listen 127.0.0.1:0 --data "$work/server" \
+    --database "$database" > "$work/server/server.out" 2> "$work/server/server.log" &
+  server_pid=$!
+  for _ in $(seq 1 200); do [ -s "$work/server/port" ] && break; sleep 0.05; done
+  [ -s "$work/server/port" ] || { cat "$work/server/server.log" >&2; exit 1; }
+  url="http://127.0.0.1:$(cat "$work/server/port")/Ovantis"
+fi
+
+echo "== swarm: $bots bots for $minutes min ($pace) on $setup at $url"
+echo "load before: $(uptime)"
+server_rss_start=0; c0=0
+if [ -n "$server_pid" ]; then server_rss_start="$(rss_kb "$server_pid")"; c0="$(cpu_seconds "$server_pid")"; fi
+t0="$(date +%s.%N)"
+for i in $(seq 1 "$bots"); do
+  dir="$work/bot$i"
+  mkdir -p "$dir/data"
+  printf 'data_dir = %s/data\n[host]\ndevice_name = swarm-bot-%s\n' "$dir" "$i" > "$dir/settings.ini"
+  OVANTIS_SETTINGS="$dir/settings.ini" SDL_AUDIODRIVER=dummy \
+    "$game" "$pace" --server "$url" --route bot --seed "$i" --minutes "$minutes" \
+    --transcript "$dir/transcript.txt" > "$dir/out.txt" 2> "$dir/err.txt" &
+  bot_pids+=("$!")
+  sleep 0.1  # players arrive over a few seconds, not in one instant
+done
+
+# While they play: the server's and the first bot's memory.
+server_rss_peak="$server_rss_start"; client_rss_peak=0
+while :; do
+  alive=0
+  for pid in "${bot_pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
+  [ "$alive" -eq 0 ] && break
+  if [ -n "$server_pid" ]; then
+    r="$(rss_kb "$server_pid")"; [ "$r" -gt "$server_rss_peak" ] && server_rss_peak="$r"
+  fi
+  r="$(rss_kb "${bot_pids[0]}")"; [ "${r:-0}" -gt "$client_rss_peak" ] && client_rss_peak="$r"
+  sleep 2
+done
+failures=0
+for i in $(seq 1 "$bots"); do
+  wait "${bot_pids[$((i - 1))]}" || { failures=$((failures + 1)); echo "bot $i failed:"; tail -n 15 "$work/bot$i/err.txt" | sed 's/^/  /'; }
+done
+bot_pids=()
+t1="$(date +%s.%N)"
+c1=0; server_rss_end=0
+if [ -n "$server_pid" ]; then c1="$(cpu_seconds "$server_pid")"; server_rss_end="$(rss_kb "$server_pid")"; fi
+
+# Every bot's last shown balances against the server's books.
+mismatches=0; rounds=0; screens=""
+for i in $(seq 1 "$bots"); do
+  line="$(grep -h 'ovantis: the bot (user ' "$work/bot$i/out.txt" | tail -n 1 || true)"
+  [ -n "$line" ] || continue
+  user="$(sed -E 's/.*the bot \(user ([0-9]+)\).*/\1/' <<<"$line")"
+  shown="$(sed -E 's/.* actions \(([^)]*)\).*/\1/' <<<"$line")"
+  rounds=$((rounds + $(sed -E 's/.* is done: ([0-9]+) rounds.*/\1/' <<<"$line")))
+  screens="$screens $(grep -h 'the bot meets ' "$work/bot$i/out.txt" | sed -E 's/.*meets ([^ ]+) after.*/\1/' | tr '\n' ' ')"
+  stored="$(admin user show "$user" 2>/dev/null | awk '
+    $1 == "level" {l=$2} $1 == "coins" {c=$2} $1 == "chips" {h=$2} $1 == "keys" {k=$2}
+    $1 == "open_round_cost" {o=$2}
+    END {printf "level %s, %s coins, %s chips, %s keys", l, c, h - o, k}')"
+  if [ "$shown" != "$stored" ]; then
+    mismatches=$((mismatches + 1)); echo "bot $i (user $user) shows \"$shown\", the server keeps \"$stored\""
+  fi
+done
+
+log="$work/server/server.log"
+[ "$setup" = nginx ] && log="$(ls "$work"/deploy/*.log 2>/dev/null | tr '\n' ' ')"
+python3 - "$t0" "$t1" "$c0" "$c1" "$rounds" $log <<'PY'
+import re, sys
+t0, t1, c0, c1, rounds = map(float, sys.argv[1:6])
+ms = []
+for path in sys.argv[6:]:
+    try:
+        for line in open(path, errors="replace"):
+            m = re.search(r" (\d+(?:\.\d+)?)ms ", line)
+            if m: ms.append(float(m.group(1)))
+    except OSError:
+        pass
+ms.sort()
+q = lambda p: ms[min(len(ms) - 1, int(p * len(ms)))] if ms else 0
+span = t1 - t0
+print(f"requests: {len(ms)} in {span:.0f} s = {len(ms) / span:.1f}/s; p50 {q(0.5):.2f} ms, p99 {q(0.99):.2f} ms")
+if c1 > 0 and rounds:
+    print(f"server cpu: {c1 - c0:.2f} s, {(c1 - c0) / rounds * 1000:.2f} ms per round")
+PY
+echo "rounds: $rounds; screens met: $(tr ' ' '\n' <<<"$screens" | tr '+' '\n' | sort -u | grep -c . || true) kinds"
+echo "client failures: $failures; balance mismatches: $mismatches"
+echo "server rss: start $((server_rss_start / 1024)) MB, peak $((server_rss_peak / 1024)) MB, end $((server_rss_end / 1024)) MB; one client peak $((client_rss_peak / 1024)) MB"
+echo "audit: $(admin audit 2>&1 | tail -n 1)"
+echo "load after: $(uptime | sed 's/.*load/load/')"
+[ "$failures" -eq 0 ] && [ "$mismatches" -eq 0 ]
