@@ -67,8 +67,9 @@ const char* const kUsage =
     "  --size WxH                      window or frame size in pixels (default 1136x640)\n"
     "  --headless                      run without drawing (no window, no screenshots); frames\n"
     "                                  at the pace of real time (a real player's client)\n"
-    "  --fast                          run without drawing on virtual time: frames as fast as\n"
-    "                                  they run, each waiting only for the server's answers\n"
+    "  --fast                          no window, on virtual time: frames as fast as they run,\n"
+    "                                  each waiting only for the server's answers, drawing\n"
+    "                                  only the frames a screenshot needs\n"
     "                                  (a server that holds rounds to its clock needs a large\n"
     "                                  [rules] round_time_slack_seconds for it)\n"
     "  --offscreen                     draw offscreen, no window (automatic without a display)\n"
@@ -185,7 +186,6 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--fast") {
-            options.headless = true;
             options.fast = true;
         } else if (arg == "--seed") {
             auto text = value();
@@ -269,9 +269,21 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         }
     }
     if (options.headless && (options.screenshots || !options.screens.empty())) {
-        error = std::string(options.fast ? "--fast" : "--headless") +
-                " draws nothing: screenshots need a run without it (--offscreen)";
+        error = "--headless draws nothing: screenshots need a run without --headless";
         return std::nullopt;
+    }
+    if (options.fast && options.headless) {
+        error = "--fast and --headless are two paces: choose one";
+        return std::nullopt;
+    }
+    if (options.fast) {
+        // Without pictures to take nothing is drawn at all; with them, only their frames.
+        if (options.screenshots || !options.screens.empty()) {
+            options.offscreen = true;
+            options.runnerArgs.push_back("--draw-only-screenshots");
+        } else {
+            options.headless = true;
+        }
     }
     return options;
 }
@@ -307,30 +319,6 @@ void deliverNotificationsNowAndThen(engine::Node* holder) {
         holder, static_cast<float>(kNotificationCheckSeconds), false, "deliverNotifications");
 }
 
-// Launches the delegate and hands the player and the notifications their ticks.
-class GameApp : public AppDelegate {
-public:
-    GameApp(GamePlayer* player) : player_(player) {}
-    bool applicationDidFinishLaunching() override {
-        if (!AppDelegate::applicationDidFinishLaunching()) return false;
-        holder_ = engine::Node::create();
-        deliverNotificationsNowAndThen(holder_.get());
-        if (player_) player_->start();
-        return true;
-    }
-
-private:
-    GamePlayer* player_;
-    engine::RefPtr<engine::Node> holder_;
-};
-
-// How long a windowless run may take to finish its route.
-double windowlessLimit(const Options& options) {
-    return options.route == "bot"
-               ? std::max(kDefaultWindowlessSeconds, options.bot.seconds + kBotWayHomeSeconds)
-               : kDefaultWindowlessSeconds;
-}
-
 // Until every request sent has its answer in the main-thread queue (or the server has had a long
 // while): a frame on virtual time then sees the answer as soon as a player would.
 void waitForAnswers() {
@@ -342,6 +330,36 @@ void waitForAnswers() {
         if (!engine::Director::getInstance()->getMainThreadQueue().empty()) return;
         std::this_thread::sleep_for(kFastAnswerPoll);
     }
+}
+
+// Launches the delegate and hands the player and the notifications their ticks.
+class GameApp : public AppDelegate {
+public:
+    GameApp(GamePlayer* player, bool fast) : player_(player), fast_(fast) {}
+    bool applicationDidFinishLaunching() override {
+        if (!AppDelegate::applicationDidFinishLaunching()) return false;
+        holder_ = engine::Node::create();
+        deliverNotificationsNowAndThen(holder_.get());
+        // On virtual time a frame waits for the answers still out, so the game sees them when a
+        // player would, however fast the frames run.
+        if (fast_)
+            engine::Director::getInstance()->getScheduler()->schedule(
+                [](float) { waitForAnswers(); }, holder_.get(), 0, false, "waitForAnswers");
+        if (player_) player_->start();
+        return true;
+    }
+
+private:
+    GamePlayer* player_;
+    bool fast_;
+    engine::RefPtr<engine::Node> holder_;
+};
+
+// How long a windowless run may take to finish its route.
+double windowlessLimit(const Options& options) {
+    return options.route == "bot"
+               ? std::max(kDefaultWindowlessSeconds, options.bot.seconds + kBotWayHomeSeconds)
+               : kDefaultWindowlessSeconds;
 }
 
 int runHeadless(const Options& options, GameApp& app) {
@@ -362,10 +380,7 @@ int runHeadless(const Options& options, GameApp& app) {
         while (!backend.hasEnded() && ran < limit) {
             backend.frame(static_cast<float>(interval));
             ran += interval;
-            if (options.fast) {
-                waitForAnswers();
-                continue;
-            }
+            if (options.fast) continue;
             auto due = start + std::chrono::duration<double>(ran);
             std::this_thread::sleep_until(due);
         }
@@ -451,7 +466,7 @@ int main(int argc, char** argv) {
         player->keepRunningUntil(options.lastScreenshotAt);
     }
 
-    GameApp app(player.get());
+    GameApp app(player.get(), options.fast);
     int status = 0;
     if (options.headless) {
         status = runHeadless(options, app);

@@ -51,6 +51,9 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args
             options.help = true;
         } else if (name == "--offscreen") {
             options.offscreen = true;
+        } else if (name == "--draw-only-screenshots") {
+            options.offscreen = true;
+            options.drawOnlyScreenshots = true;
         } else if (name == "--screenshot") {
             auto file = value();
             if (!file || file->empty()) {
@@ -115,6 +118,9 @@ std::string AppOptions::usage(const std::string& program) {
            "  --size WxH                      window or frame size in pixels (default 1136x640)\n"
            "  --offscreen                     draw offscreen, no window (automatic without a "
            "display)\n"
+           "  --draw-only-screenshots         offscreen, drawing only the frames a screenshot "
+           "is\n"
+           "                                  taken of\n"
            "  --seconds N                     quit after N seconds (offscreen: virtual time, as "
            "fast\n"
            "                                  as frames can be drawn; default: after the last\n"

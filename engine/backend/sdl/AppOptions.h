@@ -18,6 +18,9 @@ struct AppOptions {
     int width = 1136;
     int height = 640;
     bool offscreen = false;
+    // Offscreen: only the frames a screenshot is taken of are drawn; the others only run (a run
+    // on virtual time then costs what its scenes cost, not what drawing them costs).
+    bool drawOnlyScreenshots = false;
     std::optional<double> seconds;  // quit after this long
     // Resource folders to search instead of the program's own (repeatable).
     std::vector<std::string> resourceFolders;

@@ -95,10 +95,13 @@ public:
     }
 
     Screen* screen() const { return screen_.get(); }
-    // One offscreen frame of `dt` seconds of virtual time.
-    void virtualFrame(double dt) {
+    // One offscreen frame of `dt` seconds of virtual time, drawn or only run.
+    void virtualFrame(double dt, bool draw = true) {
         if (virtualClock_) virtualClock_->advance(dt);
-        Director::getInstance()->mainLoop(static_cast<float>(dt));
+        Director* director = Director::getInstance();
+        if (!draw) director->setRenderer(nullptr);
+        director->mainLoop(static_cast<float>(dt));
+        if (!draw) director->setRenderer(renderer_.get());
     }
 
 private:
@@ -254,9 +257,15 @@ int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates) {
                     break;
                 }
                 double step = std::min(director->getAnimationInterval(), end - now);
-                view.virtualFrame(step);
+                // With only the screenshots' frames drawn, a frame is drawn when a picture is
+                // due after it (one asked for during the run is due at once).
+                bool draw = !options.drawOnlyScreenshots;
+                for (const auto& shot : pending)
+                    if (shot.at <= now + step + kTimeEpsilon) draw = true;
+                view.virtualFrame(step, draw);
                 now += step;
-                if (!takeScreenshots(pending, now, screen)) status = 1;
+                // A picture asked for in a frame that was not drawn is written after the next.
+                if (draw && !takeScreenshots(pending, now, screen)) status = 1;
             }
         } else {
             Screen& screen = *view.screen();
