@@ -171,6 +171,52 @@ TEST_F(AppTest, OffscreenRunWritesEachScreenshotAtItsTime) {
     EXPECT_NEAR(delegate.clockAtEnd, 1.5, 1e-6);
 }
 
+// Counts the frames in which it was drawn.
+class DrawCounter : public Node {
+public:
+    static DrawCounter* create() { return makeAutoreleased<DrawCounter>(); }
+    void draw(Renderer&, const AffineTransform&, uint8_t) override { ++draws; }
+    static inline int draws = 0;
+};
+
+TEST_F(AppTest, DrawingOnlyTheScreenshotsFramesStillRunsEveryFrameAndShootsTheRightOne) {
+    struct Counting : TurningDelegate {
+        std::string asked;
+        bool applicationDidFinishLaunching() override {
+            if (!TurningDelegate::applicationDidFinishLaunching()) return false;
+            Scene* scene = Director::getInstance()->getRunningScene();
+            scene->addChild(DrawCounter::create());
+            // A picture asked for during the run, after the turn to blue.
+            scene->scheduleOnce([this](float) { requestScreenshot(asked); }, 1.2f, "ask");
+            return true;
+        }
+    };
+    for (bool only : {false, true}) {
+        SCOPED_TRACE(only ? "--draw-only-screenshots" : "every frame drawn");
+        DrawCounter::draws = 0;
+        Counting delegate;
+        delegate.asked = file("asked.png");
+        std::vector<std::string> args = {"--size", "320x200", "--screenshot", file("late.png"),
+                                         "--at",   "1.5",     "--seconds",    "2"};
+        args.insert(args.begin(), only ? "--draw-only-screenshots" : "--offscreen");
+        ASSERT_EQ(run(args, delegate), 0);
+        // The picture is of its own moment: the scene turned blue at 1 s.
+        SDL_Color late = pngPixel(file("late.png"), 300, 190);
+        EXPECT_EQ(late.r, 0);
+        EXPECT_EQ(late.b, 255);
+        SDL_Color asked = pngPixel(file("asked.png"), 10, 10);
+        EXPECT_EQ(asked.r, 0);
+        EXPECT_EQ(asked.b, 255);
+        EXPECT_NEAR(delegate.endedAt, 2.0, 1e-6) << "every frame ran";
+        if (only)
+            EXPECT_LE(DrawCounter::draws, 3) << "the first frame and the pictures'";
+        else
+            EXPECT_GT(DrawCounter::draws, 100);
+        std::filesystem::remove(file("late.png"));
+        std::filesystem::remove(file("asked.png"));
+    }
+}
+
 TEST_F(AppTest, APlayersOffscreenRunStepsFramesOnVirtualTimeButDatesByTheRealClock) {
     TurningDelegate fixed;
     EXPECT_EQ(run({"--offscreen", "--size", "32x32", "--seconds", "40"}, fixed), 0);
