@@ -67,24 +67,36 @@ constexpr double kChangeChance = 0.25, kChangeBefore = 12;
 
 // The screen's own layers that are no screen of their own.
 constexpr const char* kStatusPanel = "status_panel";
-// Buttons the bot never presses: they leave the game (a browser, a mail program, a store page,
-// a rating) or sign in as another player, which would make its books another account's.
-const std::set<std::string> kNeverPress = {
-    "privacy_button", "promotion_download", "promotion_button", "facebook_login",
-    "login_button",   "support_button",     "more_games_button"};
+// Buttons the bot never presses: they leave the game for a browser (the privacy page, a
+// promotion's store page) or sign in with a social account, which would make its books another
+// account's. The rating prompt's store page is declined where the alert is answered.
+const std::set<std::string> kNeverPress = {"privacy_button", "promotion_download",
+                                           "promotion_button", "facebook_login", "login_button"};
 // Buttons the round player presses itself, at its own times.
 const std::set<std::string> kRoundOwn = {"bingo_button", "page_arrow", "power_button",
                                          "change_button", "lobby_button"};
 // How much more often a button is chosen than one not named here: the buttons that move a player
 // on through the game.
-const std::map<std::string, int> kWeights = {
-    {"claim_button", 12},        {"continue_button", 8}, {"open_all", 6},
-    {"theme_play", 6},           {"play_button", 5},     {"skip_button", 3},
-    {"close_button", 3},         {"tutorial_skip", 3},   {"tutorial_continue", 3},
-    {"tutorial_play", 6},        {"tutorial_choice", 8}, {"start_button", 8},
-    {"guest_login", 8},          {"card_choice_1", 4},   {"card_choice_2", 4},
-    {"card_choice_3", 3},        {"card_choice_4", 3},   {"dialog_ok", 3},
-    {"theme_continue_button", 4}};
+const std::map<std::string, int> kWeights = {{"claim_button", 12},
+                                             {"continue_button", 8},
+                                             {"open_all", 6},
+                                             {"theme_play", 6},
+                                             {"play_button", 5},
+                                             {"skip_button", 3},
+                                             {"close_button", 3},
+                                             {"tutorial_skip", 3},
+                                             {"tutorial_continue", 3},
+                                             {"tutorial_play", 6},
+                                             {"tutorial_choice", 8},
+                                             {"start_button", 8},
+                                             {"guest_login", 8},
+                                             {"card_choice_1", 4},
+                                             {"card_choice_2", 4},
+                                             {"card_choice_3", 3},
+                                             {"card_choice_4", 3},
+                                             {"dialog_ok", 3},
+                                             {"theme_continue_button", 4},
+                                             {"lobby_button", 3}};
 // Once the time is up the bot heads for the lobby with these only, and any close button.
 const std::set<std::string> kHomeward = {
     "close_button", "continue_button", "skip_button",           "open_all",      "lobby_button",
