@@ -92,6 +92,10 @@ bool GamePlayer::tapAt(const engine::Vec2& point) {
     return hooks_.tap && hooks_.tap(point);
 }
 
+bool GamePlayer::swipe(const engine::Vec2& from, const engine::Vec2& to) {
+    return hooks_.swipe && hooks_.swipe(from, to);
+}
+
 void GamePlayer::say(const std::string& what) {
     std::printf("ovantis: %s after %lld ms\n", what.c_str(), millisecondsSinceStart());
     std::fflush(stdout);

@@ -45,6 +45,8 @@ public:
     struct Hooks {
         // A tap at a point in design coordinates; true when something took it.
         std::function<bool(const engine::Vec2&)> tap;
+        // A finger drawn from one point to another (a swipe); true when something took it.
+        std::function<bool(const engine::Vec2&, const engine::Vec2&)> swipe;
         // Writes the next frame drawn as a PNG (null: no screenshots).
         std::function<bool(const std::string&)> screenshot;
     };
@@ -76,6 +78,7 @@ public:
     // A tap at the node's centre, or at a point; true when something took it.
     bool tap(engine::Node* node);
     bool tapAt(const engine::Vec2& point);
+    bool swipe(const engine::Vec2& from, const engine::Vec2& to);
     // Says something on stdout, with the time since the start.
     void say(const std::string& what);
     // Says `what` and writes the next frame as the next numbered screenshot called `name`.

@@ -23,6 +23,7 @@
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/PageView.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
@@ -64,6 +65,9 @@ constexpr int kShortCoins = 1000, kShortChips = 20, kShortKeys = 2;
 constexpr double kBuyAnywayChance = 0.1;
 // A card change is asked for with this chance per round, in its first seconds.
 constexpr double kChangeChance = 0.25, kChangeBefore = 12;
+
+// A swipe crosses this share of the strip or pages it turns.
+constexpr float kSwipeShare = 0.4f;
 
 // The screen's own layers that are no screen of their own.
 constexpr const char* kStatusPanel = "status_panel";
@@ -597,6 +601,21 @@ void Bot::choose(GamePlayer& player, const View& view) {
     for (auto& [node, weight] : choices) {
         if ((pick -= weight) >= 0) continue;
         std::string text = node->getString();
+        // A strip or a set of pages is swiped, as a player turns it, to either side.
+        if (auto* scroll = dynamic_cast<engine::ScrollView*>(node)) {
+            const engine::Size size = scroll->getContentSize();
+            const bool across = scroll->getDirection() != engine::ScrollView::Direction::VERTICAL;
+            const float reach =
+                (across ? size.width : size.height) * kSwipeShare * (chance(0.5) ? 1.0f : -1.0f);
+            const engine::Vec2 from = engine::nodeCentre(node);
+            const engine::Vec2 to =
+                from + (across ? engine::Vec2(reach, 0) : engine::Vec2(0, reach));
+            player.swipe(from, to);
+            note(player, std::string("swipe ") + node->getName() + (reach < 0 ? " back" : " on") +
+                             " in " + layerName(view.layers[view.top]));
+            ++actions_;
+            return;
+        }
         const std::string what = "tap " + node->getName() +
                                  (text.empty() ? "" : " \"" + oneLine(text) + "\"") + " in " +
                                  layerName(view.layers[view.top]);

@@ -441,6 +441,15 @@ int main(int argc, char** argv) {
             touches->touchEnded(0, at);
             return taken;
         };
+        hooks.swipe = [](const engine::Vec2& from, const engine::Vec2& to) {
+            constexpr int kSteps = 8;
+            auto* touches = engine::Director::getInstance()->getEventDispatcher();
+            bool taken = touches->touchBegan(0, from);
+            for (int i = 1; i <= kSteps; ++i)
+                touches->touchMoved(0, from + (to - from) * (static_cast<float>(i) / kSteps));
+            touches->touchEnded(0, to);
+            return taken;
+        };
     }
 #ifdef OVANTIS_GAME_SDL
     if (!options.screens.empty())
