@@ -17,13 +17,16 @@ const std::map<std::string, int> kGrantFields = {
     {"item_instant", 8}, {"item_chest", 9},
 };
 
-void showAccount(const Account& a, std::ostream& out) {
+// The account, and the cost of a round it has open: charged when that round is closed (by its
+// result or the next start), and already off the balance the game shows.
+void showAccount(const Account& a, int64_t openRoundCost, std::ostream& out) {
     out << "user_id " << a.id << "\nuser_code " << a.userCode << "\nauth_type " << a.authType
         << "\nsocial_name " << a.socialName << "\nlevel " << a.level << "\nexp " << a.balances.exp
         << "\ncoins " << a.balances.coins << "\nchips " << a.balances.chips << "\nkeys "
         << a.balances.keys << "\nitems (coins chips single double instant chest)";
     for (auto v : a.balances.items) out << " " << v;
-    out << "\nbonus_due_at " << a.bonusDueAt << "\nnew_game " << (a.newGame ? "ON" : "OFF") << "\n";
+    out << "\nbonus_due_at " << a.bonusDueAt << "\nnew_game " << (a.newGame ? "ON" : "OFF")
+        << "\nopen_round_cost " << openRoundCost << "\n";
 }
 
 }  // namespace
@@ -101,15 +104,19 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
             return 0;
         }
         if (cmd == "user" && args.size() == 3 && args[1] == "show") {
+            int64_t openCost = 0;
             auto acc = store->transact([&](Tx& tx) {
-                if (auto id = parseInt32(args[2])) return tx.accountById(*id);
-                return tx.accountByCode(args[2]);
+                auto found = parseInt32(args[2]) ? tx.accountById(*parseInt32(args[2]))
+                                                 : tx.accountByCode(args[2]);
+                if (found)
+                    if (auto open = tx.openRound(found->id)) openCost = open->info.cost;
+                return found;
             });
             if (!acc) {
                 err << "admin: no such user\n";
                 return 1;
             }
-            showAccount(*acc, out);
+            showAccount(*acc, openCost, out);
             return 0;
         }
         if (cmd == "grant" && args.size() >= 3) {

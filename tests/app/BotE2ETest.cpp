@@ -47,13 +47,18 @@ bool doneLine(const std::string& said, std::string& user, std::string& balances)
     return true;
 }
 
+// The balances the server keeps, as the game shows them: a round the bot left open has its
+// cards' cost off the chips already (the server charges it when the round is closed).
 std::string storedBalances(const std::map<std::string, std::string>& row) {
     auto field = [&](const char* key) {
         auto it = row.find(key);
         return it == row.end() ? std::string("?") : it->second;
     };
-    return "level " + field("level") + ", " + field("coins") + " coins, " + field("chips") +
-           " chips, " + field("keys") + " keys";
+    const std::string owed = field("open_round_cost");
+    if (owed == "?" || field("chips") == "?") return "(no balances: " + field("user_id") + ")";
+    return "level " + field("level") + ", " + field("coins") + " coins, " +
+           std::to_string(std::stoll(field("chips")) - std::stoll(owed)) + " chips, " +
+           field("keys") + " keys";
 }
 
 // Starts the server on the database, runs the bots at once, and checks each one's end against
@@ -68,7 +73,7 @@ void playBots(server::testing::TestDatabase::Kind kind) {
     // round-time check is given all the slack it takes.
     {
         std::ofstream settings(server.folder() + "settings.ini", std::ios::app);
-        settings << "";
+        settings << "[rules]\nround_time_slack_seconds = 1000000000\n";
     }
     ASSERT_NO_FATAL_FAILURE(server.start());
     const std::string url = RequestEnvelope::baseUrl();

@@ -439,6 +439,13 @@ TEST_F(ServerInteropTest, AdminMaintenanceVersionGrantAndTheFilesAndLog) {
     auto shown = admin({"user", "show", u->user_code});
     EXPECT_EQ(shown.code, 0);
     EXPECT_NE(shown.out.find("chips 150"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\nopen_round_cost 0\n"), std::string::npos) << shown.out;
+    // A round started and left open: its cost shows, to be charged when it is closed.
+    ASSERT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(u->user_id, 3, 0, 0))), 0);
+    shown = admin({"user", "show", std::to_string(u->user_id)});
+    EXPECT_NE(shown.out.find("chips 150"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("\nopen_round_cost 0\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\nopen_round_cost "), std::string::npos) << shown.out;
     EXPECT_EQ(admin({"audit"}).code, 0);
 
     auto pic = client_->Get("/Ovantis/images/profile/p_3");
