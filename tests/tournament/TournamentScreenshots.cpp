@@ -31,10 +31,12 @@
 #include "game/account/Common.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/DrawingSettings.h"
 #include "game/meta/TournamentLayer.h"
 #include "game/meta/TournamentResultLayer.h"
 #include "game/net/ResponsePacket.h"
+#include "tools/screens/ShotSupport.h"
 
 namespace {
 
@@ -113,8 +115,8 @@ engine::RefPtr<engine::HttpResponse> answer(const std::string& body) {
 
 class TournamentShotApp : public engine::AppDelegate {
 public:
-    TournamentShotApp(std::string view, std::filesystem::path data)
-        : view_(std::move(view)), data_(std::move(data)) {}
+    TournamentShotApp(std::string view, std::filesystem::path data, bool check)
+        : view_(std::move(view)), data_(std::move(data)), check_(check) {}
 
     bool applicationDidFinishLaunching() override {
         engine::Director* director = engine::Director::getInstance();
@@ -132,8 +134,12 @@ public:
         engine::HttpClient::setInstance(std::make_unique<SilentHttpClient>());
 
         const engine::Size frame = director->getFrameSize();
-        director->setDesignResolutionSize(frame.width / frame.height * 640, 640,
+        const engine::Size design = ::AppDelegate::designSizeFor(frame);
+        director->setDesignResolutionSize(design.width, design.height,
                                           engine::ResolutionPolicy::NO_BORDER);
+        if (check_) layout_.install();
+        moment_ = "tournament-" + view_ + "-" + std::to_string(static_cast<int>(frame.width)) +
+                  "x" + std::to_string(static_cast<int>(frame.height));
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
             "images/Pack/loading.plist");
         engine::RefPtr<ResponsePacket> player = ResponsePacket::create(
@@ -185,9 +191,18 @@ public:
         return true;
     }
 
+    void applicationWillTerminate() override {
+        if (check_) failing_ = layout_.finish(moment_);
+    }
+    int failing() const { return failing_; }
+
 private:
     std::string view_;
     std::filesystem::path data_;
+    bool check_;  // the layout check judges the last frame
+    shots::RunnerLayoutCheck layout_;
+    std::string moment_;
+    int failing_ = 0;
 };
 
 }  // namespace
@@ -195,10 +210,15 @@ private:
 int main(int argc, char** argv) {
     engine::AppIdentity::set({"Ovantis", "Ovantis"});
     std::string view = "running";
+    bool check = false;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
             view = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--check") == 0) {
+            check = true;
             continue;
         }
         rest.push_back(argv[i]);
@@ -217,8 +237,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() /
         ("tournament-screenshots-" + view + "-" + std::to_string(getpid()));
-    TournamentShotApp app(view, data);
-    const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    TournamentShotApp app(view, data, check);
+    int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    if (app.failing()) status = 1;
     engine::HttpClient::setInstance(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(data, ignored);

@@ -99,7 +99,7 @@ bool summary(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     round->addChild(SummaryLayer::create({}, {7, 3}, 2), 2000);
     world.advance(1.0);
-    return world.shoot(folder + "/summary-1136x640.png");
+    return world.shoot(folder + "/summary" + shots::pictureEnding());
 }
 
 bool chests(shots::World& world, const std::string& folder) {
@@ -108,12 +108,12 @@ bool chests(shots::World& world, const std::string& folder) {
     auto* reward = RewardLayer::create({}, kRoom);
     round->addChild(reward, RewardLayer::kZOrder);
     world.advance(6);
-    bool ok = world.shoot(folder + "/chests-closed-1136x640.png");
+    bool ok = world.shoot(folder + "/chests-closed" + shots::pictureEnding());
     reward->menuActionOpenAll(nullptr);
     world.advance(0.7);
-    ok = world.shoot(folder + "/chests-opening-1136x640.png") && ok;
+    ok = world.shoot(folder + "/chests-opening" + shots::pictureEnding()) && ok;
     world.advance(4);
-    return world.shoot(folder + "/chests-opened-1136x640.png") && ok;
+    return world.shoot(folder + "/chests-opened" + shots::pictureEnding()) && ok;
 }
 
 bool needKeys(shots::World& world, const std::string& folder) {
@@ -125,7 +125,7 @@ bool needKeys(shots::World& world, const std::string& folder) {
     world.advance(1);
     reward->menuActionOpenAll(nullptr);
     world.advance(0.6);
-    return world.shoot(folder + "/need-keys-1136x640.png");
+    return world.shoot(folder + "/need-keys" + shots::pictureEnding());
 }
 
 bool levelup(shots::World& world, const std::string& folder) {
@@ -134,10 +134,10 @@ bool levelup(shots::World& world, const std::string& folder) {
     auto* layer = LevelupLayer::create({});
     round->addChild(layer, 2000);
     world.advance(0.9);
-    bool ok = world.shoot(folder + "/levelup-1136x640.png");
+    bool ok = world.shoot(folder + "/levelup" + shots::pictureEnding());
     layer->menuActionContinue(nullptr);
     world.advance(0.6);
-    return world.shoot(folder + "/theme-unlocked-1136x640.png") && ok;
+    return world.shoot(folder + "/theme-unlocked" + shots::pictureEnding()) && ok;
 }
 
 // The round's lobby button asks whether to give the round up.
@@ -145,14 +145,14 @@ bool leaveRound(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     world.tap(engine::findNodeByName(round, "lobby_button"));
     world.advance(0.6);
-    return world.shoot(folder + "/leave-round-1136x640.png");
+    return world.shoot(folder + "/leave-round" + shots::pictureEnding());
 }
 
 // A scene of the lobby's background alone.
 engine::Scene* lobbyBackground() {
     engine::Scene* scene = engine::Scene::create();
     engine::Sprite* background = engine::Sprite::create("images/BackgroundImages/background.jpg");
-    background->setPosition(shots::kWidth / 2.0f, shots::kHeight / 2.0f);
+    shots::coverScreen(background);
     scene->addChild(background);
     return scene;
 }
@@ -162,7 +162,7 @@ bool bonus(shots::World& world, const std::string& folder) {
     scene->addChild(BonusLayer::create({}), 200);
     world.run(scene);
     world.advance(0.6);
-    return world.shoot(folder + "/bonus-1136x640.png");
+    return world.shoot(folder + "/bonus" + shots::pictureEnding());
 }
 
 // The alert of a request that failed.
@@ -173,7 +173,7 @@ bool connectionError(shots::World& world, const std::string& folder) {
     world.run(scene);
     layer->showConnectionError();
     world.advance(0.6);
-    return world.shoot(folder + "/connection-error-1136x640.png");
+    return world.shoot(folder + "/connection-error" + shots::pictureEnding());
 }
 
 }  // namespace
