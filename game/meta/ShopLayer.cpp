@@ -141,7 +141,9 @@ constexpr const char* kBuySound = "sounds/buy_success.mp3";
 
 // ---- The frame ----
 constexpr uint8_t kBackdropOpacity = 127;
-constexpr float kPanelBelowCentre = 37;
+// The panel (600 high) stands 18 below the centre: its bottom edge 2 above the screen's, its top
+// under the status panel.
+constexpr float kPanelBelowCentre = 18;
 constexpr Vec2 kCloseButtonPos{925, 575};
 constexpr float kPanelStartScale = 0.5f;
 constexpr float kPanelPopScales[3] = {1.1f, 0.95f, 1.0f};
