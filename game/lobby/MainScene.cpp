@@ -135,7 +135,8 @@ constexpr Color4B kMoreGamesOutline{79, 49, 32, 255};
 constexpr Size kPromotionBox{85, 100};
 
 // The countdowns.
-constexpr Vec2 kTournamentLabelBelow{0, -52};
+// The countdown under the tournament button, whole above the screen's bottom edge.
+constexpr Vec2 kTournamentLabelBelow{0, -46};
 constexpr float kTournamentLabelSize = 25;
 constexpr Color4B kTournamentLabelColor{230, 230, 230, 255};
 constexpr const char* kTimerImage = "images/MainImages/timer_bg.png";

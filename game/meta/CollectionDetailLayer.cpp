@@ -111,8 +111,9 @@ constexpr const char* kStampImage = "images/CollectionDetailImages/stamp.png";
 constexpr Vec2 kPicturePos{373, 470};
 constexpr const char* kHeadingFont = "fonts/Macondo-Regular.ttf";
 constexpr float kHeadingSize = 32;
-constexpr Color4B kHeadingColor{220, 102, 0, 255};
-constexpr Color4B kHeadingOutline{188, 70, 0, 255};
+// A deep orange that reads on the light panel.
+constexpr Color4B kHeadingColor{176, 70, 0, 255};
+constexpr Color4B kHeadingOutline{120, 45, 0, 255};
 constexpr int kHeadingOutlineWidth = 2;
 constexpr const char* kCompletionTitle = "Completion Reward";
 constexpr Vec2 kCompletionTitlePos{442, 227};

@@ -156,7 +156,8 @@ constexpr const char* kTabTitles[4] = {"Power Items", "Coins", "Bingo Chips", "K
 constexpr float kTabX[4] = {133, 365, 596, 827};
 constexpr float kTabY = 472;
 constexpr float kTabTitleSize = 28;
-constexpr Color3B kSelectedTabTitle{237, 100, 0};
+// A deep orange: it must read on the pale selected tab.
+constexpr Color3B kSelectedTabTitle{176, 64, 0};
 constexpr Color3B kTabTitle{255, 255, 255};
 
 // ---- Titles ----
@@ -188,7 +189,10 @@ constexpr Color4B kPriceColor{255, 255, 255, 255};
 constexpr Color4B kPriceOutline{0, 0, 0, 255};
 constexpr int kPriceOutlineWidth = 2;
 constexpr Color4B kAmountColor{43, 43, 43, 255};
-constexpr Color4B kBonusColor{21, 90, 0, 255};
+// White with a dark green edge on the green bonus band.
+constexpr Color4B kBonusColor{255, 255, 255, 255};
+constexpr Color4B kBonusOutline{10, 60, 0, 255};
+constexpr int kBonusOutlineWidth = 2;
 // Inside a card (measured from its bottom): the frame's green band holds "BUY", its blue header
 // the price; the picture, amount and bonus stand on the pale body between them.
 constexpr float kBuyTitleY = 33;
@@ -686,6 +690,7 @@ void ShopLayer::addCurrencyPacks(ShopTab tab) {
             card->addChild(band);
             Label* bonus = makeLabel(pack.bonus, kTextFont, kCurrencyBonusSize, kBonusColor);
             bonus->setName("pack_bonus");
+            bonus->enableOutline(kBonusOutline, kBonusOutlineWidth);
             bonus->setPosition(band->getContentSize().width / 2, band->getContentSize().height / 2);
             band->addChild(bonus);
         }

@@ -739,6 +739,7 @@ void TournamentLayer::showRules() {
         Label* number = makeLabel(
             itoa(rule.bullet), kNumberFont, 18, kLightText,
             Vec2(bullet->getContentSize().width / 2, bullet->getContentSize().height / 2));
+        number->enableOutline(kTextOutline, 1);
         bullet->addChild(number);
     }
 

@@ -42,7 +42,16 @@ struct Allowance {
     const char* reason;
 };
 
-const std::vector<Allowance> kAllowed = {};
+const std::vector<Allowance> kAllowed = {
+    {"", "close", "outside its panel",
+     "a close button sits on its panel's top-right corner, half over the frame, by design"},
+    {"collections-overview", "arrow_", "outside its panel",
+     "the page arrows stand on the panel's sides, half outside, as paging arrows do"},
+    {"shop-tab1", "inventory_count_", "outside its panel",
+     "an item's count is a badge on the item's corner, reaching past it by design"},
+    {"tournament-scores", "set_number", "contrast",
+     "the set's number is a faint watermark behind the scores, not text to read"},
+};
 
 bool isAllowed(const std::string& moment, const Finding& finding) {
     for (const Allowance& a : kAllowed) {
@@ -107,16 +116,26 @@ struct Placed {
     bool scrolled;               // inside a scrolling view, which clips it
 };
 
+// The innermost scrolling view's box, when there is one.
+struct Clip {
+    bool any = false;
+    engine::Rect box;
+};
+
 struct Walk {
     std::vector<Placed> labels, buttons;
 };
 
 void walk(const engine::Node* node, const engine::Node* panel, const engine::Node* button,
-          bool scrolled, Walk& out) {
+          const Clip& clip, Walk& out) {
     if (!node->isVisible()) return;
     const std::string type = node->getTypeName();
-    const bool shown = node->getDisplayedOpacity() > 0;
     const engine::Rect where = node->getWorldBoundingBox();
+    // What a scrolling view holds is judged only where the view shows it whole (a page or a row
+    // scrolled away, or half cut by the view's edge, is not what the player reads).
+    const bool scrolled = clip.any;
+    const bool shown =
+        node->getDisplayedOpacity() > 0 && (!clip.any || overreach(where, clip.box) <= kTolerance);
     if (shown && type == "Label" && !blank(node->getString()))
         out.labels.push_back({node, where, panel, button, scrolled});
     if (shown && type == "Button") out.buttons.push_back({node, where, panel, nullptr, scrolled});
@@ -126,9 +145,10 @@ void walk(const engine::Node* node, const engine::Node* panel, const engine::Nod
         where.size.height >= kPanelMinHeight)
         childPanel = node;
     const engine::Node* childButton = type == "Button" ? node : button;
-    const bool childScrolled = scrolled || isScrolling(type);
+    Clip childClip = clip;
+    if (isScrolling(type)) childClip = {true, where};
     for (const engine::Node* child : node->getChildren())
-        walk(child, childPanel, childButton, childScrolled, out);
+        walk(child, childPanel, childButton, childClip, out);
 }
 
 engine::Rect ink(const Placed& label) {
@@ -200,7 +220,7 @@ std::vector<Finding> LayoutCheck::inspect(const engine::Node* root) const {
     std::vector<Finding> findings;
     if (!root) return findings;
     Walk placed;
-    walk(root, nullptr, nullptr, false, placed);
+    walk(root, nullptr, nullptr, Clip{}, placed);
     const engine::Rect screen = engine::Director::getInstance()->getVisibleRect();
 
     // Panels, texts and buttons on the screen; texts and buttons inside their panel, titles
