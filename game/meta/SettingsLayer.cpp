@@ -60,18 +60,18 @@ constexpr Color4B kCaptionColor{43, 43, 43, 255};
 constexpr float kLogoGap = 16;    // between the caption (or a logo) and the next logo
 constexpr float kControlX = 598;  // the login button and the switches, in the row
 constexpr float kLoginZoom = 0.1f;
-constexpr Vec2 kSupportIdPos{375, 150};
+constexpr Vec2 kSupportIdPos{375, 154};
 constexpr float kSupportIdSize = 24;
-constexpr Vec2 kSupportTextPos{375, 116};
-constexpr float kSupportTextSize = 18;
+constexpr Vec2 kSupportTextPos{375, 118};
+constexpr float kSupportTextSize = 16;
 // The two buttons stand above the frame's bottom border, the version beside them clear of the
 // ornament in the corner.
-constexpr Vec2 kDeleteButtonPos{225, 72};
-constexpr Vec2 kPrivacyButtonPos{455, 72};
+constexpr Vec2 kDeleteButtonPos{225, 66};
+constexpr Vec2 kPrivacyButtonPos{455, 66};
 constexpr Size kGrayButtonSize{212, 50};
 constexpr engine::Rect kGrayButtonInsets{24, 20, 132, 20};
 constexpr float kGrayButtonTitleSize = 22;
-constexpr Vec2 kVersionPos{624, 72};
+constexpr Vec2 kVersionPos{668, 66};  // its right end, left of the ornament
 constexpr float kVersionSize = 18;
 constexpr Color4B kFooterColor{43, 43, 43, 255};
 constexpr float kCloseZoom = -0.1f;
