@@ -127,7 +127,8 @@ constexpr float kPriceTagScale = 0.9f;
 constexpr uint8_t kPriceTagOpacity = 192;
 constexpr float kPriceSize = 32;
 constexpr const char* kChipIcon = "images/CommonImages/icon_chip.png";
-constexpr float kChipIconScale = 0.45f;
+// About the price's own height, so the chip reads beside the number.
+constexpr float kChipIconScale = 0.8f;
 constexpr float kChoicePressedScale = 1.1f;
 constexpr const char* kCheckMark = "images/CardSelectImages/icon_check_l.png";
 constexpr int kGrowTag = 71;
