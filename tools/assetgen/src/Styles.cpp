@@ -833,7 +833,8 @@ void styleFrame(Canvas& cv, const Item& item) {
     cv.fillVertical(0, h, lapisTone ? lapisLight : lapis, lapisTone ? lapisDark : night);
     cairo_new_path(cv.cr());
     goldFrame(cv, 3, 3, w - 6, h - 8, 18, 8);
-    cv.glyph("eye", w / 2, h - 20, 30);
+    // The eye at the bottom's middle; eye=0 leaves it out where the game puts a label there.
+    if (item.intAttr("eye", 1)) cv.glyph("eye", w / 2, h - 20, 30);
 }
 
 void styleTheme(Canvas& cv, const Item& item) {
