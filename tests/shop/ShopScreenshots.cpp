@@ -84,8 +84,7 @@ public:
         scene->addChild(lobby);
         engine::Sprite* background =
             engine::Sprite::create("images/BackgroundImages/background.jpg");
-        const engine::Size window = lobby->getContentSize();
-        background->setPosition(window.width / 2, window.height / 2);
+        shots::coverScreen(background);
         lobby->addChild(background);
         lobby->addChild(UserData::getInstance()->getStatusPan(), 10);
         ShopLayer* shop = ShopLayer::create(nullptr, static_cast<ShopTab>(shot_.tab));

@@ -4,7 +4,8 @@
 //
 //     tournament-screenshots --view ranking --offscreen --size 1136x640 --screenshot r.png --at 2
 //
-// Views: running (the popup as it opens), rules, scores, ranking, reward, over, result.
+// Views: running (the popup as it opens), rules, scores, ranking, reward, over, result, empty (a
+// first tournament: nobody on the podium).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -79,11 +80,13 @@ std::string row(int rank, int score, const std::string& name, const std::string&
            R"(","reward_coin":")" + std::to_string(coins) + R"("})";
 }
 
-std::string recordJson(bool rewardWaits, int restTime) {
+// The record; `winners` false: a first tournament, nobody on the podium yet.
+std::string recordJson(bool rewardWaits, int restTime, bool winners = true) {
     return R"({"result_packet":{"status":0},"tournament_packet":{"tournament_rank":[)" +
-           row(1, 18450, "Nefertari", "1001", true, 5000, 100) + "," +
-           row(2, 16200, "Ahmose", "1002", true, 3000, 60) + "," +
-           row(3, 15875, "Tiye", "1003", false, 2000, 40) +
+           (winners ? row(1, 18450, "Nefertari", "1001", true, 5000, 100) + "," +
+                          row(2, 16200, "Ahmose", "1002", true, 3000, 60) + "," +
+                          row(3, 15875, "Tiye", "1003", false, 2000, 40)
+                    : std::string()) +
            R"(],"user_data":{"rank":"12","total_score":"9340","left_round_count":"1",)"
            R"("round_score":[[2100,3400,1600,2240],[3100,2800,3440]]},"is_getReward":)" +
            (rewardWaits ? "0" : "1") + R"(,"rest_time":")" + std::to_string(restTime) +
@@ -155,8 +158,7 @@ public:
         engine::Sprite* background =
             engine::Sprite::create(result ? "images/BackgroundImages/tournament_bg.jpg"
                                           : "images/BackgroundImages/background.jpg");
-        const engine::Size window = screen->getContentSize();
-        background->setPosition(window.width / 2, window.height / 2);
+        shots::coverScreen(background);
         screen->addChild(background);
         screen->addChild(UserData::getInstance()->getStatusPan(), 100);
         director->runWithScene(scene);
@@ -176,8 +178,9 @@ public:
         tournament->scheduleOnce(
             [tournament, view](float) {
                 tournament->onHttpRequestCompleted_GetTournamentUserData(
-                    nullptr,
-                    answer(recordJson(view == "reward", view == "over" ? 2 : 30125)).get());
+                    nullptr, answer(recordJson(view == "reward", view == "over" ? 2 : 30125,
+                                               view != "empty"))
+                                 .get());
                 if (view == "rules") tournament->showRules();
                 if (view == "scores")
                     tournament->showScoreView({{2100, 3400, 1600, 2240}, {3100, 2800, 3440}}, 3);
@@ -223,13 +226,14 @@ int main(int argc, char** argv) {
         }
         rest.push_back(argv[i]);
     }
-    const char* views[] = {"running", "rules", "scores", "ranking", "reward", "over", "result"};
+    const char* views[] = {"running", "rules", "scores", "ranking",
+                           "reward",  "over",  "result", "empty"};
     bool known = false;
     for (const char* v : views) known = known || view == v;
     if (!known) {
         std::fprintf(stderr,
                      "tournament-screenshots: --view is one of running, rules, scores, ranking, "
-                     "reward, over, result\n");
+                     "reward, over, result, empty\n");
         return 2;
     }
     // The pictures' data folder belongs to this run alone (the views are drawn in parallel) and
