@@ -119,9 +119,11 @@ constexpr const char* kTabFrame = "shop_tab.png";
 constexpr const char* kTabSelectedFrame = "shop_tab_over.png";
 constexpr const char* kBubbleFrame = "msgbox.png";
 constexpr const char* kCardFrame = "btn_shopitem.png";
-constexpr const char* kPowerItemPackIcon = "shop_poweritem01.png";
+// One picture per pack size, the bigger packs with more.
+constexpr const char* kPowerItemPackIcon = "shop_poweritem%02d.png";  // 1 to 4
 constexpr const char* kCoinPriceIcon = "shop_icon_coin38.png";
-constexpr const char* kKeyPackIcon = "shop_icon_key.png";
+constexpr const char* kKeyPackIcons[3] = {"shop_icon_key.png", "shop_icon_key02.png",
+                                          "shop_icon_key03.png"};
 constexpr const char* kKeyCountFrame = "dark_bg.png";
 constexpr const char* kInventoryFrame = "inventory_bg.png";
 constexpr const char* kInventoryArrow = "shop_arrow.png";
@@ -622,7 +624,8 @@ void ShopLayer::addPowerItemPacks() {
         const Pack& pack = *packs[i];
         Button* card = addPackCard(pack.number, kPowerCardSize,
                                    Vec2(kPowerCardX0 + kPowerCardStep * i, kPowerCardY));
-        addPicture(card, kPowerItemPackIcon, kPowerIconY)->setScale(kPowerIconScale);
+        addPicture(card, frameName(kPowerItemPackIcon, static_cast<int>(i) + 1), kPowerIconY)
+            ->setScale(kPowerIconScale);
         Label* amount = amountLabel(pack, kPowerAmountSize);
         amount->setPosition(kPowerCardSize.width / 2, kPowerAmountY);
         card->addChild(amount);
@@ -636,7 +639,7 @@ void ShopLayer::addKeyPacks() {
         const Pack& pack = *packs[i];
         Button* card =
             addPackCard(pack.number, kKeyCardSize, Vec2(kKeyCardX0 + kKeyCardStep * i, kKeyCardY));
-        addPicture(card, kKeyPackIcon, kKeyIconY)->setScale(kKeyIconScale);
+        addPicture(card, kKeyPackIcons[i % 3], kKeyIconY)->setScale(kKeyIconScale);
         Label* amount = amountLabel(pack, kKeyAmountSize);
         amount->setPosition(kKeyCardSize.width / 2, kKeyAmountY);
         card->addChild(amount);
