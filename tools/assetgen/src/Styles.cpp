@@ -1697,19 +1697,20 @@ void styleIcon(Canvas& cv, const Item& item) {
         cv.glyph(glyph, size / 2 + 1, h / 2, size);
         return;
     }
-    const int copies = std::max(1, item.intAttr("copies", 1));
-    if (copies > 1) {
-        // A row of the glyph for a bigger pack, each copy partly behind the next towards the
-        // middle, the middle ones drawn last.
+    if (!item.attr("copies").empty()) {
+        // A row of `copies` glyphs (a bigger pack shows more), each partly behind the next
+        // towards the middle, the middle ones drawn last; one copy stands in the middle.
+        const int copies = std::max(1, item.intAttr("copies", 1));
         const double size = std::min(w / (1 + 0.45 * (copies - 1)), h) * 0.96;
-        const double step = (w - size) / (copies - 1);
+        const double step = copies > 1 ? (w - size) / (copies - 1) : 0;
+        const double first = copies > 1 ? size / 2 : w / 2;
         std::vector<int> order(copies);
         for (int i = 0; i < copies; ++i) order[i] = i;
         const double middle = (copies - 1) / 2.0;
         std::stable_sort(order.begin(), order.end(), [middle](int a, int b) {
             return std::abs(a - middle) > std::abs(b - middle);
         });
-        for (int i : order) cv.glyph(glyph, size / 2 + step * i, h / 2, size);
+        for (int i : order) cv.glyph(glyph, first + step * i, h / 2, size);
         return;
     }
     if (w / h > 1.6) {
