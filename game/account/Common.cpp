@@ -287,7 +287,7 @@ void Common::startIndicator() {
     Sprite* indicator = Sprite::createWithSpriteFrameName(kIndicatorFrame);
     indicator->setName("indicator");
     const Size& area = contentRoot_->getContentSize();
-    indicator->setPosition(area.width / 2, area.height / 2);
+    indicator->setPosition(indicatorPosition_.value_or(Vec2(area.width / 2, area.height / 2)));
 
     std::vector<std::string> frames;
     for (int i = 1; i <= kIndicatorFrameCount; ++i) {
