@@ -117,7 +117,7 @@ constexpr float kFanScale = 0.5f;
 constexpr float kFanRotation = -15;
 constexpr Vec2 kChoiceNumberPos{182, 148};
 constexpr float kChoiceNumberSize = 70;
-constexpr Color4B kChoiceNumberColor{255, 165, 0, 255};
+constexpr Color4B kChoiceNumberColor{255, 190, 40, 255};  // light enough on the blue card
 constexpr int kChoiceNumberOutline = 2;
 constexpr Vec2 kChoiceWordRight{214, 88};  // right-anchored: "CARDS" stays inside the frame
 constexpr float kChoiceWordSize = 32;

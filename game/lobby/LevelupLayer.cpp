@@ -68,7 +68,7 @@ constexpr Vec2 kCharacterPos{125, 20};
 constexpr const char* kThemeTitleText = "New Theme Unlocked!";
 constexpr Vec2 kThemeTitlePos{475, 280};
 constexpr float kThemeTitleSize = 35;
-constexpr Color4B kThemeTitleColor{230, 190, 50, 255};
+constexpr Color4B kThemeTitleColor{150, 62, 0, 255};  // dark on the light panel
 constexpr Color4B kThemeTitleShadow{0, 0, 0, 64};
 constexpr engine::Size kThemeTitleShadowOffset{0, -2};
 constexpr const char* kUnlockIcon = "images/LevelupImages/icon_unlock.png";

@@ -137,7 +137,7 @@ constexpr Size kPromotionBox{85, 100};
 
 // The countdowns.
 // The countdown under the tournament button, whole above the screen's bottom edge.
-constexpr Vec2 kTournamentLabelBelow{0, -46};
+constexpr Vec2 kTournamentLabelBelow{0, -44};
 constexpr float kTournamentLabelSize = 22;
 constexpr Color4B kTournamentLabelColor{230, 230, 230, 255};
 constexpr const char* kTimerImage = "images/MainImages/timer_bg.png";
@@ -154,7 +154,7 @@ constexpr const char* kTutorialPanel = "images/CommonImages/pop_bg_s1.png";
 constexpr const char* kTutorialTitle = "Game Tutorial";
 constexpr Vec2 kTutorialTitlePos{370, 285};
 constexpr float kTutorialTitleSize = 35;
-constexpr Color4B kTutorialTitleColor{254, 213, 29, 255};
+constexpr Color4B kTutorialTitleColor{150, 62, 0, 255};  // dark on the light panel
 constexpr const char* kTutorialText =
     "Welcome to Ovantis!\nThis quick guide will help you\nhow to play this game at ease!!";
 constexpr Color4B kTutorialTextOutline{70, 40, 15, 255};

@@ -62,6 +62,10 @@ constexpr float kCounterX[4] = {211, 319, 427, 535};
 constexpr float kIconY = 379;
 constexpr float kCounterY = 328;
 constexpr float kCounterSize = 30;
+// Dark with a light edge: they stand on the parchment and on the gold key button.
+constexpr Color4B kCounterColor{70, 35, 5, 255};
+constexpr Color4B kCounterOutline{255, 240, 200, 255};
+constexpr int kCounterOutlineWidth = 2;
 // Where a flying item ends, on its counter's icon.
 constexpr Vec2 kItemTargets[4] = {{207, 379}, {315, 379}, {423, 379}, {531, 379}};
 constexpr float kCountStartDelay = 0.8f;
@@ -187,9 +191,9 @@ Sprite* frameAt(const char* frame, const char* name, const Vec2& position, Node*
 
 NumberLabel* counterLabel(int number, float size, const char* name) {
     NumberLabel* label =
-        NumberLabel::create(number, kNumberFont, static_cast<int>(size), Color4B::WHITE, true);
+        NumberLabel::create(number, kNumberFont, static_cast<int>(size), kCounterColor, true);
     label->setName(name);
-    label->enableOutline(Color4B::BLACK, 2);
+    label->enableOutline(kCounterOutline, kCounterOutlineWidth);
     return label;
 }
 

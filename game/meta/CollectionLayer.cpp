@@ -72,7 +72,7 @@ constexpr const char* kBarText = "%u / 16";
 // Dark on the yellow bar, with a light edge where the bar's dark back shows.
 constexpr Color4B kBarTextColor{60, 30, 0, 255};
 constexpr Color4B kBarTextOutline{255, 240, 190, 255};
-constexpr int kBarTextOutlineWidth = 1;
+constexpr int kBarTextOutlineWidth = 2;
 
 // Above the panel: a tile's detail.
 constexpr int kDetailZOrder = 10;

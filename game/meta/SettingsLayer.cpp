@@ -110,7 +110,7 @@ constexpr const char* kDeleteTitle = "DELETE";
 constexpr const char* kCancelTitle = "CANCEL";
 constexpr Vec2 kConfirmTitlePos{333, 388};
 constexpr float kConfirmTitleSize = 40;
-constexpr Color4B kConfirmTitleColor{254, 213, 29, 255};
+constexpr Color4B kConfirmTitleColor{150, 62, 0, 255};  // dark on the light frame
 constexpr Color4B kConfirmTitleShadow{0, 0, 0, 160};
 constexpr Size kConfirmTitleShadowOffset{0, -2};
 constexpr Vec2 kConfirmTextPos{333, 350};  // the top of the text
@@ -145,7 +145,7 @@ constexpr const char* kFailedLastLine = "\nPlease try later.";
 constexpr Vec2 kFailedTextPos{297, 180};
 constexpr float kFailedTextWidth = 540;
 constexpr float kFailedTextSize = 25;
-constexpr Color4B kFailedTextColor{192, 192, 192, 255};
+constexpr Color4B kFailedTextColor{58, 58, 58, 255};  // dark on the light frame
 // The light text reads on the light papyrus panel only with a dark outline.
 constexpr Color4B kFailedTextOutline{58, 40, 20, 255};
 constexpr int kFailedTextOutlineWidth = 2;

@@ -256,7 +256,7 @@ constexpr float kRibbonTextSize = 20;
 // Cut left, middle and right only: the tag stretches in width and keeps its height.
 constexpr Rect kRibbonInsets{12, 0, 96, 34};
 constexpr Color4B kRibbonTextOutline{70, 40, 40, 255};
-constexpr int kRibbonTextOutlineWidth = 1;
+constexpr int kRibbonTextOutlineWidth = 2;  // carries the white text on the pulsing tag
 constexpr const char* kHotDeal = "HOT DEAL";
 constexpr Color3B kRibbonRed{255, 128, 128};
 constexpr Color3B kRibbonBlue{128, 128, 255};

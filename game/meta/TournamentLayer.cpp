@@ -141,7 +141,7 @@ constexpr int kPodiumPictureZOrder = 20;
 constexpr const char* kOverText =
     "Bingo Tournament for today is over.\nCurrently calculating results please stand by.";
 constexpr float kOverTextSize = 20;
-constexpr Color4B kOverTextColor{187, 187, 155, 255};
+constexpr Color4B kOverTextColor{64, 40, 16, 255};  // dark on the light panel
 constexpr Vec2 kOverTextPos{470, 61};
 constexpr Size kStatusButtonSize{216, 75};
 constexpr engine::Rect kStatusButtonInsets{30, 30, 156, 9};

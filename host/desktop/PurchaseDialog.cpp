@@ -28,7 +28,7 @@ constexpr const char* kButtonFont = "fonts/Rubik-SemiBold.ttf";
 constexpr const char* kTitle = "Sandbox Store";
 constexpr engine::Size kFallbackFrameSize{666, 460};
 constexpr engine::Color4B kDim{0, 0, 0, 160};
-constexpr engine::Color4B kTitleColor{254, 213, 29, 255};
+constexpr engine::Color4B kTitleColor{150, 62, 0, 255};  // dark on the light frame
 constexpr engine::Color4B kTitleOutline{120, 70, 0, 255};
 constexpr engine::Color4B kTextColor{43, 43, 43, 255};
 // Above every dialog and indicator of the game.

@@ -14,6 +14,7 @@
 #include "engine/draw/Label.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
 
 namespace shots {
 
@@ -33,6 +34,10 @@ constexpr float kInkShare = 0.7f;
 constexpr int kMinJudgedAlpha = 128;
 constexpr double kLargeTextRatio = 3.0, kBodyTextRatio = 4.5;
 constexpr float kLargeTextPoints = 24, kLargeBoldTextPoints = 18.66f;
+// An outline carries the letters only when it is at least this share of the font size (2 points
+// round 24-point text); a thinner one is an edge that does not make pale text on a pale ground
+// readable.
+constexpr float kOutlineShareOfSize = 1.0f / 12;
 
 // A finding the screens keep on purpose, with the reason.
 struct Allowance {
@@ -136,15 +141,17 @@ void walk(const engine::Node* node, const engine::Node* panel, const engine::Nod
     const bool scrolled = clip.any;
     const bool shown =
         node->getDisplayedOpacity() > 0 && (!clip.any || overreach(where, clip.box) <= kTolerance);
-    if (shown && type == "Label" && !blank(node->getString()))
+    const bool isLabel = dynamic_cast<const engine::Label*>(node) != nullptr;
+    const bool isButton = dynamic_cast<const engine::Button*>(node) != nullptr;
+    if (shown && isLabel && !blank(node->getString()))
         out.labels.push_back({node, where, panel, button, scrolled});
-    if (shown && type == "Button") out.buttons.push_back({node, where, panel, nullptr, scrolled});
+    if (shown && isButton) out.buttons.push_back({node, where, panel, nullptr, scrolled});
 
     const engine::Node* childPanel = panel;
     if (isPicture(type) && where.size.width >= kPanelMinWidth &&
         where.size.height >= kPanelMinHeight)
         childPanel = node;
-    const engine::Node* childButton = type == "Button" ? node : button;
+    const engine::Node* childButton = isButton ? node : button;
     Clip childClip = clip;
     if (isScrolling(type)) childClip = {true, where};
     for (const engine::Node* child : node->getChildren())
@@ -286,12 +293,17 @@ std::vector<Finding> LayoutCheck::inspect(const engine::Node* root) const {
         const double text = relativeLuminance(r, g, b);
         double ratio = contrastRatio(text, ground->second);
         std::string against = "the ground";
-        if (label->isOutlined()) {
+        if (label->isOutlined() &&
+            label->getOutlineWidth() >= label->getFontSize() * kOutlineShareOfSize) {
+            // A see-through outline is seen mixed with the ground.
             const engine::Color4B& o = label->getOutlineColor();
-            const double outline =
-                contrastRatio(text, relativeLuminance(static_cast<uint8_t>(o.r * tint.r / 255),
-                                                      static_cast<uint8_t>(o.g * tint.g / 255),
-                                                      static_cast<uint8_t>(o.b * tint.b / 255)));
+            const double alpha = o.a / 255.0;
+            const double edge =
+                alpha * relativeLuminance(static_cast<uint8_t>(o.r * tint.r / 255),
+                                          static_cast<uint8_t>(o.g * tint.g / 255),
+                                          static_cast<uint8_t>(o.b * tint.b / 255)) +
+                (1 - alpha) * ground->second;
+            const double outline = contrastRatio(text, edge);
             if (outline > ratio) {
                 ratio = outline;
                 against = "its outline";

@@ -7,7 +7,9 @@
 // drawn on is read from the frame itself: as each label is drawn, the pixels already drawn under
 // its box (everything before it in drawing order, the text itself not yet) are read back, and
 // their median luminance stands for the ground, so a thin ornament or a gradient's end does not
-// decide. An outlined text is read against its outline as well: the better of the two counts.
+// decide. An outlined text is read against its outline as well, the better of the two counting,
+// when the outline is at least a twelfth of the font size (a thinner edge does not carry pale
+// letters on a pale ground); a see-through outline is taken mixed with the ground.
 // Large text (at least 24 points, or 18.66 points in a bold face: the rules' 18 pt and 14 pt bold
 // at 96 dpi, in design points of the 640-point-high screen) needs 3:1, other text 4.5:1.
 #pragma once
