@@ -46,7 +46,7 @@ constexpr const char* kStatusText = "Loading...";
 constexpr const char* kStatusFont = "fonts/Rubik-Medium.ttf";
 constexpr float kStatusSize = 32;
 constexpr Color4B kStatusOutline{40, 24, 8, 255};
-constexpr int kStatusOutlineWidth = 2;
+constexpr int kStatusOutlineWidth = 3;  // carries the white line on the light sand
 constexpr float kStatusY = 60;
 // The busy indicator between the logo and the status line, not over the logo.
 constexpr float kIndicatorY = 175;

@@ -1,6 +1,7 @@
 // ovantis-popup-shots: the popups that close a round (summary, treasure chests closed, opening
 // and opened, need-keys, level-up, theme unlock) and the confirmation of leaving it over a real
-// round, and the daily bonus and the connection alert over the lobby's background, each drawn
+// round, the daily bonus and the connection alert over the lobby's background, and the loading
+// screen while it asks the server, each drawn
 // offscreen by the SDL renderer at 1136 x 640 and written as a PNG into the folder given with
 // --out.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
 #include "game/account/Common.h"
+#include "game/account/LoadingScene.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/lobby/BonusLayer.h"
@@ -165,6 +167,15 @@ bool bonus(shots::World& world, const std::string& folder) {
     return world.shoot(folder + "/bonus" + shots::pictureEnding());
 }
 
+// The loading screen while it asks the server (which never answers here): the logo, the busy
+// indicator and the status line.
+bool loading(shots::World& world, const std::string& folder) {
+    const shots::SilentHttp http;
+    world.run(LoadingScene::scene(true));
+    world.advance(0.5);
+    return world.shoot(folder + "/loading-busy" + shots::pictureEnding());
+}
+
 // The alert of a request that failed.
 bool connectionError(shots::World& world, const std::string& folder) {
     engine::Scene* scene = lobbyBackground();
@@ -183,7 +194,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> stop = shots::readArguments(
             argc, argv, "ovantis-popup-shots",
             "Draws the round-end popups, the confirmation of leaving a round, the daily\n"
-            "bonus and the connection alert offscreen at 1136 x 640\n"
+            "bonus, the connection alert and the loading screen offscreen at 1136 x 640\n"
             "and writes one PNG per moment into FOLDER.\n",
             folder))
         return *stop;
@@ -193,12 +204,12 @@ int main(int argc, char** argv) {
     // The same draws every run, so the pictures only change when the popups do.
     engine::Random::set(std::make_shared<engine::SeededRandom>(14));
     // The balls of the round's tray come from the sheet the loading scene leaves loaded.
-    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist"});
+    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
     StaticVars::s_gameMode = kModeNormal;
 
     bool ok = true;
     for (const Shot& shot : std::vector<Shot>{summary, chests, needKeys, levelup, leaveRound, bonus,
-                                              connectionError}) {
+                                              connectionError, loading}) {
         shots::World world;
         signIn();
         ok = shot(world, folder) && ok;
