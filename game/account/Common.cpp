@@ -45,7 +45,8 @@ constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
 constexpr const char* kMessageFont = "fonts/Rubik-Medium.ttf";
 constexpr const char* kButtonFont = "fonts/Rubik-SemiBold.ttf";
 constexpr float kTitleSize = 40;
-constexpr Color4B kTitleColor{254, 213, 29, 255};
+// A deep orange-brown: the dialogs' frames are light parchment.
+constexpr Color4B kTitleColor{150, 62, 0, 255};
 constexpr Color4B kTitleShadow{0, 0, 0, 128};
 constexpr Size kTitleShadowOffset{0, -2};
 constexpr Vec2 kTitlePos{333, 385};
@@ -293,7 +294,7 @@ void Common::startIndicator() {
     Sprite* indicator = Sprite::createWithSpriteFrameName(kIndicatorFrame);
     indicator->setName("indicator");
     const Size& area = contentRoot_->getContentSize();
-    indicator->setPosition(area.width / 2, area.height / 2);
+    indicator->setPosition(indicatorPosition_.value_or(Vec2(area.width / 2, area.height / 2)));
 
     std::vector<std::string> frames;
     for (int i = 1; i <= kIndicatorFrameCount; ++i) {

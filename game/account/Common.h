@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,8 +103,10 @@ public:
     static constexpr float kPurchaseFailedDelay = 0.5f;
     static constexpr const char* kPurchaseSound = "sounds/buy_success.mp3";
 
-    // ---- Busy indicator: one at a time, centred on the content root, modal ----
+    // ---- Busy indicator: one at a time, centred on the content root (or where the screen
+    // said: a screen whose middle holds its logo puts it below), modal ----
     void startIndicator();
+    void setIndicatorPosition(const engine::Vec2& position) { indicatorPosition_ = position; }
     void stopIndicator();
     bool isIndicatorShown() const { return indicator_ != nullptr; }
 
@@ -181,6 +184,7 @@ private:
 
     engine::RefPtr<engine::Node> contentRoot_;
     engine::RefPtr<engine::Node> indicator_;
+    std::optional<engine::Vec2> indicatorPosition_;
     engine::Size windowSize_;
     engine::Rect safeArea_;
     std::vector<engine::RefPtr<engine::HttpRequest>> pendingRequests_;

@@ -46,8 +46,10 @@ constexpr const char* kStatusText = "Loading...";
 constexpr const char* kStatusFont = "fonts/Rubik-Medium.ttf";
 constexpr float kStatusSize = 32;
 constexpr Color4B kStatusOutline{40, 24, 8, 255};
-constexpr int kStatusOutlineWidth = 2;
-constexpr float kStatusY = 110;
+constexpr int kStatusOutlineWidth = 3;  // carries the white line on the light sand
+constexpr float kStatusY = 60;
+// The busy indicator between the logo and the status line, not over the logo.
+constexpr float kIndicatorY = 175;
 
 // The sign-in buttons.
 constexpr Color4B kButtonOutline{64, 64, 64, 128};
@@ -129,6 +131,7 @@ bool LoadingScene::init(bool start) {
     title->setName("loading_title");
     title->setPosition(area.width * kTitleX, area.height * kTitleY);
     getContentRoot()->addChild(title);
+    setIndicatorPosition(Vec2(area.width / 2, kIndicatorY));
 
     showStatusLabel();
     androidId_ = NativeHelper::getAndroidID();

@@ -52,8 +52,11 @@ constexpr Color4B kNameColor{40, 15, 2, 255};
 constexpr Vec2 kNamePos{116, 20};
 constexpr float kLevelSize = 24;
 constexpr float kLevelSizeAbove99 = 20;
-constexpr Color4B kLevelColor{255, 255, 0, 255};
-constexpr Vec2 kLevelPos{24, 16};
+// The level stands on the star, white with a dark edge on its gold.
+constexpr Color4B kLevelColor{255, 255, 255, 255};
+constexpr Color4B kLevelOutline{90, 45, 0, 255};
+constexpr int kLevelOutlineWidth = 2;
+constexpr Vec2 kLevelPos{24, 52};
 constexpr const char* kCoinButtonImage = "images/UserDataImages/coin_bg.png";
 constexpr Vec2 kCoinButtonPos{465, 37};  // (x, H - y)
 constexpr Vec2 kCoinLabelPos{184, 27};
@@ -294,6 +297,7 @@ void UserData::buildStatusPanel() {
     levelLabel_ = Label::createWithTTF("", kNumberFont, kLevelSize);
     levelLabel_->setName("level_label");
     levelLabel_->setTextColor(kLevelColor);
+    levelLabel_->enableOutline(kLevelOutline, kLevelOutlineWidth);
     levelLabel_->setPosition(kLevelPos);
     levelBadge_->addChild(levelLabel_);
 

@@ -56,8 +56,11 @@ constexpr Vec2 kHighlightPos{375, 174};
 constexpr const char* kTotalText = "TOTAL";
 constexpr Vec2 kTotalTextPos{310, 174};
 constexpr float kTotalTextSize = 35;
-constexpr Color4B kTotalTextColor{220, 118, 0, 255};
-constexpr Color4B kTotalTextOutline{172, 86, 0, 255};
+// Dark brown on the gold band, with a light edge.
+// The amounts are dark on their light boxes.
+constexpr Color4B kAmountColor{70, 35, 5, 255};
+constexpr Color4B kTotalTextColor{110, 45, 0, 255};
+constexpr Color4B kTotalTextOutline{255, 236, 170, 255};
 constexpr const char* kArrowFrame = "bonus_arrow.png";
 constexpr Vec2 kArrowPos{335, 174};
 constexpr Vec2 kTotalChipPos{397, 174};
@@ -79,8 +82,7 @@ Sprite* frameAt(const char* frame, const char* name, const Vec2& position, Node*
 Label* amountLabel(int amount, float size, const char* name) {
     Label* label = Label::createWithTTF(itoa(amount), kNumberFont, size);
     label->setName(name);
-    label->setTextColor(Color4B::WHITE);
-    label->enableOutline(Color4B::BLACK, 1);
+    label->setTextColor(kAmountColor);
     return label;
 }
 

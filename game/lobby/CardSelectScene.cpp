@@ -118,7 +118,7 @@ constexpr float kFanScale = 0.5f;
 constexpr float kFanRotation = -15;
 constexpr Vec2 kChoiceNumberPos{182, 148};
 constexpr float kChoiceNumberSize = 70;
-constexpr Color4B kChoiceNumberColor{255, 165, 0, 255};
+constexpr Color4B kChoiceNumberColor{255, 190, 40, 255};  // light enough on the blue card
 constexpr int kChoiceNumberOutline = 2;
 constexpr Vec2 kChoiceWordRight{214, 88};  // right-anchored: "CARDS" stays inside the frame
 constexpr float kChoiceWordSize = 32;
@@ -128,7 +128,8 @@ constexpr float kPriceTagScale = 0.9f;
 constexpr uint8_t kPriceTagOpacity = 192;
 constexpr float kPriceSize = 32;
 constexpr const char* kChipIcon = "images/CommonImages/icon_chip.png";
-constexpr float kChipIconScale = 0.45f;
+// About the price's own height, so the chip reads beside the number.
+constexpr float kChipIconScale = 0.8f;
 constexpr float kChoicePressedScale = 1.1f;
 constexpr const char* kCheckMark = "images/CardSelectImages/icon_check_l.png";
 constexpr int kGrowTag = 71;

@@ -63,24 +63,25 @@ constexpr float kContinueY = 155;
 // The theme-unlock popup.
 constexpr const char* kThemePanelImage = "images/CommonImages/pop_bg_s1.png";
 constexpr const char* kCharacterPicture = "images/LevelupImages/character_%02d.png";
-constexpr Vec2 kCharacterPos{75, 20};
+// The character (200 wide) stands inside the panel's left edge; the texts and buttons beside it.
+constexpr Vec2 kCharacterPos{125, 20};
 constexpr const char* kThemeTitleText = "New Theme Unlocked!";
-constexpr Vec2 kThemeTitlePos{380, 280};
+constexpr Vec2 kThemeTitlePos{475, 280};
 constexpr float kThemeTitleSize = 35;
-constexpr Color4B kThemeTitleColor{230, 190, 50, 255};
+constexpr Color4B kThemeTitleColor{150, 62, 0, 255};  // dark on the light panel
 constexpr Color4B kThemeTitleShadow{0, 0, 0, 64};
 constexpr engine::Size kThemeTitleShadowOffset{0, -2};
 constexpr const char* kUnlockIcon = "images/LevelupImages/icon_unlock.png";
-constexpr Vec2 kUnlockIconPos{185, 280};
+constexpr Vec2 kUnlockIconPos{280, 280};
 constexpr float kThemeTitleGap = 6;
 constexpr const char* kThemeLabelFrame = "images/label_title.png";
-constexpr Vec2 kThemeLabelPos{365, 190};
+constexpr Vec2 kThemeLabelPos{466, 190};
 constexpr const char* kThemeNamePicture = "images/LevelupImages/theme_t%02d.png";
 constexpr float kThemeButtonSize = 32;
 constexpr const char* kCheckOutText = "CHECK OUT";
-constexpr Vec2 kCheckOutPos{258, 90};
+constexpr Vec2 kCheckOutPos{352, 90};
 constexpr const char* kThemeContinueText = "CONTINUE";
-constexpr Vec2 kThemeContinuePos{485, 90};
+constexpr Vec2 kThemeContinuePos{596, 90};
 
 std::string numbered(const char* pattern, int number) {
     char name[96];

@@ -67,7 +67,8 @@ constexpr float kStripHeight = 520;
 constexpr float kStripInnerWidth = 3840;
 constexpr float kDesignWidth = 960;
 constexpr const char* kThemeCard = "images/MainImages/theme_bg.png";
-constexpr float kThemeCardY = 20;
+// The cards stand high enough that the fixed buttons along the bottom stay below them.
+constexpr float kThemeCardY = 32;
 constexpr const char* kThemePicture = "images/MainImages/main_theme_%02d.png";
 constexpr float kThemePictureScale = 0.8f;
 constexpr Vec2 kThemePicturePos{150, 268};
@@ -89,7 +90,7 @@ constexpr Color3B kCollectionTitleColor{255, 207, 49};
 constexpr const char* kDot = "images/MainImages/dot.png";
 constexpr const char* kDotOn = "images/MainImages/dot_on.png";
 constexpr float kDotScale = 0.8f;
-constexpr float kDotAboveCard = 17;
+constexpr float kDotAboveCard = 10;  // under the status panel's counters
 
 // The fixed buttons (from the corners of the screen).
 constexpr const char* kSettingsImage = "images/CommonImages/btn_setting.png";
@@ -97,14 +98,14 @@ constexpr float kSettingsInset = 37;
 constexpr const char* kEventImage = "images/MainImages/icon_event.png";
 constexpr Vec2 kEventFromTop{51, 137};
 constexpr const char* kCollectionsImage = "images/MainImages/icon_collection.png";
-constexpr Vec2 kCollectionsPos{170, 56};
+constexpr Vec2 kCollectionsPos{170, 50};
 constexpr const char* kShopImage = "images/MainImages/icon_shop.png";
-constexpr Vec2 kShopPos{60, 56};
+constexpr Vec2 kShopPos{60, 50};
 constexpr const char* kSpecialImage = "images/MainImages/icon_special.png";
-constexpr Vec2 kSpecialPos{300, 65};
+constexpr Vec2 kSpecialPos{300, 59};
 constexpr const char* kTournamentImage = "images/MainImages/icon_tournament.png";
-constexpr Vec2 kTournamentPos{450, 65};
-constexpr float kRoomIconScale = 0.8f;
+constexpr Vec2 kTournamentPos{450, 59};
+constexpr float kRoomIconScale = 0.75f;
 constexpr const char* kBonusImage = "images/MainImages/btn_bonus.png";
 constexpr const char* kBonusTitle = "COLLECT\nBONUS ";
 constexpr float kBonusTitleSize = 24;
@@ -135,8 +136,9 @@ constexpr Color4B kMoreGamesOutline{79, 49, 32, 255};
 constexpr Size kPromotionBox{85, 100};
 
 // The countdowns.
-constexpr Vec2 kTournamentLabelBelow{0, -52};
-constexpr float kTournamentLabelSize = 25;
+// The countdown under the tournament button, whole above the screen's bottom edge.
+constexpr Vec2 kTournamentLabelBelow{0, -44};
+constexpr float kTournamentLabelSize = 22;
 constexpr Color4B kTournamentLabelColor{230, 230, 230, 255};
 constexpr const char* kTimerImage = "images/MainImages/timer_bg.png";
 constexpr const char* kChipBonusText = "CHIP BONUS";
@@ -152,7 +154,7 @@ constexpr const char* kTutorialPanel = "images/CommonImages/pop_bg_s1.png";
 constexpr const char* kTutorialTitle = "Game Tutorial";
 constexpr Vec2 kTutorialTitlePos{370, 285};
 constexpr float kTutorialTitleSize = 35;
-constexpr Color4B kTutorialTitleColor{254, 213, 29, 255};
+constexpr Color4B kTutorialTitleColor{150, 62, 0, 255};  // dark on the light panel
 constexpr const char* kTutorialText =
     "Welcome to Ovantis!\nThis quick guide will help you\nhow to play this game at ease!!";
 constexpr Color4B kTutorialTextOutline{70, 40, 15, 255};

@@ -62,6 +62,10 @@ constexpr float kCounterX[4] = {211, 319, 427, 535};
 constexpr float kIconY = 379;
 constexpr float kCounterY = 328;
 constexpr float kCounterSize = 30;
+// Dark with a light edge: they stand on the parchment and on the gold key button.
+constexpr Color4B kCounterColor{70, 35, 5, 255};
+constexpr Color4B kCounterOutline{255, 240, 200, 255};
+constexpr int kCounterOutlineWidth = 2;
 // Where a flying item ends, on its counter's icon.
 constexpr Vec2 kItemTargets[4] = {{207, 379}, {315, 379}, {423, 379}, {531, 379}};
 constexpr float kCountStartDelay = 0.8f;
@@ -69,15 +73,19 @@ constexpr float kCountStartDelay = 0.8f;
 // The key button with the player's key balance.
 constexpr const char* kKeyButtonFrame = "btn_key.png";
 constexpr float kKeyButtonZoom = -0.05f;
-constexpr Vec2 kKeyButtonPos{719, 113};
+// Inside the panel's right edge (the panel is 750 wide, the button 110).
+constexpr Vec2 kKeyButtonPos{660, 113};
 constexpr float kKeyBalanceSize = 35;
+// The balance stands on the button's right part, beside the key drawn on its left.
+constexpr float kKeyBalanceShare = 0.66f;
 
 // The chests.
 constexpr const char* kChestClosedFrame = "treasurechest_close.png";
 constexpr const char* kChestOpenFrame = "treasurechest_open.png";
 constexpr Vec2 kChestPos{466, 103};
 constexpr const char* kChestCountFormat = "x%d";
-constexpr Vec2 kChestCountPos{468, 144};
+// Beside the chest, not over it: the opened chest shows its coins there.
+constexpr Vec2 kChestCountPos{566, 110};
 constexpr float kChestCountSize = 30;
 constexpr Color4B kDarkText{43, 43, 43, 255};
 constexpr const char* kLightFrames[2] = {"light_1.png", "light_2.png"};
@@ -115,7 +123,10 @@ constexpr int kNeedKeysZOrder = 1000;
 constexpr const char* kNeedKeysFrame = "images/frame_popup_mini.png";
 constexpr const char* kNeedKeysIcon = "images/CommonImages/icon_key.png";
 constexpr Vec2 kNeedKeysIconPos{298, 228};
+// Above the centre, so the chest count and the key balance below stay in sight.
+constexpr float kNeedKeysAbove = 50;
 constexpr const char* kNeedKeysText = "You need more keys to open...";
+constexpr Color4B kNeedKeysTextColor{96, 48, 16, 255};
 constexpr float kNeedKeysTextSize = 30;
 constexpr Color4B kTextOutline{96, 48, 16, 255};
 constexpr const char* kSkipText = "SKIP";
@@ -180,9 +191,9 @@ Sprite* frameAt(const char* frame, const char* name, const Vec2& position, Node*
 
 NumberLabel* counterLabel(int number, float size, const char* name) {
     NumberLabel* label =
-        NumberLabel::create(number, kNumberFont, static_cast<int>(size), Color4B::WHITE, true);
+        NumberLabel::create(number, kNumberFont, static_cast<int>(size), kCounterColor, true);
     label->setName(name);
-    label->enableOutline(Color4B::BLACK, 2);
+    label->enableOutline(kCounterOutline, kCounterOutlineWidth);
     return label;
 }
 
@@ -250,7 +261,7 @@ bool RewardLayer::init(Callback onContinue, int collectionIndex) {
     panel_->addChild(keyButton_, kButtonZ);
     keyBalance_ = counterLabel(keys, kKeyBalanceSize, "key_balance");
     const engine::Size& keyArea = keyButton_->getContentSize();
-    keyBalance_->setPosition(keyArea.width / 2, keyArea.height / 2);
+    keyBalance_->setPosition(keyArea.width * kKeyBalanceShare, keyArea.height / 2);
     keyButton_->addChild(keyBalance_, 1);
 
     // Every round ends with at least one chest.
@@ -451,7 +462,8 @@ void RewardLayer::showNeedKeys() {
 
     Sprite* frame = Sprite::create(kNeedKeysFrame);
     frame->setName("need_keys_frame");
-    frame->setPosition(popup->getContentSize().width / 2, popup->getContentSize().height / 2);
+    frame->setPosition(popup->getContentSize().width / 2,
+                       popup->getContentSize().height / 2 + kNeedKeysAbove);
     popup->addChild(frame);
     const engine::Size& area = frame->getContentSize();
 
@@ -461,9 +473,8 @@ void RewardLayer::showNeedKeys() {
     frame->addChild(key);
     Label* text = Label::createWithTTF(kNeedKeysText, kTextFont, kNeedKeysTextSize);
     text->setName("need_keys_text");
-    text->setTextColor(Color4B::WHITE);
-    // White on the light frame reads only with an outline.
-    text->enableOutline(kTextOutline, 2);
+    // Dark on the light frame.
+    text->setTextColor(kNeedKeysTextColor);
     text->setPosition(area.width / 2, area.height / 2);
     frame->addChild(text);
 

@@ -9,6 +9,7 @@
 #include "engine/base/Random.h"
 #include "engine/draw/Label.h"
 #include "engine/draw/ParticleSystem.h"
+#include "engine/draw/Scale9Sprite.h"
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Button.h"
 #include "game/app/Navigation.h"
@@ -84,7 +85,12 @@ constexpr int kNotOwnedDrawLimit = 64;
 
 // Both modes.
 constexpr const char* kPanelImage = "images/CollectionDetailImages/collection_bg.png";
-constexpr Vec2 kPuzzleOrigin{30, 34};
+// The puzzle's bottom row stands above the panel's bottom border.
+constexpr Vec2 kPuzzleOrigin{30, 48};
+// A missing piece's slot is outlined, so the puzzle's shape shows before it is complete.
+constexpr const char* kSlotImage = "images/frame_box_inner.png";
+constexpr engine::Rect kSlotInsets{20, 20, 10, 10};
+constexpr uint8_t kSlotOpacity = 150;
 constexpr const char* kDescriptionFont = "fonts/Macondo-Regular.ttf";
 constexpr float kDescriptionSize = 20;
 constexpr Color4B kDescriptionColor{255, 255, 0, 255};
@@ -105,8 +111,9 @@ constexpr const char* kStampImage = "images/CollectionDetailImages/stamp.png";
 constexpr Vec2 kPicturePos{373, 470};
 constexpr const char* kHeadingFont = "fonts/Macondo-Regular.ttf";
 constexpr float kHeadingSize = 32;
-constexpr Color4B kHeadingColor{220, 102, 0, 255};
-constexpr Color4B kHeadingOutline{188, 70, 0, 255};
+// A deep orange that reads on the light panel.
+constexpr Color4B kHeadingColor{176, 70, 0, 255};
+constexpr Color4B kHeadingOutline{120, 45, 0, 255};
 constexpr int kHeadingOutlineWidth = 2;
 constexpr const char* kCompletionTitle = "Completion Reward";
 constexpr Vec2 kCompletionTitlePos{442, 227};
@@ -346,7 +353,16 @@ bool CollectionDetailLayer::init(int id, bool grant, Callback callback) {
 void CollectionDetailLayer::addOwnedPieces() {
     const Pieces owned = UserData::ownedPieces(UserData::getInstance()->getCollection(id_));
     for (int i = 0; i < kPieceCount; ++i) {
-        if (!owned[static_cast<std::size_t>(i)]) continue;
+        if (!owned[static_cast<std::size_t>(i)]) {
+            engine::Scale9Sprite* slot = engine::Scale9Sprite::create(kSlotImage, kSlotInsets);
+            slot->setName("slot_" + std::to_string(i));
+            slot->setPreferredSize(Size(kPieceStep, kPieceStep));
+            slot->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+            slot->setPosition(getPuzzlePosition(i));
+            slot->setOpacity(kSlotOpacity);
+            puzzleArea_->addChild(slot);
+            continue;
+        }
         Sprite* piece = Sprite::create(pieceName(id_, i));
         piece->setName("piece_" + std::to_string(i));
         piece->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);

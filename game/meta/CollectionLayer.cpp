@@ -69,6 +69,10 @@ constexpr Vec2 kBarPos{11, 9};
 constexpr const char* kBarFont = "fonts/Rubik-SemiBold.ttf";
 constexpr float kBarFontSize = 22;
 constexpr const char* kBarText = "%u / 16";
+// Dark on the yellow bar, with a light edge where the bar's dark back shows.
+constexpr Color4B kBarTextColor{60, 30, 0, 255};
+constexpr Color4B kBarTextOutline{255, 240, 190, 255};
+constexpr int kBarTextOutlineWidth = 2;
 
 // Above the panel: a tile's detail.
 constexpr int kDetailZOrder = 10;
@@ -218,7 +222,8 @@ void CollectionLayer::addTile(int tile, int level) {
     std::snprintf(text, sizeof text, kBarText, static_cast<unsigned>(owned));
     Label* count = Label::createWithTTF(text, kBarFont, kBarFontSize);
     count->setName("bar_label");
-    count->setTextColor(Color4B::WHITE);
+    count->setTextColor(kBarTextColor);
+    count->enableOutline(kBarTextOutline, kBarTextOutlineWidth);
     const Size& back = barBack->getContentSize();
     count->setPosition(back.width / 2, back.height / 2);
     barBack->addChild(count, 1);

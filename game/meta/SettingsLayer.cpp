@@ -51,7 +51,7 @@ constexpr const char* kClickSound = "sounds/click.mp3";
 constexpr Vec2 kTitlePos{375, 497};
 constexpr Vec2 kClosePos{722, 512};
 constexpr float kRowX = 375;
-constexpr float kRowY[4] = {418, 344, 270, 196};
+constexpr float kRowY[4] = {424, 350, 276, 202};
 constexpr Size kRowSize{690, 68};
 constexpr engine::Rect kRowInsets{12, 12, 26, 26};
 constexpr float kCaptionX = 28;
@@ -60,16 +60,18 @@ constexpr Color4B kCaptionColor{43, 43, 43, 255};
 constexpr float kLogoGap = 16;    // between the caption (or a logo) and the next logo
 constexpr float kControlX = 598;  // the login button and the switches, in the row
 constexpr float kLoginZoom = 0.1f;
-constexpr Vec2 kSupportIdPos{375, 138};
+constexpr Vec2 kSupportIdPos{375, 154};
 constexpr float kSupportIdSize = 24;
-constexpr Vec2 kSupportTextPos{375, 100};
-constexpr float kSupportTextSize = 18;
-constexpr Vec2 kDeleteButtonPos{255, 44};
-constexpr Vec2 kPrivacyButtonPos{495, 44};
-constexpr Size kGrayButtonSize{212, 60};
+constexpr Vec2 kSupportTextPos{375, 118};
+constexpr float kSupportTextSize = 16;
+// The two buttons stand above the frame's bottom border, the version beside them clear of the
+// ornament in the corner.
+constexpr Vec2 kDeleteButtonPos{225, 66};
+constexpr Vec2 kPrivacyButtonPos{455, 66};
+constexpr Size kGrayButtonSize{212, 50};
 constexpr engine::Rect kGrayButtonInsets{24, 20, 132, 20};
 constexpr float kGrayButtonTitleSize = 22;
-constexpr Vec2 kVersionPos{700, 66};
+constexpr Vec2 kVersionPos{668, 66};  // its right end, left of the ornament
 constexpr float kVersionSize = 18;
 constexpr Color4B kFooterColor{43, 43, 43, 255};
 constexpr float kCloseZoom = -0.1f;
@@ -111,7 +113,7 @@ constexpr const char* kDeleteTitle = "DELETE";
 constexpr const char* kCancelTitle = "CANCEL";
 constexpr Vec2 kConfirmTitlePos{333, 388};
 constexpr float kConfirmTitleSize = 40;
-constexpr Color4B kConfirmTitleColor{254, 213, 29, 255};
+constexpr Color4B kConfirmTitleColor{150, 62, 0, 255};  // dark on the light frame
 constexpr Color4B kConfirmTitleShadow{0, 0, 0, 160};
 constexpr Size kConfirmTitleShadowOffset{0, -2};
 constexpr Vec2 kConfirmTextPos{333, 350};  // the top of the text
@@ -131,6 +133,8 @@ constexpr int kButtonOutlineWidth = 2;
 constexpr Vec2 kDeletePos{448, 66};
 constexpr Vec2 kCancelPos{218, 66};
 constexpr Vec2 kConfirmClosePos{640, 414};
+// The settings under the confirmation are dimmed: their close button is not the confirmation's.
+constexpr uint8_t kConfirmDimOpacity = 150;
 constexpr float kScaleInTime = 0.3f;
 
 // ---- The answers ----
@@ -144,7 +148,7 @@ constexpr const char* kFailedLastLine = "\nPlease try later.";
 constexpr Vec2 kFailedTextPos{297, 180};
 constexpr float kFailedTextWidth = 540;
 constexpr float kFailedTextSize = 25;
-constexpr Color4B kFailedTextColor{192, 192, 192, 255};
+constexpr Color4B kFailedTextColor{58, 58, 58, 255};  // dark on the light frame
 // The light text reads on the light papyrus panel only with a dark outline.
 constexpr Color4B kFailedTextOutline{58, 40, 20, 255};
 constexpr int kFailedTextOutlineWidth = 2;
@@ -445,7 +449,7 @@ bool SettingsLayer::confirmsDeletion(const std::string& typed) {
 
 void SettingsLayer::showDeleteConfirm() {
     if (confirm_) return;
-    confirm_ = Common::createDimLayer(0);
+    confirm_ = Common::createDimLayer(kConfirmDimOpacity);
     confirm_->setName("delete_confirm");
     addChild(confirm_.get(), kConfirmZOrder);
 

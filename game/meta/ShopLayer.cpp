@@ -119,9 +119,11 @@ constexpr const char* kTabFrame = "shop_tab.png";
 constexpr const char* kTabSelectedFrame = "shop_tab_over.png";
 constexpr const char* kBubbleFrame = "msgbox.png";
 constexpr const char* kCardFrame = "btn_shopitem.png";
-constexpr const char* kPowerItemPackIcon = "shop_poweritem01.png";
+// One picture per pack size, the bigger packs with more.
+constexpr const char* kPowerItemPackIcon = "shop_poweritem%02d.png";  // 1 to 4
 constexpr const char* kCoinPriceIcon = "shop_icon_coin38.png";
-constexpr const char* kKeyPackIcon = "shop_icon_key.png";
+constexpr const char* kKeyPackIcons[3] = {"shop_icon_key.png", "shop_icon_key02.png",
+                                          "shop_icon_key03.png"};
 constexpr const char* kKeyCountFrame = "dark_bg.png";
 constexpr const char* kInventoryFrame = "inventory_bg.png";
 constexpr const char* kInventoryArrow = "shop_arrow.png";
@@ -140,7 +142,9 @@ constexpr const char* kClickSound = "sounds/click.mp3";
 
 // ---- The frame ----
 constexpr uint8_t kBackdropOpacity = 127;
-constexpr float kPanelBelowCentre = 37;
+// The panel (600 high) stands 18 below the centre: its bottom edge 2 above the screen's, its top
+// under the status panel.
+constexpr float kPanelBelowCentre = 18;
 constexpr Vec2 kCloseButtonPos{925, 575};
 constexpr float kPanelStartScale = 0.5f;
 constexpr float kPanelPopScales[3] = {1.1f, 0.95f, 1.0f};
@@ -153,7 +157,8 @@ constexpr const char* kTabTitles[4] = {"Power Items", "Coins", "Bingo Chips", "K
 constexpr float kTabX[4] = {133, 365, 596, 827};
 constexpr float kTabY = 472;
 constexpr float kTabTitleSize = 28;
-constexpr Color3B kSelectedTabTitle{237, 100, 0};
+// A deep orange: it must read on the pale selected tab.
+constexpr Color3B kSelectedTabTitle{176, 64, 0};
 constexpr Color3B kTabTitle{255, 255, 255};
 
 // ---- Titles ----
@@ -185,7 +190,10 @@ constexpr Color4B kPriceColor{255, 255, 255, 255};
 constexpr Color4B kPriceOutline{0, 0, 0, 255};
 constexpr int kPriceOutlineWidth = 2;
 constexpr Color4B kAmountColor{43, 43, 43, 255};
-constexpr Color4B kBonusColor{21, 90, 0, 255};
+// White with a dark green edge on the green bonus band.
+constexpr Color4B kBonusColor{255, 255, 255, 255};
+constexpr Color4B kBonusOutline{10, 60, 0, 255};
+constexpr int kBonusOutlineWidth = 2;
 // Inside a card (measured from its bottom): the frame's green band holds "BUY", its blue header
 // the price; the picture, amount and bonus stand on the pale body between them.
 constexpr float kBuyTitleY = 33;
@@ -247,7 +255,7 @@ constexpr float kRibbonTextSize = 20;
 // Cut left, middle and right only: the tag stretches in width and keeps its height.
 constexpr Rect kRibbonInsets{12, 0, 96, 34};
 constexpr Color4B kRibbonTextOutline{70, 40, 40, 255};
-constexpr int kRibbonTextOutlineWidth = 1;
+constexpr int kRibbonTextOutlineWidth = 2;  // carries the white text on the pulsing tag
 constexpr const char* kHotDeal = "HOT DEAL";
 constexpr Color3B kRibbonRed{255, 128, 128};
 constexpr Color3B kRibbonBlue{128, 128, 255};
@@ -600,7 +608,8 @@ void ShopLayer::addPowerItemPacks() {
         const Pack& pack = *packs[i];
         Button* card = addPackCard(pack.number, kPowerCardSize,
                                    Vec2(kPowerCardX0 + kPowerCardStep * i, kPowerCardY));
-        addPicture(card, kPowerItemPackIcon, kPowerIconY)->setScale(kPowerIconScale);
+        addPicture(card, frameName(kPowerItemPackIcon, static_cast<int>(i) + 1), kPowerIconY)
+            ->setScale(kPowerIconScale);
         Label* amount = amountLabel(pack, kPowerAmountSize);
         amount->setPosition(kPowerCardSize.width / 2, kPowerAmountY);
         card->addChild(amount);
@@ -614,7 +623,7 @@ void ShopLayer::addKeyPacks() {
         const Pack& pack = *packs[i];
         Button* card =
             addPackCard(pack.number, kKeyCardSize, Vec2(kKeyCardX0 + kKeyCardStep * i, kKeyCardY));
-        addPicture(card, kKeyPackIcon, kKeyIconY)->setScale(kKeyIconScale);
+        addPicture(card, kKeyPackIcons[i % 3], kKeyIconY)->setScale(kKeyIconScale);
         Label* amount = amountLabel(pack, kKeyAmountSize);
         amount->setPosition(kKeyCardSize.width / 2, kKeyAmountY);
         card->addChild(amount);
@@ -668,6 +677,7 @@ void ShopLayer::addCurrencyPacks(ShopTab tab) {
             card->addChild(band);
             Label* bonus = makeLabel(pack.bonus, kTextFont, kCurrencyBonusSize, kBonusColor);
             bonus->setName("pack_bonus");
+            bonus->enableOutline(kBonusOutline, kBonusOutlineWidth);
             bonus->setPosition(band->getContentSize().width / 2, band->getContentSize().height / 2);
             band->addChild(bonus);
         }

@@ -102,6 +102,10 @@ constexpr Color4B kScoreColor{255, 236, 150, 255};
 constexpr const char* kPlusImage = "images/btn_plus.png";
 constexpr Vec2 kPlusPos{375, 450};
 constexpr float kPlusScale = 0.8f;
+// What the "+" opens, said beside it.
+constexpr const char* kPlusCaption = "Scores";
+constexpr Vec2 kPlusCaptionPos{402, 450};  // its left end
+constexpr float kPlusCaptionSize = 20;
 
 // The podium of the last tournament's top three.
 constexpr const char* kWinnersCaption = "Top Winners of the Last Tournament:";
@@ -126,13 +130,17 @@ constexpr float kPodiumAmountSize = 22;
 constexpr Color4B kPodiumAmountColor{255, 255, 200, 255};
 constexpr float kPodiumAmountGap = 15;
 constexpr float kPodiumPictureScale = 1.36f;
+// A podium with nobody on it says why.
+constexpr const char* kNoWinnersText = "No winners yet";
+constexpr Vec2 kNoWinnersPos{470, 240};
+constexpr float kNoWinnersSize = 24;
 constexpr int kPodiumPictureZOrder = 20;
 
 // The status area.
 constexpr const char* kOverText =
     "Bingo Tournament for today is over.\nCurrently calculating results please stand by.";
 constexpr float kOverTextSize = 20;
-constexpr Color4B kOverTextColor{187, 187, 155, 255};
+constexpr Color4B kOverTextColor{64, 40, 16, 255};  // dark on the light panel
 constexpr Vec2 kOverTextPos{470, 61};
 constexpr Size kStatusButtonSize{216, 75};
 constexpr engine::Rect kStatusButtonInsets{30, 30, 156, 9};
@@ -163,6 +171,10 @@ constexpr float kSlideTime = 0.5f;
 constexpr const char* kSmallPanelImage = "images/CommonImages/pop_bg_s.png";
 constexpr Size kSmallPanelSize{750, 540};
 constexpr Vec2 kSmallTitlePos{375, 535};
+// The rules panel stands a little below the middle and its title inside its top edge, so both
+// stay clear of the status panel's counters above.
+constexpr float kRulesBelowCentre = 25;
+constexpr Vec2 kRulesTitlePos{375, 510};
 constexpr Vec2 kSmallClosePos{722, 512};
 
 // The rules.
@@ -201,7 +213,8 @@ constexpr engine::Color3B kRulesBacking{80, 50, 24};
 constexpr uint8_t kScoresDimOpacity = 64;
 constexpr Size kScoresPanelSize{680, 489.6f};
 constexpr const char* kScoresTitle = "images/TournamentImages/title_tournament_scores.png";
-constexpr Vec2 kScoresTitlePos{340, 485};
+// Inside the panel's top edge: above it the title would cover the status panel's counters.
+constexpr Vec2 kScoresTitlePos{340, 470};
 constexpr Vec2 kScoresClosePos{652, 462};
 constexpr Size kPagesSize{520, 274};
 constexpr Vec2 kPagesPos{80, 100};
@@ -521,6 +534,11 @@ void TournamentLayer::refreshTournamentStatus(ResponsePacket* packet) {
         showScoreView(sets, roundsForLastSet);
     });
     mainPanel_->addChild(plus, 20);
+    mainPanel_->removeChildByName("score_plus_caption");
+    Label* plusCaption = makeLabel(kPlusCaption, kNumberFont, kPlusCaptionSize, kDarkText,
+                                   kPlusCaptionPos, Vec2::ANCHOR_MIDDLE_LEFT, TextHAlignment::LEFT);
+    plusCaption->setName("score_plus_caption");
+    mainPanel_->addChild(plusCaption, 20);
 
     addPodium(record->tournament_rank);
 }
@@ -572,6 +590,13 @@ Button* TournamentLayer::makeReplayButton() {
 
 void TournamentLayer::addPodium(const std::vector<TournamentPlayerData>& winners) {
     const bool picturesAllowed = StaticVars::auth_exception != "FB";
+    if (winners.empty()) {
+        Label* none =
+            makeLabel(kNoWinnersText, kNumberFont, kNoWinnersSize, kDarkText, kNoWinnersPos);
+        none->setName("podium_no_winners");
+        statusArea_->addChild(none);
+        return;
+    }
     for (std::size_t i = 0; i < winners.size() && i < 3; ++i) {
         const TournamentPlayerData& winner = winners[i];
         const PodiumPlace& place = kPodium[i];
@@ -674,9 +699,9 @@ void TournamentLayer::showRules() {
     const Size& window = getWindowSize();
     Sprite* panel = Sprite::create(kSmallPanelImage);
     panel->setName("rules_panel");
-    panel->setPosition(window.width / 2, window.height / 2);
+    panel->setPosition(window.width / 2, window.height / 2 - kRulesBelowCentre);
     layer->addChild(panel);
-    addTitle(panel, kRulesTitle, kSmallTitlePos);
+    addTitle(panel, kRulesTitle, kRulesTitlePos);
 
     // A dark backing under the white texts, so they read on the light panel.
     auto* backing =
@@ -701,6 +726,7 @@ void TournamentLayer::showRules() {
         Label* number = makeLabel(
             itoa(rule.bullet), kNumberFont, 18, kLightText,
             Vec2(bullet->getContentSize().width / 2, bullet->getContentSize().height / 2));
+        number->enableOutline(kTextOutline, 1);
         bullet->addChild(number);
     }
 

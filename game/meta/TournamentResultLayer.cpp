@@ -59,6 +59,8 @@ constexpr Color4B kPlayRoundColor{64, 64, 64, 255};
 constexpr float kScoreSize = 25;
 constexpr Color4B kScoreColor{255, 255, 255, 255};
 constexpr Color4B kScoreOutline{0, 0, 0, 255};
+// Thick enough to carry the white figures on the light rows.
+constexpr int kScoreOutlineWidth = 3;
 constexpr float kTotalSize = 30;
 constexpr Color4B kTotalColor{255, 255, 172, 255};
 constexpr Color4B kTotalOutline{40, 40, 80, 255};
@@ -164,7 +166,7 @@ bool TournamentResultLayer::init(const RoundData* round) {
         if (isRowPlayed(shown, row)) {
             score = makeLabel(rowText(shown, row), kNumberFont, kScoreSize, kScoreColor,
                               Vec2(kScoreColumnX, y));
-            score->enableOutline(kScoreOutline, 2);
+            score->enableOutline(kScoreOutline, kScoreOutlineWidth);
         } else {
             score = makeLabel(rowText(shown, row), kTextFont, kPlayRoundSize, kPlayRoundColor,
                               Vec2(kScoreColumnX, y));

@@ -84,7 +84,7 @@ void PowerButton::build(engine::Node* root, int count, std::function<void()> onT
     count_ = engine::Label::createWithTTF(std::to_string(count), kTitleFont, kCountSize);
     count_->setName("power_count");
     count_->setPosition(kCountPosition);
-    count_->enableOutline(engine::Color4B(0, 0, 0, 255), 1);
+    count_->enableOutline(engine::Color4B(0, 0, 0, 255), 2);
     button_->addChild(count_.get(), 4);
 
     arrow_ = engine::Sprite::create(kArrowHint);

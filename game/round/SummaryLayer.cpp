@@ -122,7 +122,7 @@ bool SummaryLayer::init(Callback onContinue, std::vector<int> places, int bingoC
     placeText->setName("summary_place_text");
     placeText->setTextColor(Color4B(engine::Color3B::YELLOW));
     // Yellow on the gold star reads only with a dark outline.
-    placeText->enableOutline(kPlaceTextOutline, 1);
+    placeText->enableOutline(kPlaceTextOutline, 2);
     // From its left edge: the word then stands over the number, inside the star.
     placeText->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
     placeText->setPosition(kPlaceTextPos);

@@ -86,12 +86,11 @@ constexpr float kArrowGap = 4;  // between the arrow's tip and what it points at
 constexpr float kArrowBounce = 10;
 constexpr float kArrowBounceTime = 0.3f;
 constexpr float kTitleSize = 35;
-constexpr engine::Color4B kTitleColor{254, 213, 29, 255};
+constexpr engine::Color4B kTitleColor{150, 62, 0, 255};  // dark on the light popups
 constexpr engine::Color4B kTitleShadow{0, 0, 0, 160};
 constexpr engine::Size kTitleShadowOffset{0, -2};
-// The popups' light panels need a dark edge round their white texts to be read.
-constexpr engine::Color4B kPanelTextOutline{70, 40, 15, 255};
-constexpr int kPanelTextOutlineWidth = 2;
+// The popups' texts are dark on their light panels.
+constexpr engine::Color4B kPanelTextColor{70, 40, 15, 255};
 // In the patterns popup (720 x 500).
 constexpr Vec2 kPatternsTitlePos{360, 452};
 constexpr Vec2 kPatternsPicturePos{360, 268};
@@ -410,7 +409,7 @@ Sprite* TutorialScene::openPanel(const char* picture, const char* name, int tag,
     heading->setPosition(titlePos);
     popup->addChild(heading);
     Label* body = bodyLabel(text, "popup_text");
-    body->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+    body->setTextColor(kPanelTextColor);
     body->setPosition(textPos);
     popup->addChild(body);
     return popup;

@@ -2,6 +2,7 @@
 #include "host/desktop/PurchaseDialog.h"
 
 #include <climits>
+#include <optional>
 
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
@@ -11,6 +12,7 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "host/desktop/SandboxStore.h"
 
 namespace host {
 
@@ -26,7 +28,7 @@ constexpr const char* kButtonFont = "fonts/Rubik-SemiBold.ttf";
 constexpr const char* kTitle = "Sandbox Store";
 constexpr engine::Size kFallbackFrameSize{666, 460};
 constexpr engine::Color4B kDim{0, 0, 0, 160};
-constexpr engine::Color4B kTitleColor{254, 213, 29, 255};
+constexpr engine::Color4B kTitleColor{150, 62, 0, 255};  // dark on the light frame
 constexpr engine::Color4B kTitleOutline{120, 70, 0, 255};
 constexpr engine::Color4B kTextColor{43, 43, 43, 255};
 // Above every dialog and indicator of the game.
@@ -64,8 +66,12 @@ bool PurchaseDialog::show(const std::string& productId, std::function<void(bool)
     title->setPosition(size.width / 2, size.height * 0.84f);
     frame->addChild(title);
 
+    // The product as the store lists it, its name and price; one it does not list by its id.
+    const std::optional<SandboxListing> listing = sandboxListing(productId);
+    const std::string what =
+        listing ? listing->name + " for " + listing->price : productId + " (not listed)";
     engine::Label* message = engine::Label::createWithTTF(
-        "Buy " + productId + "?\nA sandbox purchase: nothing is charged.", kTextFont, 24,
+        "Buy " + what + "?\nA sandbox purchase: nothing is charged.", kTextFont, 24,
         engine::Size(size.width * 0.84f, size.height * 0.5f), engine::TextHAlignment::CENTER,
         engine::TextVAlignment::CENTER);
     message->setName(kMessageName);

@@ -70,6 +70,31 @@ bool isSellableProductId(const std::string& productId) {
     return true;
 }
 
+std::optional<SandboxListing> sandboxListing(const std::string& productId) {
+    struct Listed {
+        const char* productId;
+        const char* name;
+        const char* price;
+    };
+    static constexpr Listed kListing[] = {
+        {"com.corvane.ovantis.iap.coins1000", "1,000 Coins", "$1.99"},
+        {"com.corvane.ovantis.iap.coins5000", "5,000 Coins", "$4.99"},
+        {"com.corvane.ovantis.iap.coins10000", "10,900 Coins", "$9.99"},
+        {"com.corvane.ovantis.iap.coins20000", "22,800 Coins", "$19.99"},
+        {"com.corvane.ovantis.iap.coins50000", "60,000 Coins", "$49.99"},
+        {"com.corvane.ovantis.iap.coins100000", "130,000 Coins", "$99.99"},
+        {"com.corvane.ovantis.iap.chips10", "10 Bingo Chips", "$1.99"},
+        {"com.corvane.ovantis.iap.chips50", "50 Bingo Chips", "$4.99"},
+        {"com.corvane.ovantis.iap.chips100", "120 Bingo Chips", "$9.99"},
+        {"com.corvane.ovantis.iap.chips200", "250 Bingo Chips", "$19.99"},
+        {"com.corvane.ovantis.iap.chips500", "640 Bingo Chips", "$49.99"},
+        {"com.corvane.ovantis.iap.chips1000", "1,400 Bingo Chips", "$99.99"},
+    };
+    for (const Listed& listed : kListing)
+        if (productId == listed.productId) return SandboxListing{listed.name, listed.price};
+    return std::nullopt;
+}
+
 std::string purchaseDataJson(const std::string& orderId, const std::string& packageName,
                              const std::string& productId, int64_t purchaseTimeMs,
                              const std::string& purchaseToken) {

@@ -25,6 +25,16 @@ struct SandboxPurchase {
 // backslashes or colons, so that it stands in the JSON and the "::" payload as it is.
 bool isSellableProductId(const std::string& productId);
 
+// What the sandbox store lists for a product, as a store shows it in its confirmation: the
+// product's name and price. The listing stands for a real store's catalogue, where the
+// products are entered with their names and prices.
+struct SandboxListing {
+    std::string name;   // "10,900 Coins"
+    std::string price;  // "$9.99"
+};
+// The listing of `productId`; nothing for a product the sandbox store does not list.
+std::optional<SandboxListing> sandboxListing(const std::string& productId);
+
 // {"orderId":"...","packageName":"...","productId":"...","purchaseTime":N,"purchaseToken":"..."}
 std::string purchaseDataJson(const std::string& orderId, const std::string& packageName,
                              const std::string& productId, int64_t purchaseTimeMs,

@@ -75,7 +75,7 @@ void signIn(const Collections& collections) {
 void overTheLobby(shots::World& world, engine::Node* popup) {
     engine::Scene* scene = engine::Scene::create();
     engine::Sprite* background = engine::Sprite::create("images/BackgroundImages/background.jpg");
-    background->setPosition(shots::kWidth / 2.0f, shots::kHeight / 2.0f);
+    shots::coverScreen(background);
     scene->addChild(background);
     scene->addChild(popup, kPopupZOrder);
     world.run(scene);
@@ -105,21 +105,21 @@ int main(int argc, char** argv) {
         signIn(collections);
         overTheLobby(world, CollectionLayer::create());
         world.advance(0.6);
-        ok = world.shoot(folder + "/collections-overview-1136x640.png") && ok;
+        ok = world.shoot(folder + "/collections-overview" + shots::pictureEnding()) && ok;
     }
     {
         shots::World world;
         signIn(collections);
         overTheLobby(world, CollectionDetailLayer::create(4, false, {}));
         world.advance(0.6);
-        ok = world.shoot(folder + "/collection-detail-view-1136x640.png") && ok;
+        ok = world.shoot(folder + "/collection-detail-view" + shots::pictureEnding()) && ok;
     }
     {
         shots::World world;
         signIn(collections);
         overTheLobby(world, CollectionDetailLayer::create(1, false, {}));
         world.advance(0.6);
-        ok = world.shoot(folder + "/collection-detail-complete-1136x640.png") && ok;
+        ok = world.shoot(folder + "/collection-detail-complete" + shots::pictureEnding()) && ok;
     }
     {
         // No server: the grant's answer is scripted, with the sixth collection complete.
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                               R"({"result_packet":{"status":0},)" + after.packets() + "}");
         overTheLobby(world, CollectionDetailLayer::create(5, true, {}));
         world.advance(6);
-        ok = world.shoot(folder + "/collection-detail-grant-1136x640.png") && ok;
+        ok = world.shoot(folder + "/collection-detail-grant" + shots::pictureEnding()) && ok;
     }
     return ok ? 0 : 1;
 }

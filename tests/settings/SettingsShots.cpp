@@ -36,7 +36,7 @@ SettingsLayer* settingsOverTheLobby(shots::World& world) {
     Common* lobby = Common::create();
     scene->addChild(lobby);
     engine::Sprite* background = engine::Sprite::create("images/BackgroundImages/background.jpg");
-    background->setPosition(shots::kWidth / 2.0f, shots::kHeight / 2.0f);
+    shots::coverScreen(background);
     lobby->addChild(background);
     SettingsLayer* settings = SettingsLayer::create();
     lobby->addChild(settings, 1000);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     {
         shots::World world;
         settingsOverTheLobby(world);
-        ok = world.shoot(folder + "/settings-1136x640.png") && ok;
+        ok = world.shoot(folder + "/settings" + shots::pictureEnding()) && ok;
     }
     {
         shots::World world;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
                                           ->getChildByName("delete_frame")
                                           ->getChildByName("delete_edit"))
             ->setText("delete");
-        ok = world.shoot(folder + "/settings-delete-1136x640.png") && ok;
+        ok = world.shoot(folder + "/settings-delete" + shots::pictureEnding()) && ok;
     }
     {
         // No server: the deletion's answer is a scripted refusal.
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         static_cast<engine::EditBox*>(frame->getChildByName("delete_edit"))->setText("DELETE");
         world.tap(frame->getChildByName("delete_button"));
         world.advance(0.5);
-        ok = world.shoot(folder + "/settings-delete-failed-1136x640.png") && ok;
+        ok = world.shoot(folder + "/settings-delete-failed" + shots::pictureEnding()) && ok;
     }
     return ok ? 0 : 1;
 }

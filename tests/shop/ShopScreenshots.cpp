@@ -22,11 +22,13 @@
 #include "engine/service/FileUtils.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/DrawingSettings.h"
 #include "game/meta/ShopLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
 #include "host/desktop/DesktopHost.h"
+#include "tools/screens/ShotSupport.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ struct Shot {
     int storePack = 0;  // the store's confirmation for this pack
     int coinPack = 0;   // a purchase for coins of this pack (with too few coins: the alert)
     int coins = 12345;
+    bool check = false;  // the layout check judges the last frame
 };
 
 class ShopShotApp : public engine::AppDelegate {
@@ -47,8 +50,14 @@ public:
         if (!director->hasView() && !director->createView("Ovantis")) return false;
         engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_ASSETS_DIR});
         const engine::Size frame = director->getFrameSize();
-        director->setDesignResolutionSize(frame.width / frame.height * 640, 640,
+        const engine::Size design = ::AppDelegate::designSizeFor(frame);
+        director->setDesignResolutionSize(design.width, design.height,
                                           engine::ResolutionPolicy::NO_BORDER);
+        if (shot_.check) check_.install();
+        moment_ = "shop-tab" + std::to_string(shot_.tab) +
+                  (shot_.storePack ? "-store-pack" + std::to_string(shot_.storePack) : "") + "-" +
+                  std::to_string(static_cast<int>(frame.width)) + "x" +
+                  std::to_string(static_cast<int>(frame.height));
         DrawingSettings::apply();
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
             "images/Pack/loading.plist");
@@ -75,8 +84,7 @@ public:
         scene->addChild(lobby);
         engine::Sprite* background =
             engine::Sprite::create("images/BackgroundImages/background.jpg");
-        const engine::Size window = lobby->getContentSize();
-        background->setPosition(window.width / 2, window.height / 2);
+        shots::coverScreen(background);
         lobby->addChild(background);
         lobby->addChild(UserData::getInstance()->getStatusPan(), 10);
         ShopLayer* shop = ShopLayer::create(nullptr, static_cast<ShopTab>(shot_.tab));
@@ -99,9 +107,17 @@ public:
         return true;
     }
 
+    void applicationWillTerminate() override {
+        if (shot_.check) failing_ = check_.finish(moment_);
+    }
+    int failing() const { return failing_; }
+
 private:
     Shot shot_;
     std::filesystem::path data_;  // the desktop host's data folder (the store's confirmation)
+    shots::RunnerLayoutCheck check_;
+    std::string moment_;
+    int failing_ = 0;
 };
 
 bool takeNumber(const std::string& text, int& out) {
@@ -120,6 +136,10 @@ int main(int argc, char** argv) {
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--check") {
+            shot.check = true;
+            continue;
+        }
         int* into = arg == "--tab"          ? &shot.tab
                     : arg == "--bubble"     ? &shot.bubble
                     : arg == "--store-pack" ? &shot.storePack
@@ -135,7 +155,8 @@ int main(int argc, char** argv) {
                 "  --store-pack N   the desktop store's confirmation for pack N\n"
                 "  --coin-pack N    a purchase of pack N for coins (with --coins below its price:\n"
                 "                   the \"Not Enough Coins\" alert)\n"
-                "  --coins N        the player's coins (default 12345)\n");
+                "  --coins N        the player's coins (default 12345)\n"
+                "  --check          the layout check judges the last frame; findings fail\n");
         if (!into) {
             rest.push_back(argv[i]);
             continue;
@@ -155,7 +176,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() / ("shop-screenshots-" + std::to_string(getpid()));
     ShopShotApp app(shot, data);
-    const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    if (app.failing()) status = 1;
     NativeHelper::setHost(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(data, ignored);

@@ -118,7 +118,9 @@ TEST_F(ShopWiringTest, TheDesktopStoresConfirmationOverTheShopBuysOrCancels) {
     ASSERT_TRUE(tester.tap(tester.findByName(ShopLayer::packName(7), shop)));
     Node* dialog = tester.findByName(host::PurchaseDialog::kName);
     ASSERT_TRUE(dialog && tester.isShown(dialog)) << tester.dumpTree();
-    EXPECT_NE(tester.findByTextContaining("com.corvane.ovantis.iap.coins10000"), nullptr);
+    // The store names the product and its price as the pack card shows them.
+    EXPECT_NE(tester.findByTextContaining("Buy 10,900 Coins for $9.99?"), nullptr)
+        << tester.dumpTree();
     EXPECT_TRUE(shop->isIndicatorShown());
     ASSERT_TRUE(tester.tap(host::PurchaseDialog::kBuyName)) << "the dialog stands above the shop";
     tester.advance(0.1);
@@ -141,6 +143,34 @@ TEST_F(ShopWiringTest, TheDesktopStoresConfirmationOverTheShopBuysOrCancels) {
     EXPECT_EQ(http->getSent().size(), 1u);
     ASSERT_TRUE(tester.tap(tester.findByName(ShopLayer::tabName(ShopTab::Keys), shop)));
     EXPECT_EQ(shop->getCurrentTab(), ShopTab::Keys);
+}
+
+// Every pack the store sells is in the store's listing: its confirmation names the product and
+// a price, never a bare product id.
+TEST_F(ShopWiringTest, TheStoreListsEveryPackItSells) {
+    host::DesktopHost::Options options;
+    options.askWithDialog = true;
+    options.dataFolder = folder.path() + "host";
+    options.machineId = "5e1f0a2b3c4d5e6f";
+    options.user = "1000:nefertari";
+    NativeHelper::setHost(std::make_unique<host::DesktopHost>(options));
+    ShopLayer* shop = dynamic_cast<ShopLayer*>(Navigation::showShop(screen, 2000, ShopTab::Coins));
+    ASSERT_NE(shop, nullptr);
+    tester.advance(0.4);
+    for (int pack = 5; pack <= 16; ++pack) {
+        SCOPED_TRACE(pack);
+        if (pack == 11) {
+            ASSERT_TRUE(
+                tester.tap(tester.findByName(ShopLayer::tabName(ShopTab::BingoChips), shop)));
+        }
+        ASSERT_TRUE(tester.tap(tester.findByName(ShopLayer::packName(pack), shop)));
+        Node* message = tester.findByName(host::PurchaseDialog::kMessageName);
+        ASSERT_NE(message, nullptr) << tester.dumpTree();
+        EXPECT_NE(message->getString().find(" for $"), std::string::npos) << message->getString();
+        EXPECT_EQ(message->getString().find("com."), std::string::npos) << message->getString();
+        ASSERT_TRUE(tester.tap(host::PurchaseDialog::kCancelName));
+        tester.advance(0.6);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //
 //     tournament-screenshots --view ranking --offscreen --size 1136x640 --screenshot r.png --at 2
 //
-// Views: running (the popup as it opens), rules, scores, ranking, reward, over, result.
+// Views: running (the popup as it opens), rules, scores, ranking, reward, over, result, empty (a
+// first tournament: nobody on the podium).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -31,10 +32,12 @@
 #include "game/account/Common.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/DrawingSettings.h"
 #include "game/meta/TournamentLayer.h"
 #include "game/meta/TournamentResultLayer.h"
 #include "game/net/ResponsePacket.h"
+#include "tools/screens/ShotSupport.h"
 
 namespace {
 
@@ -77,11 +80,13 @@ std::string row(int rank, int score, const std::string& name, const std::string&
            R"(","reward_coin":")" + std::to_string(coins) + R"("})";
 }
 
-std::string recordJson(bool rewardWaits, int restTime) {
+// The record; `winners` false: a first tournament, nobody on the podium yet.
+std::string recordJson(bool rewardWaits, int restTime, bool winners = true) {
     return R"({"result_packet":{"status":0},"tournament_packet":{"tournament_rank":[)" +
-           row(1, 18450, "Nefertari", "1001", true, 5000, 100) + "," +
-           row(2, 16200, "Ahmose", "1002", true, 3000, 60) + "," +
-           row(3, 15875, "Tiye", "1003", false, 2000, 40) +
+           (winners ? row(1, 18450, "Nefertari", "1001", true, 5000, 100) + "," +
+                          row(2, 16200, "Ahmose", "1002", true, 3000, 60) + "," +
+                          row(3, 15875, "Tiye", "1003", false, 2000, 40)
+                    : std::string()) +
            R"(],"user_data":{"rank":"12","total_score":"9340","left_round_count":"1",)"
            R"("round_score":[[2100,3400,1600,2240],[3100,2800,3440]]},"is_getReward":)" +
            (rewardWaits ? "0" : "1") + R"(,"rest_time":")" + std::to_string(restTime) +
@@ -113,8 +118,8 @@ engine::RefPtr<engine::HttpResponse> answer(const std::string& body) {
 
 class TournamentShotApp : public engine::AppDelegate {
 public:
-    TournamentShotApp(std::string view, std::filesystem::path data)
-        : view_(std::move(view)), data_(std::move(data)) {}
+    TournamentShotApp(std::string view, std::filesystem::path data, bool check)
+        : view_(std::move(view)), data_(std::move(data)), check_(check) {}
 
     bool applicationDidFinishLaunching() override {
         engine::Director* director = engine::Director::getInstance();
@@ -132,8 +137,12 @@ public:
         engine::HttpClient::setInstance(std::make_unique<SilentHttpClient>());
 
         const engine::Size frame = director->getFrameSize();
-        director->setDesignResolutionSize(frame.width / frame.height * 640, 640,
+        const engine::Size design = ::AppDelegate::designSizeFor(frame);
+        director->setDesignResolutionSize(design.width, design.height,
                                           engine::ResolutionPolicy::NO_BORDER);
+        if (check_) layout_.install();
+        moment_ = "tournament-" + view_ + "-" + std::to_string(static_cast<int>(frame.width)) +
+                  "x" + std::to_string(static_cast<int>(frame.height));
         engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
             "images/Pack/loading.plist");
         engine::RefPtr<ResponsePacket> player = ResponsePacket::create(
@@ -149,8 +158,7 @@ public:
         engine::Sprite* background =
             engine::Sprite::create(result ? "images/BackgroundImages/tournament_bg.jpg"
                                           : "images/BackgroundImages/background.jpg");
-        const engine::Size window = screen->getContentSize();
-        background->setPosition(window.width / 2, window.height / 2);
+        shots::coverScreen(background);
         screen->addChild(background);
         screen->addChild(UserData::getInstance()->getStatusPan(), 100);
         director->runWithScene(scene);
@@ -170,8 +178,9 @@ public:
         tournament->scheduleOnce(
             [tournament, view](float) {
                 tournament->onHttpRequestCompleted_GetTournamentUserData(
-                    nullptr,
-                    answer(recordJson(view == "reward", view == "over" ? 2 : 30125)).get());
+                    nullptr, answer(recordJson(view == "reward", view == "over" ? 2 : 30125,
+                                               view != "empty"))
+                                 .get());
                 if (view == "rules") tournament->showRules();
                 if (view == "scores")
                     tournament->showScoreView({{2100, 3400, 1600, 2240}, {3100, 2800, 3440}}, 3);
@@ -185,9 +194,18 @@ public:
         return true;
     }
 
+    void applicationWillTerminate() override {
+        if (check_) failing_ = layout_.finish(moment_);
+    }
+    int failing() const { return failing_; }
+
 private:
     std::string view_;
     std::filesystem::path data_;
+    bool check_;  // the layout check judges the last frame
+    shots::RunnerLayoutCheck layout_;
+    std::string moment_;
+    int failing_ = 0;
 };
 
 }  // namespace
@@ -195,21 +213,27 @@ private:
 int main(int argc, char** argv) {
     engine::AppIdentity::set({"Ovantis", "Ovantis"});
     std::string view = "running";
+    bool check = false;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
             view = argv[++i];
             continue;
         }
+        if (std::strcmp(argv[i], "--check") == 0) {
+            check = true;
+            continue;
+        }
         rest.push_back(argv[i]);
     }
-    const char* views[] = {"running", "rules", "scores", "ranking", "reward", "over", "result"};
+    const char* views[] = {"running", "rules", "scores", "ranking",
+                           "reward",  "over",  "result", "empty"};
     bool known = false;
     for (const char* v : views) known = known || view == v;
     if (!known) {
         std::fprintf(stderr,
                      "tournament-screenshots: --view is one of running, rules, scores, ranking, "
-                     "reward, over, result\n");
+                     "reward, over, result, empty\n");
         return 2;
     }
     // The pictures' data folder belongs to this run alone (the views are drawn in parallel) and
@@ -217,8 +241,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path data =
         std::filesystem::temp_directory_path() /
         ("tournament-screenshots-" + view + "-" + std::to_string(getpid()));
-    TournamentShotApp app(view, data);
-    const int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    TournamentShotApp app(view, data, check);
+    int status = engine::sdl::runApp(static_cast<int>(rest.size()), rest.data(), app);
+    if (app.failing()) status = 1;
     engine::HttpClient::setInstance(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(data, ignored);

@@ -43,8 +43,8 @@ bool shootEveryStep(const std::string& folder) {
                         tutorial->getStep() - 1);
             return false;
         }
-        const std::string file =
-            folder + "/tutorial-" + std::to_string(step) + "-" + kStepNames[step] + "-1136x640.png";
+        const std::string file = folder + "/tutorial-" + std::to_string(step) + "-" +
+                                 kStepNames[step] + shots::pictureEnding();
         ok = world.shoot(file) && ok;
         if (step == TutorialScene::kCompletedStep) break;
         if (engine::Node* next = tutorial->getAwaitedNode())

@@ -62,13 +62,14 @@ std::string size(int width, int height) {
     return "-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
 }
 
-bool lobby(const std::string& folder, int width, int height) {
+// The lobby as `name`, then (with `special`) its special rooms popup.
+bool lobby(const std::string& folder, int width, int height, const char* name, bool special) {
     shots::World world(width, height);
     StaticVars::s_gameMode = kModeNormal;
     world.run(MainScene::scene());
     world.advance(1);
-    bool ok = world.shoot(folder + "/lobby" + size(width, height));
-    if (width != 1136) return ok;
+    bool ok = world.shoot(folder + "/" + name + size(width, height));
+    if (!special) return ok;
     auto* scene = engine::Director::getInstance()->getRunningScene();
     auto* main = dynamic_cast<MainScene*>(scene->getChildren().front());
     main->menuActionSpecial(nullptr);
@@ -124,21 +125,26 @@ int main(int argc, char** argv) {
     // Nothing reaches a server: what the screens send (the push token) is only recorded.
     const shots::SilentHttp http;
 
+    // Every moment at the size asked for; without --size at 1136 x 640, the second lobby at
+    // 960 x 640.
+    const shots::RunOptions& run = shots::runOptions();
+    const int width = run.width, height = run.height;
     bool ok = true;
     signIn();
-    ok = lobby(folder, 1136, 640) && ok;
-    // At 960 x 640: a player just up to level 15 who took CHECK OUT on the theme it unlocked,
-    // which the strip shows with the locked one after it.
+    ok = lobby(folder, width, height, "lobby", true) && ok;
+    // A player just up to level 15 who took CHECK OUT on the theme it unlocked, which the strip
+    // shows with the locked one after it.
     signIn(15);
     StaticVars::newTheme = 3;
-    ok = lobby(folder, 960, 640) && ok;
+    ok = run.sizeGiven ? lobby(folder, width, height, "lobby-new-theme", false) && ok
+                       : lobby(folder, 960, 640, "lobby", false) && ok;
     signIn();
-    ok = cardSelect(folder, 1136, 640) && ok;
+    ok = cardSelect(folder, width, height) && ok;
     signIn();
-    ok = patterns(folder, 1136, 640, kModeTournament, 10000, "patterns-tournament", 1.5) && ok;
+    ok = patterns(folder, width, height, kModeTournament, 10000, "patterns-tournament", 1.5) && ok;
     signIn();
-    ok = patterns(folder, 1136, 640, kModeSpecial1, 20000, "patterns-special1", 1.5) && ok;
+    ok = patterns(folder, width, height, kModeSpecial1, 20000, "patterns-special1", 1.5) && ok;
     signIn();
-    ok = patterns(folder, 1136, 640, kModeSpecial2, 20001, "patterns-special2", 7.5) && ok;
+    ok = patterns(folder, width, height, kModeSpecial2, 20001, "patterns-special2", 7.5) && ok;
     return ok ? 0 : 1;
 }

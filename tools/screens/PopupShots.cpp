@@ -1,6 +1,7 @@
 // ovantis-popup-shots: the popups that close a round (summary, treasure chests closed, opening
 // and opened, need-keys, level-up, theme unlock) and the confirmation of leaving it over a real
-// round, and the daily bonus and the connection alert over the lobby's background, each drawn
+// round, the daily bonus and the connection alert over the lobby's background, and the loading
+// screen while it asks the server, each drawn
 // offscreen by the SDL renderer at 1136 x 640 and written as a PNG into the folder given with
 // --out.
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
 #include "game/account/Common.h"
+#include "game/account/LoadingScene.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/lobby/BonusLayer.h"
@@ -99,7 +101,7 @@ bool summary(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     round->addChild(SummaryLayer::create({}, {7, 3}, 2), 2000);
     world.advance(1.0);
-    return world.shoot(folder + "/summary-1136x640.png");
+    return world.shoot(folder + "/summary" + shots::pictureEnding());
 }
 
 bool chests(shots::World& world, const std::string& folder) {
@@ -108,12 +110,12 @@ bool chests(shots::World& world, const std::string& folder) {
     auto* reward = RewardLayer::create({}, kRoom);
     round->addChild(reward, RewardLayer::kZOrder);
     world.advance(6);
-    bool ok = world.shoot(folder + "/chests-closed-1136x640.png");
+    bool ok = world.shoot(folder + "/chests-closed" + shots::pictureEnding());
     reward->menuActionOpenAll(nullptr);
     world.advance(0.7);
-    ok = world.shoot(folder + "/chests-opening-1136x640.png") && ok;
+    ok = world.shoot(folder + "/chests-opening" + shots::pictureEnding()) && ok;
     world.advance(4);
-    return world.shoot(folder + "/chests-opened-1136x640.png") && ok;
+    return world.shoot(folder + "/chests-opened" + shots::pictureEnding()) && ok;
 }
 
 bool needKeys(shots::World& world, const std::string& folder) {
@@ -125,7 +127,7 @@ bool needKeys(shots::World& world, const std::string& folder) {
     world.advance(1);
     reward->menuActionOpenAll(nullptr);
     world.advance(0.6);
-    return world.shoot(folder + "/need-keys-1136x640.png");
+    return world.shoot(folder + "/need-keys" + shots::pictureEnding());
 }
 
 bool levelup(shots::World& world, const std::string& folder) {
@@ -134,10 +136,10 @@ bool levelup(shots::World& world, const std::string& folder) {
     auto* layer = LevelupLayer::create({});
     round->addChild(layer, 2000);
     world.advance(0.9);
-    bool ok = world.shoot(folder + "/levelup-1136x640.png");
+    bool ok = world.shoot(folder + "/levelup" + shots::pictureEnding());
     layer->menuActionContinue(nullptr);
     world.advance(0.6);
-    return world.shoot(folder + "/theme-unlocked-1136x640.png") && ok;
+    return world.shoot(folder + "/theme-unlocked" + shots::pictureEnding()) && ok;
 }
 
 // The round's lobby button asks whether to give the round up.
@@ -145,14 +147,14 @@ bool leaveRound(shots::World& world, const std::string& folder) {
     GameScene* round = roundBelow(world);
     world.tap(engine::findNodeByName(round, "lobby_button"));
     world.advance(0.6);
-    return world.shoot(folder + "/leave-round-1136x640.png");
+    return world.shoot(folder + "/leave-round" + shots::pictureEnding());
 }
 
 // A scene of the lobby's background alone.
 engine::Scene* lobbyBackground() {
     engine::Scene* scene = engine::Scene::create();
     engine::Sprite* background = engine::Sprite::create("images/BackgroundImages/background.jpg");
-    background->setPosition(shots::kWidth / 2.0f, shots::kHeight / 2.0f);
+    shots::coverScreen(background);
     scene->addChild(background);
     return scene;
 }
@@ -162,7 +164,16 @@ bool bonus(shots::World& world, const std::string& folder) {
     scene->addChild(BonusLayer::create({}), 200);
     world.run(scene);
     world.advance(0.6);
-    return world.shoot(folder + "/bonus-1136x640.png");
+    return world.shoot(folder + "/bonus" + shots::pictureEnding());
+}
+
+// The loading screen while it asks the server (which never answers here): the logo, the busy
+// indicator and the status line.
+bool loading(shots::World& world, const std::string& folder) {
+    const shots::SilentHttp http;
+    world.run(LoadingScene::scene(true));
+    world.advance(0.5);
+    return world.shoot(folder + "/loading-busy" + shots::pictureEnding());
 }
 
 // The alert of a request that failed.
@@ -173,7 +184,7 @@ bool connectionError(shots::World& world, const std::string& folder) {
     world.run(scene);
     layer->showConnectionError();
     world.advance(0.6);
-    return world.shoot(folder + "/connection-error-1136x640.png");
+    return world.shoot(folder + "/connection-error" + shots::pictureEnding());
 }
 
 }  // namespace
@@ -183,7 +194,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> stop = shots::readArguments(
             argc, argv, "ovantis-popup-shots",
             "Draws the round-end popups, the confirmation of leaving a round, the daily\n"
-            "bonus and the connection alert offscreen at 1136 x 640\n"
+            "bonus, the connection alert and the loading screen offscreen at 1136 x 640\n"
             "and writes one PNG per moment into FOLDER.\n",
             folder))
         return *stop;
@@ -193,12 +204,12 @@ int main(int argc, char** argv) {
     // The same draws every run, so the pictures only change when the popups do.
     engine::Random::set(std::make_shared<engine::SeededRandom>(14));
     // The balls of the round's tray come from the sheet the loading scene leaves loaded.
-    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist"});
+    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
     StaticVars::s_gameMode = kModeNormal;
 
     bool ok = true;
     for (const Shot& shot : std::vector<Shot>{summary, chests, needKeys, levelup, leaveRound, bonus,
-                                              connectionError}) {
+                                              connectionError, loading}) {
         shots::World world;
         signIn();
         ok = shot(world, folder) && ok;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,12 +17,43 @@
 #include "engine/service/HttpClient.h"
 #include "engine/service/Settings.h"
 #include "engine/testing/ScriptedHttpClient.h"
+#include "game/app/AppDelegate.h"
 #include "game/app/DrawingSettings.h"
 
 namespace shots {
 
+RunOptions& runOptions() {
+    static RunOptions options;
+    return options;
+}
+
+std::string pictureEnding() {
+    return "-" + std::to_string(runOptions().width) + "x" + std::to_string(runOptions().height) +
+           ".png";
+}
+
+bool readSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2) return false;
+    if (w < 100 || h < 100 || w > 8000 || h > 8000) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+World::World() : World(runOptions().width, runOptions().height) {}
+
 World::World(int width, int height)
-    : width_(width), height_(height), backend_(engine::Size(width, height)) {}
+    : width_(width), height_(height), backend_(engine::Size(width, height)) {
+    const engine::Size design = AppDelegate::designSizeFor(engine::Size(width, height));
+    engine::Director::getInstance()->setDesignResolutionSize(design.width, design.height,
+                                                             engine::ResolutionPolicy::NO_BORDER);
+}
+
+engine::Size World::designSize() const {
+    return engine::Director::getInstance()->getWinSize();
+}
 
 World::~World() {
     engine::Director::getInstance()->reset();
@@ -49,14 +81,39 @@ bool World::shoot(const std::string& file) {
     auto screen = engine::sdl::Screen::offscreen(width_, height_);
     if (!screen) return false;
     auto renderer = std::make_unique<engine::sdl::SdlRenderer>(screen->renderer());
+    LayoutCheck check(*renderer, screen->renderer());
     engine::Director* director = engine::Director::getInstance();
     engine::Renderer* previous = director->getRenderer();
-    director->setRenderer(renderer.get());
+    director->setRenderer(runOptions().check ? static_cast<engine::Renderer*>(&check)
+                                             : renderer.get());
     director->mainLoop(0);
     director->setRenderer(previous);
     const bool saved = screen->savePng(file);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", file.c_str());
-    return saved;
+    if (!runOptions().check) return saved;
+    const std::string moment = std::filesystem::path(file).stem().string();
+    return reportFindings(moment, check.inspect(director->getRunningScene())) == 0 && saved;
+}
+
+void RunnerLayoutCheck::install() {
+    engine::Director* director = engine::Director::getInstance();
+    auto* runner = dynamic_cast<engine::sdl::SdlRenderer*>(director->getRenderer());
+    if (!runner) {
+        std::fprintf(stderr, "layout check: the runner draws with no SDL renderer\n");
+        return;
+    }
+    runner_ = runner;
+    check_ = std::make_unique<LayoutCheck>(*runner, runner->sdlRenderer());
+    director->setRenderer(check_.get());
+}
+
+int RunnerLayoutCheck::finish(const std::string& moment) {
+    if (!check_) return 1;
+    engine::Director* director = engine::Director::getInstance();
+    const int failing = reportFindings(moment, check_->inspect(director->getRunningScene()));
+    if (director->getRenderer() == check_.get()) director->setRenderer(runner_);
+    check_.reset();
+    return failing;
 }
 
 std::optional<int> readArguments(int argc, char** argv, const char* program, const char* usage,
@@ -64,8 +121,27 @@ std::optional<int> readArguments(int argc, char** argv, const char* program, con
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::printf("usage: %s --out FOLDER\n%s", program, usage);
+            std::printf(
+                "usage: %s --out FOLDER [--size WxH] [--check]\n%s"
+                "  --size WxH  the window size of the pictures (default 1136x640)\n"
+                "  --check     the layout check judges every picture: texts and buttons\n"
+                "              outside their panel or the screen, texts that overlap,\n"
+                "              too little contrast; what it finds fails the run\n",
+                program, usage);
             return 0;
+        }
+        if (arg == "--check") {
+            runOptions().check = true;
+            continue;
+        }
+        if (arg == "--size" && i + 1 < argc) {
+            RunOptions& options = runOptions();
+            if (!readSize(argv[++i], options.width, options.height)) {
+                std::fprintf(stderr, "%s: --size is WIDTHxHEIGHT, e.g. 1136x640\n", program);
+                return 2;
+            }
+            options.sizeGiven = true;
+            continue;
         }
         if (arg == "--out" && i + 1 < argc) {
             folder = argv[++i];
@@ -98,6 +174,14 @@ ScratchData::~ScratchData() {
     if (folder_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void coverScreen(engine::Node* picture) {
+    const engine::Size screen = engine::Director::getInstance()->getWinSize();
+    const engine::Size& size = picture->getContentSize();
+    picture->setPosition(screen.width / 2, screen.height / 2);
+    if (size.width > 0 && size.height > 0)
+        picture->setScale(std::max({1.0f, screen.width / size.width, screen.height / size.height}));
 }
 
 void useArt(const char* assets, std::initializer_list<const char*> sheets) {

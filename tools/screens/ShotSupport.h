@@ -4,11 +4,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/testing/ScriptedHttpClient.h"
+#include "tools/screens/LayoutCheck.h"
 
 namespace engine {
 class Node;
@@ -19,11 +21,26 @@ namespace shots {
 
 constexpr int kWidth = 1136, kHeight = 640;
 
-// The game's screen of `width` x `height` in the headless backend; the director is reset when
-// it goes.
+// What the command line asked of this run: the window size of the pictures (--size WxH) and
+// whether the layout check judges every moment drawn (--check).
+struct RunOptions {
+    int width = kWidth, height = kHeight;
+    bool check = false;
+    bool sizeGiven = false;
+};
+RunOptions& runOptions();
+// "-WIDTHxHEIGHT.png" of the run's size, the ending of every picture's file name.
+std::string pictureEnding();
+// Reads "WIDTHxHEIGHT" (each 100 to 8000); false when it is no such size.
+bool readSize(const std::string& text, int& width, int& height);
+
+// The game's screen of `width` x `height` window pixels (the run's size by default) in the
+// headless backend, with the design resolution the game derives for it; the director is reset
+// when it goes.
 class World {
 public:
-    explicit World(int width = kWidth, int height = kHeight);
+    World();
+    World(int width, int height);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -33,14 +50,36 @@ public:
     // A tap at the centre of a node, as a player's finger.
     void tap(engine::Node* node);
     // Draws the moment offscreen and writes it, saying "wrote FILE" or "could not write FILE".
+    // With --check the layout check judges the moment too, and what it finds makes this false.
     bool shoot(const std::string& file);
+    // The moment's design size (window pixels over the game's design resolution).
+    engine::Size designSize() const;
 
 private:
     int width_, height_;
     engine::HeadlessBackend backend_;
 };
 
-// Reads `--out FOLDER` into `folder`; --help prints `usage`. Gives the exit code when the
+// The layout check of a program drawn by the SDL runner (engine::sdl::runApp): installed at
+// launch once the view is open, it samples every frame, and when the program ends it judges the
+// last frame drawn and puts the runner's renderer back.
+class RunnerLayoutCheck {
+public:
+    RunnerLayoutCheck() = default;
+    RunnerLayoutCheck(const RunnerLayoutCheck&) = delete;
+    RunnerLayoutCheck& operator=(const RunnerLayoutCheck&) = delete;
+
+    void install();
+    // The count of findings not allowed in `moment` (printed as they are found).
+    int finish(const std::string& moment);
+
+private:
+    std::unique_ptr<LayoutCheck> check_;
+    engine::Renderer* runner_ = nullptr;
+};
+
+// Reads `--out FOLDER` into `folder`, and --size WxH and --check into runOptions(); --help
+// prints `usage`. Gives the exit code when the
 // program should stop there (0 after --help, 2 for a wrong or missing argument), nothing when
 // the pictures are to be drawn.
 std::optional<int> readArguments(int argc, char** argv, const char* program, const char* usage,
@@ -60,6 +99,10 @@ public:
 private:
     std::string folder_;
 };
+
+// Centres a background picture on the screen, grown to cover it (a wide screen is wider than the
+// picture).
+void coverScreen(engine::Node* picture);
 
 // The built art as the search path (when it is there), the game's drawing settings and the
 // sprite sheets the loading scene leaves loaded.

@@ -98,11 +98,9 @@ TEST_F(CommonTest, AlertShowsItsTextsPopsInAndKeepsTouchesFromWhatLiesBelow) {
     EXPECT_EQ(title->getFontName(), "fonts/Macondo-Regular.ttf");
     EXPECT_EQ(title->getFontSize(), 40);
     EXPECT_EQ(title->getPosition(), engine::Vec2(333, 385));
-    // Gold on the light frame, edged dark so that it reads.
-    ASSERT_TRUE(title->isOutlined());
-    EXPECT_GE(title->getOutlineWidth(), 2);
+    // Dark on the light frame, so that it reads.
     auto luminance = [](const engine::Color4B& c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; };
-    EXPECT_LT(luminance(title->getOutlineColor()), luminance(title->getTextColor()) / 2);
+    EXPECT_LT(luminance(title->getTextColor()), 100);
     auto* message = tester.find<Label>("dialog_message");
     EXPECT_EQ(message->getDimensions().width, 560);
     EXPECT_EQ(message->getDimensions().height, 256);

@@ -116,7 +116,7 @@ TEST_F(MainSceneTest, TheStripShowsTheThemesOpenOrLockedByLevelWithTheTrailLitUp
             SCOPED_TRACE(t);
             Node* themeCard = card(t);
             ASSERT_NE(themeCard, nullptr);
-            EXPECT_EQ(themeCard->getPosition(), Vec2(480 + (t - 1) * 320.0f, 20));
+            EXPECT_EQ(themeCard->getPosition(), Vec2(480 + (t - 1) * 320.0f, 32));
             EXPECT_EQ(themeCard->getAnchorPoint(), Vec2(0.5f, 0));
             auto* picture = tester.find<engine::Sprite>("theme_picture", themeCard);
             EXPECT_EQ(picture->getResourceName(), "images/MainImages/main_theme_" +
@@ -361,11 +361,12 @@ TEST_F(MainSceneTest, TheFixedButtonsAndTheThemeButtons) {
     open();
     EXPECT_EQ(tester.findByName("settings_button")->getPosition(), Vec2(923, 603));
     EXPECT_EQ(tester.findByName("event_button")->getPosition(), Vec2(51, 503));
-    EXPECT_EQ(tester.findByName("collections_button")->getPosition(), Vec2(170, 56));
-    EXPECT_EQ(tester.findByName("shop_button")->getPosition(), Vec2(60, 56));
-    EXPECT_EQ(tester.findByName("special_button")->getPosition(), Vec2(300, 65));
-    EXPECT_FLOAT_EQ(tester.findByName("special_button")->getScale(), 0.8f);
-    EXPECT_EQ(tester.findByName("tournament_button")->getPosition(), Vec2(450, 65));
+    // Along the bottom, below the theme cards.
+    EXPECT_EQ(tester.findByName("collections_button")->getPosition(), Vec2(170, 50));
+    EXPECT_EQ(tester.findByName("shop_button")->getPosition(), Vec2(60, 50));
+    EXPECT_EQ(tester.findByName("special_button")->getPosition(), Vec2(300, 59));
+    EXPECT_FLOAT_EQ(tester.findByName("special_button")->getScale(), 0.75f);
+    EXPECT_EQ(tester.findByName("tournament_button")->getPosition(), Vec2(450, 59));
     EXPECT_EQ(tester.findByName("bonus_button")->getPosition(), Vec2(852, 46));
 
     struct Case {

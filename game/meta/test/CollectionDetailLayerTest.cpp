@@ -108,10 +108,15 @@ TEST_F(CollectionDetailLayerTest, ViewModeShowsThePiecesOwnedTheDescriptionAndTh
                       "images/CollectionDetailImages/collection_bg.png") != std::string::npos,
                   true);
         EXPECT_EQ(panel->getPosition(), Vec2(480, 320)) << "centred";
-        EXPECT_EQ(node("puzzle_area")->getPosition(), Vec2(30, 34));
-        std::vector<std::string> shown;
-        for (Node* child : node("puzzle_area")->getChildren()) shown.push_back(child->getName());
+        EXPECT_EQ(node("puzzle_area")->getPosition(), Vec2(30, 48));
+        // The owned pieces, and an outlined slot for each missing one.
+        std::vector<std::string> shown, slots;
+        for (Node* child : node("puzzle_area")->getChildren())
+            (child->getName().rfind("slot_", 0) == 0 ? slots : shown).push_back(child->getName());
         EXPECT_EQ(shown, (std::vector<std::string>{"piece_3", "piece_12", "piece_15"}));
+        EXPECT_EQ(slots, (std::vector<std::string>{"slot_0", "slot_1", "slot_2", "slot_4", "slot_5",
+                                                   "slot_6", "slot_7", "slot_8", "slot_9",
+                                                   "slot_10", "slot_11", "slot_13", "slot_14"}));
         auto* piece3 = static_cast<Sprite*>(node("piece_3"));
         EXPECT_NE(piece3->getTextureName().find(c.piece3), std::string::npos)
             << piece3->getTextureName();
@@ -250,13 +255,19 @@ TEST_F(CollectionDetailLayerTest, FlagListsOfAnyLengthCountPiecesZeroToFifteenOn
               std::optional<int>(11));
 
     // The detail shows only pieces 0..15 of a long list and every owned piece of a short one.
+    auto pieces = [this] {
+        std::size_t count = 0;
+        for (Node* child : node("puzzle_area")->getChildren())
+            count += child->getName().rfind("piece_", 0) == 0 ? 1 : 0;
+        return count;
+    };
     setCollection(2, firstPieces(20, 20));
     open(2, false);
-    EXPECT_EQ(node("puzzle_area")->getChildrenCount(), 16u);
+    EXPECT_EQ(pieces(), 16u);
     EXPECT_NE(node("stamp"), nullptr);
     setCollection(2, firstPieces(5, 5));
     open(2, false);
-    EXPECT_EQ(node("puzzle_area")->getChildrenCount(), 5u);
+    EXPECT_EQ(pieces(), 5u);
     EXPECT_EQ(node("stamp"), nullptr);
 }
 
@@ -327,8 +338,8 @@ TEST_F(CollectionDetailLayerTest, TheNewPieceFadesInJumpsIntoItsCellWithItsBubbl
     EXPECT_GE(piece->getOpacity(), 250);
     EXPECT_EQ(piece->getPosition(), Vec2(568, 156));
     EXPECT_EQ(bubbles->getPosition(), Vec2(568, 156)) << "the bubbles wait a second";
-    // Cell (188, 188) in the puzzle area at (30, 34), centred: (265, 269).
-    const Vec2 cell(30 + 188 + 47, 34 + 188 + 47);
+    // Cell (188, 188) in the puzzle area at (30, 48), centred: (265, 283).
+    const Vec2 cell(30 + 188 + 47, 48 + 188 + 47);
     tester.advance(0.5);  // half way: above the straight line between start and cell
     EXPECT_GT(piece->getPosition().y, (156 + cell.y) / 2 + 50);
     EXPECT_LT(piece->getScale(), 1.5f);

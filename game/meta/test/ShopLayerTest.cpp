@@ -213,7 +213,7 @@ TEST_F(ShopTest, EveryTabShowsExactlyOneDisabledOrangeTitledTab) {
             ASSERT_NE(button, nullptr) << tester.dumpTree(shop);
             const bool selected = t == look.tab;
             EXPECT_EQ(button->isEnabled(), !selected);
-            EXPECT_EQ(button->getTitleColor(), selected ? Color3B(237, 100, 0) : Color3B::WHITE);
+            EXPECT_EQ(button->getTitleColor(), selected ? Color3B(176, 64, 0) : Color3B::WHITE);
             disabled += button->isEnabled() ? 0 : 1;
         }
         EXPECT_EQ(disabled, 1);
@@ -792,7 +792,7 @@ TEST_F(ShopTest, TheShopIsModalAndPopsIn) {
     tester.frame();
     Node* panel = find("shop_panel");
     EXPECT_EQ(shop->getOpacity(), 127);
-    EXPECT_EQ(panel->getPosition(), engine::Vec2(480, 320 - 37));
+    EXPECT_EQ(panel->getPosition(), engine::Vec2(480, 320 - 18));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_LT(panel->getScale(), 1.0f);
     Range scale;

@@ -381,7 +381,9 @@ TEST_F(DesktopHostTest, WithAWindowThePlayerConfirmsInADialog) {
     made->purchaseProduct("com.corvane.ovantis.iap.chip4", 12);
     engine::Node* dialog = tester.findByName(host::PurchaseDialog::kName);
     ASSERT_TRUE(dialog && tester.isShown(dialog)) << tester.dumpTree();
-    EXPECT_NE(tester.findByTextContaining("com.corvane.ovantis.iap.chip4"), nullptr);
+    // A product the store does not list is named by its id, and said to be unlisted.
+    EXPECT_NE(tester.findByTextContaining("Buy com.corvane.ovantis.iap.chip4 (not listed)?"),
+              nullptr);
     EXPECT_TRUE(tester.tap(below));
     EXPECT_EQ(tappedBelow, 0) << "the dialog keeps touches from what lies below";
     ASSERT_TRUE(tester.tap(host::PurchaseDialog::kBuyName));

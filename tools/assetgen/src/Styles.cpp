@@ -833,7 +833,8 @@ void styleFrame(Canvas& cv, const Item& item) {
     cv.fillVertical(0, h, lapisTone ? lapisLight : lapis, lapisTone ? lapisDark : night);
     cairo_new_path(cv.cr());
     goldFrame(cv, 3, 3, w - 6, h - 8, 18, 8);
-    cv.glyph("eye", w / 2, h - 20, 30);
+    // The eye at the bottom's middle; eye=0 leaves it out where the game puts a label there.
+    if (item.intAttr("eye", 1)) cv.glyph("eye", w / 2, h - 20, 30);
 }
 
 void styleTheme(Canvas& cv, const Item& item) {
@@ -1694,6 +1695,22 @@ void styleIcon(Canvas& cv, const Item& item) {
         // The game anchors the arrow at its left middle: the tip sits on the left edge.
         double size = std::min(w, h * 1.45);
         cv.glyph(glyph, size / 2 + 1, h / 2, size);
+        return;
+    }
+    if (!item.attr("copies").empty()) {
+        // A row of `copies` glyphs (a bigger pack shows more), each partly behind the next
+        // towards the middle, the middle ones drawn last; one copy stands in the middle.
+        const int copies = std::max(1, item.intAttr("copies", 1));
+        const double size = std::min(w / (1 + 0.45 * (copies - 1)), h) * 0.96;
+        const double step = copies > 1 ? (w - size) / (copies - 1) : 0;
+        const double first = copies > 1 ? size / 2 : w / 2;
+        std::vector<int> order(copies);
+        for (int i = 0; i < copies; ++i) order[i] = i;
+        const double middle = (copies - 1) / 2.0;
+        std::stable_sort(order.begin(), order.end(), [middle](int a, int b) {
+            return std::abs(a - middle) > std::abs(b - middle);
+        });
+        for (int i : order) cv.glyph(glyph, first + step * i, h / 2, size);
         return;
     }
     if (w / h > 1.6) {
