@@ -9,9 +9,10 @@
 // - wait for its first byte, at most the keep-alive time-out (a new connection waits the same);
 // - read the request line and headers within the header deadline, at most header_max_bytes of
 //   them and header_max_count lines (431 past either);
-// - refuse framing that two parsers could read differently (400): conflicting Content-Length
-//   headers, Content-Length with chunked, a transfer coding other than chunked, a GET or HEAD
-//   that declares a body;
+// - refuse framing that two parsers could read differently (400): folded header lines, more
+//   than one Content-Length, Content-Length with chunked, any Transfer-Encoding but one
+//   "chunked" in HTTP/1.1, HTTP/1.1 without one Host, a target that is not a path, a GET or
+//   HEAD that declares a body, chunk extensions and trailer fields;
 // - answer "100 Continue" when the client waits for it, then read the body within the body
 //   deadline, at most payload_max_bytes whether it has a length or comes chunked (413 past it);
 // - hand the request value to the Router and write its answer, headers and body gathered in one
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -242,22 +244,87 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(settings_.headerMaxBytes));
         parser_->body_limit(static_cast<std::uint64_t>(settings_.payloadMaxBytes));
+        parser_->on_chunk_header(refuseChunkExtensions_);
         stream_.expires_after(std::chrono::seconds(settings_.headerTimeoutSeconds));
-        http::async_read_header(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+        scanned_ = 0;
+        readHeaderBlock();
+    }
+
+    // Reads until the buffer holds the request line and headers whole, then hands them to the
+    // parser. The block is seen raw first: the parser joins folded lines silently.
+    void readHeaderBlock() {
+        std::string_view have(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        size_t end = have.find("\r\n\r\n", scanned_ < 3 ? 0 : scanned_ - 3);
+        if (end == std::string_view::npos) {
+            if (have.size() >= static_cast<size_t>(settings_.headerMaxBytes))
+                return refuse(http::status::request_header_fields_too_large);
+            scanned_ = have.size();
+            stream_.async_read_some(buffer_.prepare(kReadBytes),
+                                    [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                        if (ec) return self->close();
+                                        self->buffer_.commit(n);
+                                        self->readHeaderBlock();
+                                    });
+            return;
+        }
+        size_t blockSize = end + 4;
+        if (folded(have.substr(0, blockSize))) return refuse(http::status::bad_request);
+        beast::error_code ec;
+        size_t used = parser_->put(net::buffer(have.data(), blockSize), ec);
+        buffer_.consume(used);
+        // Empty lines before a request line are skipped; the request itself follows.
+        if (ec == http::error::need_more && !parser_->is_header_done()) {
+            scanned_ = 0;
+            return readHeaderBlock();
+        }
+        onHeader(ec);
+    }
+
+    // A header line that starts with a space or a tab continues the line before it (obsolete
+    // folding): two parsers may read it differently, so it is refused.
+    static bool folded(std::string_view block) {
+        for (size_t at = block.find('\n'); at != std::string_view::npos && at + 1 < block.size();
+             at = block.find('\n', at + 1)) {
+            if (block[at + 1] == ' ' || block[at + 1] == '\t') return true;
+        }
+        return false;
+    }
+
+    // The framing this server reads one way only; anything else is refused (400) before the
+    // body is read.
+    bool plainFraming() const {
+        const auto& req = parser_->get();
+        // One Host in HTTP/1.1 (at most one in 1.0), and a target that is a path.
+        auto hosts = std::distance(req.equal_range(http::field::host).first,
+                                   req.equal_range(http::field::host).second);
+        if (hosts > 1 || (req.version() >= 11 && hosts == 0)) return false;
+        if (req.target().empty() || req.target().front() != '/') return false;
+        // At most one length, and a transfer coding only as one "chunked" in HTTP/1.1.
+        auto lengths = req.equal_range(http::field::content_length);
+        if (std::distance(lengths.first, lengths.second) > 1) return false;
+        if (lengths.first != lengths.second) {
+            std::string_view digits = lengths.first->value();  // "12, 12" is a list to Beast
+            if (digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+        }
+        auto codings = req.equal_range(http::field::transfer_encoding);
+        auto codingCount = std::distance(codings.first, codings.second);
+        if (codingCount > 1) return false;
+        if (codingCount == 1 &&
+            (req.version() < 11 || codings.first->value() != "chunked" || !parser_->chunked()))
+            return false;
+        bool declaresBody = parser_->chunked() || parser_->content_length().value_or(0) > 0;
+        if (declaresBody && (req.method() == http::verb::get || req.method() == http::verb::head))
+            return false;
+        return true;
     }
 
     void onHeader(beast::error_code ec) {
         if (ec) return refuseOrClose(ec);
         const auto& req = parser_->get();
-        if (std::distance(req.begin(), req.end()) > settings_.headerMaxCount)
+        headerCount_ = std::distance(req.begin(), req.end());
+        if (headerCount_ > settings_.headerMaxCount)
             return refuse(http::status::request_header_fields_too_large);
-        bool declaresBody = parser_->chunked() || parser_->content_length().value_or(0) > 0;
-        if (declaresBody && (req.method() == http::verb::get || req.method() == http::verb::head))
-            return refuse(http::status::bad_request);
-        if (!parser_->chunked() && req.find(http::field::transfer_encoding) != req.end())
-            return refuse(http::status::bad_request);
+        if (!plainFraming()) return refuse(http::status::bad_request);
         if (parser_->is_done()) return serve();
         if (req.version() >= 11 && beast::iequals(req[http::field::expect], "100-continue")) {
             static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -277,6 +344,11 @@ private:
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) {
                              if (ec) return self->refuseOrClose(ec);
+                             // Trailer fields join the headers after the body: refused, as
+                             // what they say comes too late to be checked.
+                             const auto& req = self->parser_->get();
+                             if (std::distance(req.begin(), req.end()) != self->headerCount_)
+                                 return self->refuse(http::status::bad_request);
                              self->serve();
                          });
     }
@@ -423,7 +495,15 @@ private:
     const Settings& settings_;
     Stream stream_;
     beast::flat_buffer buffer_;
+    size_t scanned_ = 0;  // bytes of the buffer already searched for the end of the headers
     std::optional<Parser> parser_;
+    std::ptrdiff_t headerCount_ = 0;
+    // Chunk extensions carry nothing the server reads, and parsers disagree on their syntax.
+    std::function<void(std::uint64_t, std::string_view, beast::error_code&)>
+        refuseChunkExtensions_ =
+            [](std::uint64_t, std::string_view extensions, beast::error_code& ec) {
+                if (!extensions.empty()) ec = http::error::bad_chunk_extension;
+            };
     http::response<http::string_body> answer_;
     int requestsLeft_;
     std::string peer_;      // the socket's peer address, read once

@@ -30,14 +30,16 @@ bool safeName(const std::string& s) {
 
 std::optional<std::filesystem::path> staticFile(const std::filesystem::path& folder,
                                                 const std::string& relative) {
-    // Every segment a plain name: no "..", no separator, nothing empty.
+    // Every segment a plain name that does not start with a dot: no "..", no separator, nothing
+    // empty, and no hidden file or folder (".env", ".git/config") that an operator keeps beside
+    // the pictures.
     std::filesystem::path path = folder;
     size_t start = 0;
     while (start <= relative.size()) {
         size_t slash = relative.find('/', start);
         std::string segment =
             relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (!safeName(segment)) return std::nullopt;
+        if (!safeName(segment) || segment[0] == '.') return std::nullopt;
         path /= segment;
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -50,8 +52,11 @@ std::optional<std::filesystem::path> staticFile(const std::filesystem::path& fol
     auto file = std::filesystem::canonical(path, ec);
     if (ec || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     // Compared segment by segment, so "/data/images2" is not inside "/data/images".
-    if (std::mismatch(root.begin(), root.end(), file.begin(), file.end()).first != root.end())
-        return std::nullopt;
+    auto [inRoot, inFile] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (inRoot != root.end()) return std::nullopt;
+    // A link with a plain name may still lead to a hidden file inside the folder.
+    for (; inFile != file.end(); ++inFile)
+        if (inFile->string().front() == '.') return std::nullopt;
     return file;
 }
 

@@ -14,8 +14,8 @@ namespace server {
 bool safeName(const std::string& s);
 
 // The regular file that `relative` ("a/b.png") names under `folder`, with its symbolic links
-// resolved; nothing when a segment is not a plain name, there is no such file, or it lies outside
-// the folder once resolved.
+// resolved; nothing when a segment is not a plain name or starts with a dot (before or after the
+// links are resolved), there is no such file, or it lies outside the folder once resolved.
 std::optional<std::filesystem::path> staticFile(const std::filesystem::path& folder,
                                                 const std::string& relative);
 

@@ -227,6 +227,39 @@ TEST_F(HttpServerTest, LargeAnswersArriveWhole) {
     }
 }
 
+// What an operator keeps beside the pictures (".env", a ".git" folder) is never served, nor a
+// link with a plain name that leads to it.
+TEST_F(HttpServerTest, HiddenFilesUnderThePicturesAreNotServed) {
+    start(2, 5);
+    const auto images = db_->dir() / "images";
+    std::filesystem::create_directories(images / ".git");
+    std::filesystem::create_directories(images / "event" / ".cache");
+    for (const char* file : {".env", ".git/config", "event/.e1.png", "event/.cache/e1.png",
+                             "event/e1.png", "e2.png..."})
+        std::ofstream(images / file) << "secret";
+    std::filesystem::create_symlink(images / ".env", images / "event" / "leak.png");
+    httplib::Client c("127.0.0.1", port_);
+    struct Case {
+        const char* path;
+        int status;
+    };
+    for (const Case& t : std::vector<Case>{{"/Ovantis/images/.env", 404},
+                                           {"/Ovantis/images/.git/config", 404},
+                                           {"/Ovantis/images/%2eenv", 404},
+                                           {"/Ovantis/images/event/.e1.png", 404},
+                                           {"/Ovantis/images/event/.cache/e1.png", 404},
+                                           {"/Ovantis/images/event/leak.png", 404},
+                                           {"/Ovantis/images/event/e1.png", 200},
+                                           {"/Ovantis/images/e2.png...", 200}}) {
+        auto res = c.Get(t.path);
+        ASSERT_TRUE(res) << t.path;
+        EXPECT_EQ(res->status, t.status) << t.path;
+        if (t.status == 404) {
+            EXPECT_EQ(res->body.find("secret"), std::string::npos) << t.path;
+        }
+    }
+}
+
 TEST_F(HttpServerTest, IdleConnectionsAreClosedAfterTheTimeOutAndOnStop) {
     start(2, 1);
     RawSocket idle(port_);
@@ -355,9 +388,152 @@ TEST_F(HttpServerTest, RequestsPastTheLimitsOrFramedAmbiguouslyAreRefusedAndClos
          1, "400"},
         {"a malformed request line", "GET /Ovantis/health HTTP/9\r\nHost: x\r\n\r\n" + next, 1,
          "400"},
+        // Lengths that two parsers could read differently.
+        {"the same length twice",
+         post + "Content-Length: 12\r\nContent-Length: 12\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a list of lengths", post + "Content-Length: 12, 12\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a negative length", post + "Content-Length: -1\r\n\r\n" + next, 1, "400"},
+        {"a signed length", post + "Content-Length: +12\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a hex length", post + "Content-Length: 0xc\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a length with junk", post + "Content-Length: 12a\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a length with a space inside", post + "Content-Length: 1 2\r\n\r\ntokenInfo=00" + next, 1,
+         "400"},
+        {"an empty length", post + "Content-Length:\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a length past 64 bits",
+         post + "Content-Length: 99999999999999999999999\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"chunked before a length",
+         post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        // Transfer codings: chunked alone, or nothing.
+        {"gzip then chunked",
+         post + "Transfer-Encoding: gzip, chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"chunked then gzip",
+         post + "Transfer-Encoding: chunked, gzip\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"chunked twice in one header",
+         post + "Transfer-Encoding: chunked, chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next,
+         1, "400"},
+        {"two chunked headers",
+         post +
+             "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\nc\r\ntokenInfo=00"
+             "\r\n0\r\n\r\n" +
+             next,
+         1, "400"},
+        {"identity",
+         post + "Transfer-Encoding: identity\r\nContent-Length: 12\r\n\r\ntokenInfo=00" + next, 1,
+         "400"},
+        {"chunked in capitals",
+         post + "Transfer-Encoding: CHUNKED\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"chunked with a parameter",
+         post + "Transfer-Encoding: chunked;q=1\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"a coding that ends in chunked",
+         post + "Transfer-Encoding: xchunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"an empty coding",
+         post + "Transfer-Encoding:\r\nContent-Length: 12\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"chunked in HTTP/1.0",
+         "POST /Ovantis/user_new/setNotificationToken HTTP/1.0\r\nTransfer-Encoding: "
+         "chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a chunked GET",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a HEAD that declares a body",
+         "HEAD /Ovantis/health HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc" + next, 1,
+         "400"},
+        // Chunks.
+        {"a chunk size that is not hex",
+         post + "Transfer-Encoding: chunked\r\n\r\nzz\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"a negative chunk size",
+         post + "Transfer-Encoding: chunked\r\n\r\n-c\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"a chunk size with 0x",
+         post + "Transfer-Encoding: chunked\r\n\r\n0xc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"a chunk size past 64 bits",
+         post +
+             "Transfer-Encoding: chunked\r\n\r\n1ffffffffffffffffc\r\ntokenInfo=00\r\n0\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a chunk longer than its size",
+         post + "Transfer-Encoding: chunked\r\n\r\n4\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"a chunk size with a space before its line end",
+         post + "Transfer-Encoding: chunked\r\n\r\nc \r\ntokenInfo=00\r\n0\r\n\r\n" + next, 1,
+         "400"},
+        {"a chunk extension",
+         post + "Transfer-Encoding: chunked\r\n\r\nc;name=value\r\ntokenInfo=00\r\n0\r\n\r\n" +
+             next,
+         1, "400"},
+        {"an extension on the last chunk",
+         post + "Transfer-Encoding: chunked\r\n\r\nc\r\ntokenInfo=00\r\n0;x\r\n\r\n" + next, 1,
+         "400"},
+        {"a trailer",
+         post + "Transfer-Encoding: chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\nX-After: 1\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a length in a trailer",
+         post +
+             "Transfer-Encoding: chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\nContent-Length: "
+             "40\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a chunk ended by a bare line feed",
+         post + "Transfer-Encoding: chunked\r\n\r\nc\ntokenInfo=00\r\n0\r\n\r\n" + next, 1, "400"},
+        // Host.
+        {"HTTP/1.1 without Host", "GET /Ovantis/health HTTP/1.1\r\n\r\n" + next, 1, "400"},
+        {"two Host headers", "GET /Ovantis/health HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n" + next, 1,
+         "400"},
+        // Header lines.
+        {"a folded header line",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n  2\r\n\r\n" + next, 1, "400"},
+        {"a folded length", post + "Content-Length:\r\n 12\r\n\r\ntokenInfo=00" + next, 1, "400"},
+        {"a line folded with a tab",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nX-A: 1\r\n\t2\r\n\r\n" + next, 1, "400"},
+        {"a space before the first header",
+         "GET /Ovantis/health HTTP/1.1\r\n Host: x\r\n\r\n" + next, 1, "400"},
+        {"a space before the colon", "GET /Ovantis/health HTTP/1.1\r\nHost : x\r\n\r\n" + next, 1,
+         "400"},
+        {"a header without a name", "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\n: y\r\n\r\n" + next,
+         1, "400"},
+        {"a header without a colon",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nX-A\r\n\r\n" + next, 1, "400"},
+        {"bare line feeds", "GET /Ovantis/health HTTP/1.1\nHost: x\n\n" + next, 1, "400"},
+        {"a bare carriage return", "GET /Ovantis/health HTTP/1.1\r\nHost: x\rX-A: 1\r\n\r\n" + next,
+         1, "400"},
+        {"a NUL in a header",
+         std::string("GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nX-A: a") + '\0' + "b\r\n\r\n" +
+             next,
+         1, "400"},
+        {"a line too long", "GET /Ovantis/health?" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
+         1, "431"},
+        {"a header line too long",
+         "GET /Ovantis/health HTTP/1.1\r\nHost: x\r\nX-A: " + std::string(20000, 'a') + "\r\n\r\n" +
+             next,
+         1, "431"},
+        // Request lines.
+        {"an absolute-form target",
+         "GET http://x/Ovantis/health HTTP/1.1\r\nHost: x\r\n\r\n" + next, 1, "400"},
+        {"an asterisk-form target", "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n" + next, 1, "400"},
+        {"HTTP/2.0", "GET /Ovantis/health HTTP/2.0\r\nHost: x\r\n\r\n" + next, 1, "400"},
+        {"a space inside the target", "GET /Ovantis/health x HTTP/1.1\r\nHost: x\r\n\r\n" + next, 1,
+         "400"},
+        {"two spaces after the method", "GET  /Ovantis/health HTTP/1.1\r\nHost: x\r\n\r\n" + next,
+         1, "400"},
         {"a chunked body within the limit (served, kept open)",
          post + "Transfer-Encoding: chunked\r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 2, "200",
          false},
+        // What stays valid: white space around the coding, HTTP/1.0 without Host.
+        {"chunked between spaces (served, kept open)",
+         post + "Transfer-Encoding:  chunked \r\n\r\nc\r\ntokenInfo=00\r\n0\r\n\r\n" + next, 2,
+         "200", false},
+        {"HTTP/1.0 without Host (served)", "GET /Ovantis/health HTTP/1.0\r\n\r\n", 1, "200"},
     };
     // All at once, so the moment each waits before it is closed passes once.
     std::vector<std::unique_ptr<RawSocket>> sockets;
@@ -370,9 +546,9 @@ TEST_F(HttpServerTest, RequestsPastTheLimitsOrFramedAmbiguouslyAreRefusedAndClos
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         std::string got = c.closes ? sockets[i]->readUntil("never sent", 5000)
-                                   : sockets[i]->readUntil("\"database_up\":true}", 5000);
-        EXPECT_EQ(count(got, "HTTP/1.1 "), c.answers) << c.what << ":\n" << got;
-        size_t last = got.rfind("HTTP/1.1 ");
+                                   : sockets[i]->readUntil("\"writes_ok\":true}", 5000);
+        EXPECT_EQ(count(got, "HTTP/1."), c.answers) << c.what << ":\n" << got;
+        size_t last = got.rfind("HTTP/1.");
         EXPECT_EQ(last == std::string::npos ? "" : got.substr(last + 9, 3), c.last) << c.what;
         EXPECT_EQ(sockets[i]->closedByPeer(), c.closes) << c.what;
     }
