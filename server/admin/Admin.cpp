@@ -3,9 +3,11 @@
 
 #include <ctime>
 #include <map>
+#include <optional>
 
 #include "server/admin/Backup.h"
 #include "server/http/Envelope.h"
+#include "server/rules/Economy.h"
 #include "server/storage/Store.h"
 
 namespace server {
@@ -103,11 +105,31 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
             out << "latest version " << args[1] << (force ? " (forced)" : "") << "\n";
             return 0;
         }
-        if (cmd == "user" && args.size() == 3 && args[1] == "show") {
+        if (cmd == "user" && args.size() >= 3 && args[1] == "show") {
+            // "--id N" or "--code CODE"; a bare argument only where it can be one of them alone:
+            // support ids may be all digits (2 to 9), so "23456789" could be either.
+            std::optional<int> id;
+            std::optional<std::string> code;
+            if (args.size() == 4 && args[2] == "--id") {
+                id = parseInt32(args[3]);
+                if (!id) return usage();
+            } else if (args.size() == 4 && args[2] == "--code") {
+                code = args[3];
+            } else if (args.size() == 3 && args[2].rfind("--", 0) != 0) {
+                id = parseInt32(args[2]);
+                bool codeToo = isUserCode(args[2]);
+                if (id && codeToo) {
+                    err << "admin: " << args[2]
+                        << " could be a user id or a support id; say which with --id or --code\n";
+                    return 2;
+                }
+                if (!id) code = args[2];
+            } else {
+                return usage();
+            }
             int64_t openCost = 0;
-            auto acc = store->transact([&](Tx& tx) {
-                auto found = parseInt32(args[2]) ? tx.accountById(*parseInt32(args[2]))
-                                                 : tx.accountByCode(args[2]);
+            auto acc = store->read([&](Tx& tx) {
+                auto found = id ? tx.accountById(*id) : tx.accountByCode(*code);
                 if (found)
                     if (auto open = tx.openRound(found->id)) openCost = open->info.cost;
                 return found;
