@@ -3,12 +3,20 @@
 
 #include <openssl/rand.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
 #include "server/http/Envelope.h"
 #include "server/rules/SocialToken.h"
 
 namespace server {
+
+namespace {
+// How many support ids a new account draws before it gives up.
+constexpr int kUserCodeDraws = 16;
+}  // namespace
 
 HttpResponse Router::loginUser(Call& c) {
     if (auto bad = openFields(c.param("loginInfo"), 9, settings_, c.fields)) return *bad;
@@ -64,11 +72,18 @@ HttpResponse Router::loginUser(Call& c) {
         if (!effective(tx, "maintenance", settings_.maintenanceNotice).empty()) return kMaintenance;
         auto fresh = [&]() {
             Account a;
-            do {
+            // 2^40 codes: a draw that is taken is rare, many in a row mean a broken random
+            // source. Either way the sign-in ends with an internal error instead of looping.
+            for (int draw = 0;; ++draw) {
+                if (draw == kUserCodeDraws)
+                    throw std::runtime_error("no free support id after " +
+                                             std::to_string(kUserCodeDraws) + " draws");
                 uint64_t r = 0;
-                RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
+                if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1)
+                    throw std::runtime_error("the random source failed to draw a support id");
                 a.userCode = makeUserCode(r);
-            } while (tx.accountByCode(a.userCode));
+                if (!tx.accountByCode(a.userCode)) break;
+            }
             a.balances = startingBalances(e);
             a.level = levelAfter(e.startLevel, a.balances.exp);
             a.bonusDueAt = t;

@@ -1,12 +1,17 @@
 // The routes without sockets, on a real database (SQLite, or PostgreSQL when built with
 // ROUTES_TEST_POSTGRES): sign-in, rounds, results, the bonus, deletion, refusals and the JSON
 // types of every answer. The clock is the test's.
+// The random source of a test is replaced through the older RAND_METHOD interface, which
+// OpenSSL still honours but marks deprecated.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <rapidjson/document.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -949,6 +954,49 @@ TEST_F(RoutesTest, ConcurrentFirstSignInsOfOneDeviceMakeOneAccount) {
     });
     EXPECT_EQ(accounts, std::to_string(kDevices));
     EXPECT_TRUE(audit().empty());
+}
+
+// A new account draws its support id from OpenSSL's random source. A source that fails, or one
+// that draws the same id every time, ends the sign-in with an internal error at once instead of
+// looping for ever, and makes no account; known players still sign in.
+TEST_F(RoutesTest, ABrokenRandomSourceRefusesNewAccountsInsteadOfLooping) {
+    int known = userId("known-phone");
+    static RAND_METHOD failing{};
+    failing.bytes = [](unsigned char*, int) { return 0; };
+    static RAND_METHOD stuck{};
+    stuck.bytes = [](unsigned char* out, int n) {
+        std::memset(out, 7, size_t(n));
+        return 1;
+    };
+    struct Restore {
+        ~Restore() { RAND_set_rand_method(RAND_OpenSSL()); }
+    } restore;
+    auto accounts = [&] {
+        return store_->read([](Tx& tx) {
+            return tx.connection().query("SELECT COUNT(*) FROM accounts", {}).at(0).at(0).value();
+        });
+    };
+    struct Case {
+        const char* what;
+        RAND_METHOD* source;
+        std::vector<std::string> devices;  // the last one is refused
+    };
+    const std::vector<Case> cases = {
+        {"a source that fails", &failing, {"new-1"}},
+        // The first draw is free; the second device draws the same taken id every time.
+        {"a source that repeats itself", &stuck, {"new-2", "new-3"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RAND_set_rand_method(c.source), 1) << c.what;
+        for (size_t i = 0; i + 1 < c.devices.size(); ++i) login(c.devices[i]);
+        std::string before = accounts();
+        auto r = get("/user_new/loginUser", "loginInfo", loginPayload(c.devices.back()));
+        EXPECT_EQ(status(r), 9) << c.what << ": " << r.body;
+        EXPECT_EQ(accounts(), before) << c.what;
+        EXPECT_EQ(userId("known-phone"), known) << c.what;
+        RAND_set_rand_method(RAND_OpenSSL());
+    }
+    EXPECT_EQ(status(get("/user_new/loginUser", "loginInfo", loginPayload("new-3"))), 0);
 }
 
 }  // namespace
