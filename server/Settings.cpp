@@ -115,6 +115,7 @@ const std::map<std::string, Setter>& keyTable() {
         t["server.port"] = intKey(&Settings::port, 0, 65535);
         t["server.data"] = textKey(&Settings::dataDir);
         t["server.threads"] = intKey(&Settings::threads, 1, 1024);
+        t["server.route_threads"] = intKey(&Settings::routeThreads, 1, 1024);
         t["server.keep_alive_max_count"] = intKey(&Settings::keepAliveMaxCount, 1, 100000);
         t["server.keep_alive_timeout"] = intKey(&Settings::keepAliveTimeoutSeconds, 1, 3600);
         t["server.header_timeout"] = intKey(&Settings::headerTimeoutSeconds, 1, 3600);
@@ -141,6 +142,8 @@ const std::map<std::string, Setter>& keyTable() {
         t["database.pool_size"] = intKey(&Settings::poolSize, 1, 512);
         t["database.sqlite_busy_timeout_ms"] = intKey(&Settings::sqliteBusyTimeoutMs, 0, 600000);
         t["database.state_refresh_ms"] = intKey(&Settings::stateRefreshMs, 0, 60000);
+        t["database.health_window_ms"] = intKey(&Settings::healthWindowMs, 0, 3600000);
+        t["database.health_lock_wait_ms"] = intKey(&Settings::healthLockWaitMs, 0, 600000);
         t["database.backup_step_pages"] = intKey(&Settings::backupStepPages, 1, 1000000);
         t["database.backup_pause_ms"] = intKey(&Settings::backupPauseMs, 0, 10000);
         t["log.file"] = textKey(&Settings::logFile);

@@ -74,6 +74,8 @@ struct Settings {
     int port = 8080;
     std::string dataDir = "data";
     int threads = 16;  // HTTP workers; a connection holds one only while a request is served
+    // Threads that run the game routes (a route waiting for the database holds one of them).
+    int routeThreads = 32;
     int keepAliveMaxCount = 100;  // requests per connection before it is closed
     int keepAliveTimeoutSeconds = 2;
     // Deadlines of one request: its request line and headers from their first byte, then its
@@ -96,6 +98,11 @@ struct Settings {
     // How long the server state (maintenance, update offer, test clock) read from the database is
     // reused; changes made by the admin commands show within this time. 0: read on every request.
     int stateRefreshMs = 1000;
+    // /health: how long it answers 503 after a write failed at the database, and how long a
+    // write may wait for another process's lock before it answers 503 while the write waits.
+    int healthWindowMs = 10000;
+    int healthLockWaitMs = 1000;
+
     // "admin backup" on SQLite copies this many pages a step and pauses this long between steps,
     // so the server's writers never wait long for it.
     int backupStepPages = 64;

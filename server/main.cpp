@@ -1,4 +1,5 @@
 // ovantis-server: the game server (serve) and its admin commands.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -80,7 +81,18 @@ int main(int argc, char** argv) {
         std::cerr << "ovantis-server: cannot open the database: " << error << "\n";
         return 1;
     }
+    // A database that opens but cannot be written would start and look healthy until the first
+    // player's write.
+    if (std::string unwritable = store->checkWritable(static_cast<int64_t>(std::time(nullptr)));
+        !unwritable.empty()) {
+        std::cerr << "ovantis-server: cannot open the database: " << unwritable << "\n";
+        return 1;
+    }
     store->setStateRefresh(std::chrono::milliseconds(settings.stateRefreshMs));
+    // While another process holds SQLite's write lock, half the route threads may wait for it.
+    store->setStalledWritesLimit(static_cast<size_t>(std::max(1, settings.routeThreads / 2)));
+    store->setHealthLimits(std::chrono::milliseconds(settings.healthWindowMs),
+                           std::chrono::milliseconds(settings.healthLockWaitMs));
     server::MillisecondClock wall{[] {
         using namespace std::chrono;
         return static_cast<int64_t>(

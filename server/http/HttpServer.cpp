@@ -28,6 +28,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -135,7 +136,8 @@ public:
           metrics_(metrics),
           loops_(makeLoops(std::max(1, settings.threads))),
           acceptor_(loops_[0]->get_executor()),
-          acceptPause_(loops_[0]->get_executor()) {}
+          acceptPause_(loops_[0]->get_executor()),
+          routeThreads_(static_cast<size_t>(std::max(1, settings.routeThreads))) {}
 
     int bind();
     bool run();
@@ -169,6 +171,11 @@ private:
     size_t nextLoop_ = 0;
     tcp::acceptor acceptor_;
     net::steady_timer acceptPause_;
+    // The game routes run here while writes may wait long: a route that waits for the database
+    // then holds a thread of its own, not a worker and every connection on it. Declared after
+    // the loops, so it is joined first; a route that runs keeps its connection's loop alive until
+    // it answers.
+    net::thread_pool routeThreads_;
 };
 
 // One connection. Every step runs on the connection's worker.
@@ -394,16 +401,34 @@ private:
     void serve() {
         waiting_ = false;
         auto req = parser_->release();
-        bool head = req.method() == http::verb::head;
+        head_ = req.method() == http::verb::head;
+        version_ = req.version();
+        keepAliveAsked_ = req.keep_alive();
         HttpRequest in;
-        in.method = head ? "GET" : std::string(req.method_string());
+        in.method = head_ ? "GET" : std::string(req.method_string());
         std::string_view target = req.target();
         size_t question = target.find('?');
         in.path = decode(target.substr(0, question), false);
         if (question != std::string_view::npos) parseQuery(target.substr(question + 1), in.query);
         in.body = std::move(req.body());
         in.clientAddress = clientAddress(req);
+        // Requests are served here, on the worker. While another process holds SQLite's write
+        // lock a write may wait up to the busy time-out, so the game routes then run on the route
+        // threads and this worker goes on serving its other connections (a worker's own write
+        // waits for such a lock only briefly).
+        if (engine_.router_.answersAtOnce(in.path) || !engine_.router_.writesMayWait())
+            return answer(in.method, route(in));
+        net::post(engine_.routeThreads_, [self = shared_from_this(), in = std::move(in),
+                                          busy = net::make_work_guard(stream_.get_executor())] {
+            HttpResponse out = self->route(in);
+            net::post(busy.get_executor(),
+                      [self, method = std::move(in.method), out = std::move(out)]() mutable {
+                          self->answer(method, std::move(out));
+                      });
+        });
+    }
 
+    HttpResponse route(const HttpRequest& in) {
         HttpResponse out;
         try {
             out = engine_.router_.handle(in);
@@ -414,6 +439,10 @@ private:
             out.contentType = "text/plain";
             out.body = "Internal Server Error";
         }
+        return out;
+    }
+
+    void answer(const std::string& method, HttpResponse out) {
         if (!out.filePath.empty()) {
             if (auto bytes = readFile(out.filePath)) {
                 out.body = std::move(*bytes);
@@ -425,23 +454,23 @@ private:
         }
 
         bool keepAlive =
-            req.keep_alive() && --requestsLeft_ > 0 && out.status != 400 && !engine_.stopping();
+            keepAliveAsked_ && --requestsLeft_ > 0 && out.status != 400 && !engine_.stopping();
         answer_ = {};
-        answer_.version(req.version());
+        answer_.version(version_);
         answer_.result(static_cast<unsigned>(out.status));
         answer_.set(http::field::content_type, out.contentType);
         answer_.body() = std::move(out.body);
         answer_.keep_alive(keepAlive);
         answer_.prepare_payload();
-        if (head) {
+        if (head_) {
             size_t size = answer_.body().size();
             answer_.body().clear();
             answer_.content_length(size);
         }
         double ms = elapsedMs();
         if (settings_.logRequests)
-            Log::process().request(in.method, loggedPath(out.logPath), out.status, out.resultCode,
-                                   ms, out.userId);
+            Log::process().request(method, loggedPath(out.logPath), out.status, out.resultCode, ms,
+                                   out.userId);
         if (engine_.metrics_)
             engine_.metrics_->request(Metrics::routeLabel(out.logPath), out.status, out.resultCode,
                                       ms / 1000, out.refusalReason);
@@ -498,6 +527,10 @@ private:
     size_t scanned_ = 0;  // bytes of the buffer already searched for the end of the headers
     std::optional<Parser> parser_;
     std::ptrdiff_t headerCount_ = 0;
+    // The request being served.
+    bool head_ = false;
+    unsigned version_ = 11;
+    bool keepAliveAsked_ = false;
     // Chunk extensions carry nothing the server reads, and parsers disagree on their syntax.
     std::function<void(std::uint64_t, std::string_view, beast::error_code&)>
         refuseChunkExtensions_ =
@@ -568,6 +601,7 @@ bool HttpServer::Engine::run() {
     });
     for (auto& loop : loops_) busy_.push_back(net::make_work_guard(*loop));
     auto work = [this](net::io_context& loop) {
+        Store::waitBrieflyOnThisThread();
         for (;;) {
             try {
                 loop.run();

@@ -67,6 +67,13 @@ public:
 
     HttpResponse handle(const HttpRequest& request);
 
+    // Whether the path's route answers without waiting behind the database's writes (the health
+    // page, the pictures, the privacy page): always served on the workers.
+    bool answersAtOnce(const std::string& path) const;
+    // Whether a write may now wait long (another process holds SQLite's write lock): the socket
+    // side then serves the game routes on threads of its own, so no worker waits.
+    bool writesMayWait() const { return store_.writesMayWait(); }
+
     // The path as the request log may show it for a request refused before it reached a route
     // (too large, malformed): a route's path whole, anything else cut to its known start.
     std::string logPath(const std::string& path) const;

@@ -7,6 +7,13 @@
 
 namespace server {
 
+bool Router::answersAtOnce(const std::string& path) const {
+    std::string_view p = path;
+    if (p.substr(0, std::string_view(kPrefix).size()) != kPrefix) return true;  // 404
+    p.remove_prefix(std::string_view(kPrefix).size());
+    return p == "/health" || p == "/privacy" || p.substr(0, 8) == "/images/";
+}
+
 // Up means the database answers and takes writes: a database that answers reads while every
 // write fails (a full disk, a damaged page) is not up.
 HttpResponse Router::health(Call&) {

@@ -2,6 +2,7 @@
 // ($1, $2, ... in both dialects), rows as texts, transactions, and a pool shared by the workers.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,9 @@ public:
     virtual void beginRead() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // SQLite: how long the next statements wait for a lock another connection holds (the busy
+    // time-out) before they fail with a retryable error. Nothing on PostgreSQL.
+    virtual void setLockWait(std::chrono::milliseconds) {}
     // False once the connection is broken; the pool then drops it.
     virtual bool usable() const = 0;
     // Whether a transaction is open (false after the database rolled one back by itself, as

@@ -5,7 +5,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <random>
 
 #include "server/storage/Schema.h"
 
@@ -451,9 +453,21 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             return nullptr;
         }
         if (wrap) factory = [factory, wrap] { return wrap(factory()); };
-        std::unique_ptr<Store> store(new Store(factory, poolSize, dialect));
-        if (dialect == Dialect::Sqlite) store->quickCheck(url.substr(7));
-        store->migrate();
+        std::unique_ptr<Store> store(
+            new Store(factory, poolSize, dialect, std::chrono::milliseconds(busyTimeoutMs)));
+        if (dialect == Dialect::Sqlite) {
+            store->sqlitePath_ = url.substr(7);
+            store->quickCheck(store->sqlitePath_);
+            try {
+                store->migrate();
+            } catch (const std::exception& e) {
+                throw DbError("the SQLite database " + store->sqlitePath_ +
+                                  " cannot be brought up to date: " + e.what(),
+                              false);
+            }
+        } else {
+            store->migrate();
+        }
         return store;
     } catch (const std::exception& e) {
         error = e.what();
@@ -463,20 +477,64 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
 
 // A damaged file can open, pass the migrations and answer reads while every write to a damaged
 // page fails: SQLite's quick check (every page of every table, without comparing indexes to
-// their tables) finds it before the server starts.
+// their tables) finds it before the server starts. Every refusal names the file.
 void Store::quickCheck(const std::string& path) {
-    auto lease = pool_->acquire();  // a file that cannot be opened says so here
+    std::error_code ec;
+    // SQLite takes an empty file for a new database: one that exists and is empty was most
+    // likely cut short, and starting on it would start every player afresh.
+    if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec)
+        throw DbError("the SQLite database " + path +
+                          " is an empty file (a truncated database?); restore it from a backup, "
+                          "or remove it to start a new database",
+                      false);
     std::string problem;
     try {
+        auto lease = pool_->acquire();  // a file that cannot be opened says so here
         auto rows = lease->query("PRAGMA quick_check", {});
         if (rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == "ok") return;
         problem = rows.empty() || rows[0].empty() || !rows[0][0] ? "no answer" : *rows[0][0];
     } catch (const DbError& e) {
         problem = e.what();
+        if (problem.find("readonly") != std::string::npos)
+            throw DbError("the SQLite database " + path + " cannot be written (" + problem +
+                              "): a read-only file, folder or mount",
+                          false);
+        if (problem.find("unable to open") != std::string::npos)
+            throw DbError("the SQLite database " + path + " cannot be opened (" + problem +
+                              "): a missing folder or no permission, or a read-only folder or "
+                              "mount where SQLite cannot make its -wal and -shm files",
+                          false);
     }
-    throw DbError("the SQLite database " + path + " is damaged (quick check: " + problem +
+    if (problem.find("file is not a database") != std::string::npos)
+        throw DbError("the SQLite database " + path +
+                          " is not a SQLite database (its header is not SQLite's); name the "
+                          "right file, or restore it from a backup",
+                      false);
+    throw DbError("the SQLite database " + path + " is damaged or truncated (" + problem +
                       "); restore it from a backup",
                   false);
+}
+
+std::string Store::checkWritable(int64_t now) {
+    static const std::string kCheck = R"sql(
+        INSERT INTO server_state (key, value) VALUES ('write_checked_at', $1)
+        ON CONFLICT (key) DO UPDATE SET value = $1)sql";
+    try {
+        transact([&](Tx& tx) { tx.connection().execute(kCheck, {std::to_string(now)}); });
+        lastWriteFailed_ = false;
+        lastWriteFailure_ = 0;
+        return "";
+    } catch (const std::exception& e) {
+        if (dialect_ == Dialect::Sqlite)
+            return "the SQLite database " + sqlitePath_ +
+                   " cannot be written (a read-only file, folder or mount, or another process "
+                   "holding its lock): " +
+                   e.what();
+        return std::string(
+                   "the PostgreSQL database cannot be written (a read-only server or "
+                   "role?): ") +
+               e.what();
+    }
 }
 
 void Store::migrate() {
@@ -539,10 +597,24 @@ size_t Store::queuedWrites() {
     return queue_.size();
 }
 
-void Store::runGrouped(const std::function<void(Tx&)>& body) {
+thread_local bool Store::briefWaits_ = false;
+
+void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline) {
     auto asked = std::chrono::steady_clock::now();
+    // Reported however the write ends, a time-out in the queue included.
+    struct Report {
+        StoreObserver* observer;
+        std::chrono::steady_clock::time_point asked;
+        bool ok = false;
+        ~Report() {
+            if (observer)
+                observer->transactionDone(true, std::chrono::steady_clock::now() - asked, ok);
+        }
+    } report{observer_, asked};
     WriteJob job;
     job.body = &body;
+    job.deadline = deadline;
+    job.brief = briefWaits_;
     {
         std::lock_guard<std::mutex> queue(queueMutex_);
         if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
@@ -552,11 +624,103 @@ void Store::runGrouped(const std::function<void(Tx&)>& body) {
     }
     // The job's own lock, so the writers of a group wake without contending for the queue's.
     std::unique_lock<std::mutex> waiting(job.mutex);
-    job.finished.wait(waiting, [&] { return job.done; });
+    // A write that waits long looks every kStalledAfter whether the lock is held elsewhere and
+    // too many writes wait for it already; if so it leaves the queue at once.
+    while (!job.finished.wait_until(
+        waiting, std::min(deadline, std::chrono::steady_clock::now() + kStalledAfter),
+        [&] { return job.done; })) {
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        size_t limit = stalledWritesLimit_.load();
+        if (!(job.brief && writesMayWait()) && (limit == 0 || !stalled())) continue;
+        waiting.unlock();
+        {
+            std::lock_guard<std::mutex> queue(queueMutex_);
+            auto at = std::find(queue_.begin(), queue_.end(), &job);
+            if (!job.taken && at != queue_.end() && job.brief) {
+                queue_.erase(at);
+                queuedCount_ = queue_.size();
+                writeFailed();
+                throw lockBusy();
+            }
+            if (!job.taken && at != queue_.end() && size_t(at - queue_.begin()) >= limit) {
+                queue_.erase(at);
+                queuedCount_ = queue_.size();
+                writeFailed();
+                throw DbError("SQLite: another connection or process holds the write lock and " +
+                                  std::to_string(limit) +
+                                  " writes wait for it already; the write was not applied",
+                              false);
+            }
+        }
+        waiting.lock();
+    }
+    if (!job.done) {
+        // Past the deadline: a job still queued leaves; one the writer has taken is bounded by
+        // the writer's own wait, which ends by this deadline.
+        waiting.unlock();
+        {
+            std::lock_guard<std::mutex> queue(queueMutex_);
+            if (!job.taken) {
+                queue_.erase(std::find(queue_.begin(), queue_.end(), &job));
+                queuedCount_ = queue_.size();
+                writeFailed();
+                throw lockTimeout();
+            }
+        }
+        waiting.lock();
+        job.finished.wait(waiting, [&] { return job.done; });
+    }
     waiting.unlock();
-    if (observer_)
-        observer_->transactionDone(true, std::chrono::steady_clock::now() - asked, !job.error);
+    report.ok = !job.error;
     if (job.error) std::rethrow_exception(job.error);
+}
+
+DbError Store::lockTimeout() const {
+    return DbError("SQLite: the database stayed locked by another connection or process for " +
+                       std::to_string(busyTimeout_.count()) +
+                       " ms (sqlite_busy_timeout_ms); the write was not applied",
+                   false);
+}
+
+DbError Store::lockBusy() const {
+    return DbError(
+        "SQLite: another connection or process holds the write lock; the write was "
+        "not applied",
+        false);
+}
+
+bool Store::stalled() const {
+    int64_t since = writerWaitingSince_.load();
+    return since != 0 &&
+           std::chrono::steady_clock::now().time_since_epoch().count() - since >
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(kStalledAfter)
+                   .count();
+}
+
+void Store::writeFailed() {
+    lastWriteFailed_ = true;
+    lastWriteFailure_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    ++writeFailures_;
+}
+
+void Store::beginWrite(Connection& c, SteadyTime deadline) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    c.setLockWait(std::max(left, std::chrono::milliseconds(0)));
+    writerWaitingSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    try {
+        c.begin();
+    } catch (const DbError& e) {
+        writerWaitingSince_ = 0;
+        if (e.retryable()) lockHeldElsewhere_ = true;
+        throw;
+    } catch (...) {
+        writerWaitingSince_ = 0;
+        throw;
+    }
+    writerWaitingSince_ = 0;
+    lockContended_ = false;
+    lockHeldElsewhere_ = false;
 }
 
 void Store::writeGroups() {
@@ -575,20 +739,32 @@ void Store::writeGroups() {
         }
         queued_.wait(queue, [&] { return stoppingWrites_ || !queue_.empty(); });
         if (queue_.empty()) return;
-        size_t n = std::min(queue_.size(), kMaxGroup);
+        // After the lock was found taken by another process, one write waits for it; the others
+        // stay in the queue, where they may leave when too many wait.
+        size_t n = lockContended_ ? 1 : std::min(queue_.size(), kMaxGroup);
         std::vector<WriteJob*> group(queue_.begin(), queue_.begin() + long(n));
         queue_.erase(queue_.begin(), queue_.begin() + long(n));
+        for (WriteJob* j : group) j->taken = true;
         queuedCount_ = queue_.size();
         queue.unlock();
+        std::vector<WriteJob*> again;
         {
             std::lock_guard<std::mutex> writing(sqliteWriter_);
             auto start = std::chrono::steady_clock::now();
-            commitGroup(group);
+            again = commitGroup(group);
             writerBusy_ += (std::chrono::steady_clock::now() - start).count();
+        }
+        if (!again.empty()) {
+            // Lost the lock before their deadlines: first in the queue again.
+            std::lock_guard<std::mutex> requeue(queueMutex_);
+            for (WriteJob* j : again) j->taken = false;
+            queue_.insert(queue_.begin(), again.begin(), again.end());
+            queuedCount_ = queue_.size();
         }
         // A writer returns once it holds its job's lock again, after the notification: the
         // job (on that writer's stack) is not touched after it.
         for (WriteJob* j : group) {
+            if (std::find(again.begin(), again.end(), j) != again.end()) continue;
             std::lock_guard<std::mutex> done(j->mutex);
             j->done = true;
             j->finished.notify_one();
@@ -597,14 +773,22 @@ void Store::writeGroups() {
     }
 }
 
-// One job in a transaction of its own, run again after a lost race as transact promises.
+// One job in a transaction of its own, run again after a lost race as transact promises, until
+// its deadline.
 void Store::commitAlone(WriteJob& job) {
     job.error = nullptr;
     for (int attempt = 0;; ++attempt) {
         Connection* c = nullptr;
+        bool begun = false;
         try {
             c = &writer();
-            c->begin();
+            // A worker's write waits briefly for another process's lock; a route thread's up to
+            // its deadline.
+            SteadyTime until = job.deadline;
+            if (job.brief)
+                until = std::min(until, std::chrono::steady_clock::now() + kStalledAfter);
+            beginWrite(*c, until);
+            begun = true;
             Tx tx(*c, &stateCache_);
             (*job.body)(tx);
             c->commit();
@@ -615,9 +799,17 @@ void Store::commitAlone(WriteJob& job) {
             return;
         } catch (const DbError& e) {
             if (c) c->rollback();
-            if (e.retryable() && attempt < kAttempts - 1) continue;
-            if (!e.retryable()) writesFailing_ = true;
-            job.error = std::current_exception();
+            bool inTime = std::chrono::steady_clock::now() < job.deadline;
+            // The lock of another process, held past what this job may wait.
+            if (!begun && e.retryable() && job.brief && inTime) {
+                writeFailed();
+                job.error = std::make_exception_ptr(lockBusy());
+                return;
+            }
+            if (e.retryable() && inTime && attempt < kAttempts - 1) continue;
+            if (!e.retryable() || !inTime) writeFailed();
+            job.error = !begun && e.retryable() ? std::make_exception_ptr(lockTimeout())
+                                                : std::current_exception();
             return;
         } catch (...) {
             if (c) c->rollback();
@@ -627,10 +819,41 @@ void Store::commitAlone(WriteJob& job) {
     }
 }
 
-void Store::commitGroup(const std::vector<WriteJob*>& group) {
+std::vector<Store::WriteJob*> Store::commitGroup(const std::vector<WriteJob*>& group) {
     if (group.size() == 1) {
         commitAlone(*group[0]);
-        return;
+        return {};
+    }
+    // A group takes the lock only when it is free: when another process holds it, the jobs go
+    // back to the queue and one of them waits for it alone.
+    Connection* c = nullptr;
+    try {
+        c = &writer();
+        beginWrite(*c, std::chrono::steady_clock::now());
+    } catch (const DbError& e) {
+        if (c) c->rollback();
+        if (!e.retryable()) {
+            writeFailed();
+            for (WriteJob* job : group) job->error = std::current_exception();
+            return {};
+        }
+        // Another process holds the lock: the jobs past their deadlines fail, the others wait
+        // in the queue again.
+        std::vector<WriteJob*> again;
+        auto now = std::chrono::steady_clock::now();
+        for (WriteJob* job : group) {
+            if (job->deadline > now) {
+                again.push_back(job);
+            } else {
+                job->error = std::make_exception_ptr(lockTimeout());
+            }
+        }
+        if (again.size() < group.size()) writeFailed();
+        lockContended_ = true;
+        return again;
+    } catch (...) {
+        for (WriteJob* job : group) job->error = std::current_exception();
+        return {};
     }
     std::vector<WriteJob*> again;  // lost a race: runs again alone once the group is done
     std::optional<DbError> whole;  // the group's transaction failed as a whole
@@ -638,13 +861,6 @@ void Store::commitGroup(const std::vector<WriteJob*>& group) {
         auto db = dynamic_cast<const DbError*>(&e);
         whole.emplace(e.what(), db && db->retryable());
     };
-    Connection* c = nullptr;
-    try {
-        c = &writer();
-        c->begin();
-    } catch (const std::exception& e) {
-        failedWhole(e);
-    }
     for (WriteJob* job : group) {
         if (whole) break;
         job->error = nullptr;
@@ -689,10 +905,10 @@ void Store::commitGroup(const std::vector<WriteJob*>& group) {
         }
     }
     if (whole) {
-        if (c) c->rollback();
-        // Nothing of the group was applied. A lost race (the lock held by another process past
-        // the busy time-out) lets each job run again alone; any other failure (an I/O error, a
-        // full disk) fails every job that had not failed by itself.
+        c->rollback();
+        // Nothing of the group was applied. A lost race lets each job run again alone; any
+        // other failure (an I/O error, a full disk) fails every job that had not failed by
+        // itself.
         for (WriteJob* job : group) {
             if (job->error) continue;
             if (whole->retryable()) {
@@ -705,8 +921,8 @@ void Store::commitGroup(const std::vector<WriteJob*>& group) {
                             false));
             }
         }
-        if (!whole->retryable()) writesFailing_ = true;
-        return;
+        if (!whole->retryable()) writeFailed();
+        return {};
     }
     bool changedState = false;
     for (WriteJob* job : group) {
@@ -717,10 +933,11 @@ void Store::commitGroup(const std::vector<WriteJob*>& group) {
     }
     committed(changedState, true, true);
     for (WriteJob* job : again) commitAlone(*job);
+    return {};
 }
 
 void Store::committed(bool changedState, bool write, bool sqliteCommit) {
-    if (write) writesFailing_ = false;
+    if (write) lastWriteFailed_ = false;
     if (changedState) stateCache_.changed();
     if (!sqliteCommit) return;
     ++groupCommits_;
@@ -792,20 +1009,33 @@ bool Store::ping() {
 }
 
 bool Store::writesWork(int64_t now) {
-    uint64_t tried = writesTried_.load();
-    uint64_t before = writesTriedAtCheck_.exchange(tried);
-    if (!writesFailing_) return true;
-    if (tried != before) return false;  // the players' own writes failed since the last check
+    using std::chrono::steady_clock;
+    auto since = [](int64_t ticks) {
+        return steady_clock::now() - steady_clock::time_point(steady_clock::duration(ticks));
+    };
+    if (int64_t waiting = writerWaitingSince_.load();
+        waiting != 0 && since(waiting) > healthLockWait_)
+        return false;  // a write waits for another process's lock
+    if (int64_t failed = lastWriteFailure_.load(); failed != 0 && since(failed) < healthWindow_)
+        return false;
+    if (!lastWriteFailed_) return true;
+    // The failure is old and nothing was written since: a write of the checker's own, as large
+    // as a sign-in's (a new account, its device and their index entries), which a full disk
+    // refuses just as it refuses a new player.
+    std::unique_lock<std::mutex> one(probeMutex_, std::try_to_lock);
+    if (!one.owns_lock()) return false;  // another check is writing now
     static const std::string kCheck = R"sql(
         INSERT INTO server_state (key, value) VALUES ('write_checked_at', $1)
         ON CONFLICT (key) DO UPDATE SET value = $1)sql";
+    std::string value = std::to_string(now) + " ";
+    std::minstd_rand noise(static_cast<unsigned>(now));
+    while (value.size() < kWriteCheckBytes) value += "0123456789abcdef"[noise() % 16];
     try {
-        transact([&](Tx& tx) { tx.connection().execute(kCheck, {std::to_string(now)}); });
+        transactWithin(healthLockWait_, [&](Tx& tx) { tx.connection().execute(kCheck, {value}); });
     } catch (const std::exception&) {
         // Still failing: the transaction has said so.
     }
-    writesTriedAtCheck_ = writesTried_.load();  // this check's own write is no player's
-    return !writesFailing_;
+    return !lastWriteFailed_;
 }
 
 }  // namespace server

@@ -270,22 +270,33 @@ public:
     ~Store();
 
     Dialect dialect() const { return dialect_; }
+    // One small write, at start-up: what keeps the database from taking writes (a read-only
+    // file or mount, a read-only PostgreSQL server), naming the SQLite file; "" when it works.
+    std::string checkWritable(int64_t now);
     int schemaVersion();
 
     // Runs fn(Tx&) in one transaction and commits when it returns; an exception rolls back.
     // Lost races (see DbError::retryable) run the whole function again, a few times. On SQLite
     // the function runs on the store's writing thread, grouped with other writers (see
     // runGrouped); transact returns once its commit is done.
+    // On SQLite a write waits at most the busy time-out in all (queued behind other writers and
+    // for the lock of another process together); past it, it throws a DbError that says so.
     template <class F>
     auto transact(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
+        return transactWithin(busyTimeout_, std::forward<F>(fn));
+    }
+    // The same with a wait of its own instead of the busy time-out (SQLite).
+    template <class F>
+    auto transactWithin(std::chrono::milliseconds wait, F&& fn)
+        -> decltype(fn(std::declval<Tx&>())) {
         using R = decltype(fn(std::declval<Tx&>()));
-        ++writesTried_;
         if (dialect_ != Dialect::Sqlite) return run(fn, true);
+        auto deadline = std::chrono::steady_clock::now() + wait;
         if constexpr (std::is_void_v<R>) {
-            runGrouped([&](Tx& tx) { fn(tx); });
+            runGrouped([&](Tx& tx) { fn(tx); }, deadline);
         } else {
             std::optional<R> result;
-            runGrouped([&](Tx& tx) { result.emplace(fn(tx)); });
+            runGrouped([&](Tx& tx) { result.emplace(fn(tx)); }, deadline);
             return std::move(*result);
         }
     }
@@ -306,12 +317,33 @@ public:
 
     // A quick round trip, for the health page.
     bool ping();
-    // Whether writes work, for the health page: false once a write transaction failed at the
-    // database (a full disk, a damaged page), until one succeeds. While they fail and no write
-    // was tried since the previous call (no player writes, say behind a load balancer that left
-    // this server), the call tries one small write of its own (the time of the check, in the
-    // server state), so the page shows when writes work again.
+    // Whether writes work, for the health page; it never waits behind a write. False while a
+    // write has waited longer than `lockWait` for the lock of another process, and for `window`
+    // after any write failed at the database (a full disk, a damaged page, a lock held past the
+    // busy time-out), however many writes succeed meanwhile: on a full disk small writes may
+    // still fit while a new account does not. Once the window has passed with no write
+    // succeeding since the failure (no player writes, say behind a load balancer that left this
+    // server), the call tries a write of its own the size of a sign-in's (the time of the
+    // check in the server state, padded), waiting at most `lockWait`, so the page shows when
+    // writes work again.
     bool writesWork(int64_t now);
+    void setHealthLimits(std::chrono::milliseconds window, std::chrono::milliseconds lockWait) {
+        healthWindow_ = window;
+        healthLockWait_ = lockWait;
+    }
+    // SQLite: while another process holds the write lock (the writer has waited for it longer
+    // than kStalledAfter), at most this many writes wait in the queue; the others answer at once
+    // with a DbError, so waiting writes leave threads to the reads. 0: no limit.
+    void setStalledWritesLimit(size_t limit) { stalledWritesLimit_ = limit; }
+    // Writes that failed at the database, lock time-outs included.
+    uint64_t writeFailures() const { return writeFailures_.load(); }
+    static constexpr std::chrono::milliseconds kStalledAfter{50};
+    // SQLite: whether a write now may wait long, another process holding the write lock.
+    bool writesMayWait() const { return lockHeldElsewhere_.load() || stalled(); }
+    // Marks the calling thread as one that serves many clients (an HTTP worker): its writes wait
+    // at most kStalledAfter for a lock another process holds, then fail, rather than holding the
+    // thread up to the busy time-out. Waiting behind this process's own writes is not cut short.
+    static void waitBrieflyOnThisThread() { briefWaits_ = true; }
 
     // SQLite: write transactions committed, the commits that carried them (fewer when writers
     // were grouped) and how long the writer was busy with them.
@@ -328,13 +360,16 @@ public:
     size_t queuedWrites();
 
     static constexpr int64_t kWalRestartFrames = 4096;  // 16 MB of 4 KB pages
+    // The health check's own write: a few pages, more than a sign-in writes.
+    static constexpr size_t kWriteCheckBytes = 16 * 1024;
     static constexpr size_t kMaxGroup = 32;
 
 private:
-    Store(ConnectionFactory factory, size_t poolSize, Dialect d)
+    Store(ConnectionFactory factory, size_t poolSize, Dialect d, std::chrono::milliseconds busy)
         : factory_(factory),
           pool_(std::make_unique<ConnectionPool>(std::move(factory), poolSize)),
-          dialect_(d) {}
+          dialect_(d),
+          busyTimeout_(busy) {}
 
     // A transaction of the pool: every read, and the writes on PostgreSQL.
     template <class F>
@@ -380,7 +415,7 @@ private:
             } catch (const DbError& e) {
                 c->rollback();
                 if (e.retryable() && attempt < kAttempts - 1) continue;
-                if (write && !e.retryable()) writesFailing_ = true;
+                if (write && !e.retryable()) writeFailed();
                 throw;
             } catch (...) {
                 c->rollback();
@@ -402,20 +437,33 @@ private:
     // sleeps in steps of milliseconds; the busy time-out is left for other processes (the admin
     // commands). The writing thread stays busy while writers queue, so a group follows the
     // last without waiting for a thread to wake.
+    // Each job has a deadline (its start + the busy time-out): one still queued at its deadline
+    // leaves the queue and fails; the writer waits for another process's lock only until the
+    // earliest deadline of its group, fails the jobs past theirs and queues the others again.
+    using SteadyTime = std::chrono::steady_clock::time_point;
     struct WriteJob {
         const std::function<void(Tx&)>* body = nullptr;
+        SteadyTime deadline;
         std::exception_ptr error;
         bool changedState = false;
-        TxRecord record;    // what the job's transaction changed, reported once committed
-        bool done = false;  // under mutex
+        TxRecord record;     // what the job's transaction changed, reported once committed
+        bool brief = false;  // from a thread that waits briefly for another process's lock
+        bool taken = false;  // by the writer, under queueMutex_
+        bool done = false;   // under mutex
         std::mutex mutex;
         std::condition_variable finished;
     };
-    void runGrouped(const std::function<void(Tx&)>& body);
+    void runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline);
     void writeGroups();
-    void commitGroup(const std::vector<WriteJob*>& group);
+    // Returns the jobs that lost the lock to another process before their deadline, to be
+    // queued again.
+    std::vector<WriteJob*> commitGroup(const std::vector<WriteJob*>& group);
     void commitAlone(WriteJob& job);
+    // BEGIN IMMEDIATE on the writer, waiting for another process's lock until `deadline`.
+    void beginWrite(Connection& c, SteadyTime deadline);
+    DbError lockTimeout() const;
     Connection& writer();
+    void writeFailed();
 
     void quickCheck(const std::string& path);
     void migrate();
@@ -427,6 +475,8 @@ private:
     ConnectionFactory factory_;
     std::unique_ptr<ConnectionPool> pool_;
     Dialect dialect_;
+    std::chrono::milliseconds busyTimeout_;
+    std::string sqlitePath_;
     // The queue of SQLite writers and the thread that commits them.
     std::mutex queueMutex_;
     std::condition_variable queued_;
@@ -441,9 +491,20 @@ private:
     std::atomic<uint64_t> groupCommits_{0};
     std::atomic<int64_t> writerBusy_{0};  // steady_clock ticks
     StateCache stateCache_;
-    std::atomic<bool> writesFailing_{false};
-    std::atomic<uint64_t> writesTried_{0};
-    std::atomic<uint64_t> writesTriedAtCheck_{0};
+    // For the health page (steady_clock ticks; 0: never).
+    std::atomic<bool> lastWriteFailed_{false};  // no write succeeded since the last failure
+    std::atomic<int64_t> lastWriteFailure_{0};
+    std::atomic<int64_t> writerWaitingSince_{0};  // the writer's BEGIN since then
+    std::atomic<uint64_t> writeFailures_{0};
+    std::chrono::milliseconds healthWindow_{10000};
+    std::chrono::milliseconds healthLockWait_{1000};
+    std::mutex probeMutex_;  // one health check writes at a time
+    std::atomic<size_t> stalledWritesLimit_{0};
+    bool lockContended_ = false;  // the writer's thread: the last group found the lock taken
+    std::atomic<bool> lockHeldElsewhere_{false};  // the last BEGIN found the lock taken
+    static thread_local bool briefWaits_;
+    bool stalled() const;
+    DbError lockBusy() const;
     StoreObserver* observer_ = nullptr;
     // SQLite: the WAL is copied back into the database by a thread of its own, so no request
     // waits for a checkpoint while it holds the write lock.

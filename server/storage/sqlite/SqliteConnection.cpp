@@ -2,7 +2,9 @@
 // of prepared statements per connection (BEGIN and COMMIT included, so no request parses SQL).
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -34,9 +36,16 @@ public:
         // synchronous=NORMAL: in WAL mode a commit is durable against a crash of the process and
         // the WAL is synced at checkpoints; only a power cut can lose the last commits, never
         // corrupt the file. Reads go through a memory map and a 16 MB page cache per connection.
-        script(R"sql(
-            PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;
-            PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;)sql");
+        try {
+            script(R"sql(
+                PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;
+                PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;)sql");
+        } catch (...) {
+            // A file that is no database fails here; the destructor does not run for it.
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw;
+        }
     }
     ~SqliteConnection() override {
         for (auto& [sql, p] : cache_) sqlite3_finalize(p.stmt);
@@ -100,6 +109,10 @@ public:
     void commit() override { execute("COMMIT", {}); }
     void rollback() override {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void setLockWait(std::chrono::milliseconds wait) override {
+        auto ms = std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT32_MAX);
+        sqlite3_busy_timeout(db_, static_cast<int>(ms));
     }
     bool usable() const override { return db_ != nullptr && sqlite3_get_autocommit(db_); }
     bool inTransaction() const override { return db_ != nullptr && !sqlite3_get_autocommit(db_); }

@@ -355,6 +355,8 @@ TEST_F(StoreGroupTest, WritersThatWaitCommitTogetherAndAFailingOneRollsBackAlone
 }
 
 TEST_F(StoreGroupTest, ACommitThatFailsFailsItsWholeGroupAndLosesNothingReportedDone) {
+    constexpr auto kHealthWindow = std::chrono::milliseconds(200);
+    store_->setHealthLimits(kHealthWindow, std::chrono::milliseconds(1000));
     // The holder's commit passes, the group's fails.
     faults_.pass = 1;
     faults_.fail = 1;
@@ -392,6 +394,10 @@ TEST_F(StoreGroupTest, ACommitThatFailsFailsItsWholeGroupAndLosesNothingReported
         EXPECT_EQ(again[size_t(p - 1)], "");
         EXPECT_EQ(coins(p), 1000 + p);
     }
+    // A success does not hide the failure at once (on a full disk small writes may still fit):
+    // the health page shows it for the window, then writes work.
+    EXPECT_FALSE(store_->writesWork(1700000000));
+    std::this_thread::sleep_for(kHealthWindow + std::chrono::milliseconds(50));
     EXPECT_TRUE(store_->writesWork(1700000000));
     EXPECT_EQ(audit(*store_), "");
 }
@@ -410,6 +416,63 @@ TEST_F(StoreGroupTest, ManyConcurrentWritersLoseNoUpdate) {
     auto counts = store_->writeCounts();
     EXPECT_LT(counts.commits, counts.transactions) << "some writers waited and were grouped";
     EXPECT_EQ(audit(*store_), "");
+}
+
+// Another connection holds the write lock: each write waits at most the busy time-out in all,
+// writes wait together rather than one after the other, the writes past the limit of waiting
+// ones are turned away at once, the health check says so without waiting, and once the lock is
+// free writes work again.
+TEST(StoreLockTest, WritesBehindALockHeldElsewhereWaitTheirTimeOutTogether) {
+    TestDatabase db(TestDatabase::Kind::Sqlite);
+    constexpr auto kBusy = std::chrono::milliseconds(400);
+    std::string error;
+    auto store = Store::open(db.url(), 4, int(kBusy.count()), error);
+    ASSERT_TRUE(store) << error;
+    store->setHealthLimits(std::chrono::milliseconds(100), std::chrono::milliseconds(100));
+    store->setStalledWritesLimit(2);
+    auto account = store->transact([](Tx& tx) {
+        Account a;
+        a.userCode = "LOCKED01";
+        return tx.createAccount(a);
+    });
+    RawSqlite other(path(db));
+    other.exec("BEGIN IMMEDIATE");
+    using Clock = std::chrono::steady_clock;
+    auto locked = Clock::now();
+    constexpr int kWriters = 8;
+    std::vector<double> failedAfter(kWriters, -1);  // seconds; -1: committed
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            try {
+                store->transact([&](Tx& tx) { tx.setState("w" + std::to_string(i), "1"); });
+            } catch (const DbError&) {
+                failedAfter[size_t(i)] =
+                    std::chrono::duration<double>(Clock::now() - locked).count();
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto checkStart = Clock::now();
+    EXPECT_FALSE(store->writesWork(0)) << "a write waits for the lock";
+    EXPECT_LT(Clock::now() - checkStart, std::chrono::milliseconds(50)) << "the check waited";
+    EXPECT_TRUE(store->read([&](Tx& tx) { return tx.accountById(account).has_value(); }));
+    for (auto& t : writers) t.join();
+    int waited = 0, turnedAway = 0;
+    double busy = std::chrono::duration<double>(kBusy).count();
+    for (double t : failedAfter) {
+        EXPECT_GE(t, 0) << "a write committed under another's lock";
+        EXPECT_LT(t, busy * 1.8) << "a write waited past its time-out";
+        if (t >= busy * 0.9) ++waited;
+        if (t < busy * 0.5) ++turnedAway;
+    }
+    EXPECT_GE(waited, 1);
+    EXPECT_GE(turnedAway, 1) << "more writes waited than the limit";
+    EXPECT_LE(waited, 3);  // the one at the lock and the limit's two in the queue
+    other.exec("ROLLBACK");
+    store->transact([](Tx& tx) { tx.setState("after", "1"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(store->writesWork(0));
 }
 
 }  // namespace
