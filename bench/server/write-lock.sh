@@ -29,7 +29,7 @@ for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
 "$load" urls 1 known- > "$work/known.txt"
 "$load" urls "$writers" waits- > "$work/writes.txt"
 echo "== $writers writes behind a held write lock ($(uptime | sed 's/.*load/load/'))"
-python3 - "$(cat "$work/port")" "$work/data/ovantis.db" "$work/known.txt" "$work/writes.txt" <<'PY'
+python3 -u - "$(cat "$work/port")" "$work/data/ovantis.db" "$work/known.txt" "$work/writes.txt" <<'PY'
 import json, sqlite3, sys, threading, time, urllib.request
 port, db = int(sys.argv[1]), sys.argv[2]
 known = open(sys.argv[3]).read().split()[0]
