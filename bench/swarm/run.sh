@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The swarm, loopback only: BOTS real game clients (`ovantis --headless --route bot`, real pace,
 # each its own process, seed, player (host.device_name) and data folder) play for MINUTES against
-# one ovantis-server on SQLite, one on PostgreSQL, or (nginx) servers behind nginx over one
-# PostgreSQL when a deployment recipe is given (OVANTIS_SWARM_DEPLOY: a command taking
-# `start DIR` that prints the players' URL and `stop DIR`).
+# one ovantis-server on SQLite, one on PostgreSQL, or (nginx) the deployment recipe
+# scripts/deploy-local: two servers behind nginx over one PostgreSQL, with their own store key
+# (handed to the bots' desktop store) and the limits trusting nginx's X-Real-IP.
 # Printed: the load before, rounds and screens played, client failures (must be 0), the server's
 # requests per second and p50/p99 latency (from its request log), server CPU per round, the RSS
 # of the server (start, peak, end) and of one client, the audit, and for every bot its last shown
@@ -32,7 +32,7 @@ bot_pids=()
 cleanup() {
   for pid in "${bot_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  [ "$setup" = nginx ] && [ -n "${OVANTIS_SWARM_DEPLOY:-}" ] && $OVANTIS_SWARM_DEPLOY stop "$work/deploy" >/dev/null 2>&1 || true
+  [ -d "$work/deploy" ] && "$root/scripts/deploy-local" stop "$work/deploy" >/dev/null 2>&1 || true
   [ -d "$work/pg" ] && "$root/scripts/pg-cluster" stop "$work/pg" >/dev/null 2>&1 || true
   [ "${OVANTIS_SWARM_KEEP:-0}" = 1 ] && { echo "kept: $work"; return; }
   rm -rf "$work"
@@ -42,56 +42,67 @@ trap cleanup EXIT
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
 
-# The server's settings: its request log kept for the latencies. The bots all come from one
-# address, so the per-address limits are raised to what BOTS players need; the per-user limit
-# and the round-time check stay as they are by default (virtual time needs the round-time
-# slack: OVANTIS_SWARM_FAST).
+# The server's settings: its request log kept for the latencies, the rate limits and the
+# round-time check as they are by default. The bots all come from one address: the new guests
+# per address a minute are raised only when BOTS is above the default 60 (and said so).
 mkdir -p "$work/server"
 cat > "$work/server/settings.ini" <<INI
 [server]
 log_requests = true
 port_file = $work/server/port
-[limits]
-requests_per_address_per_second = $((bots * 20))
-guest_accounts_per_address_per_minute = $((bots * 2))
 INI
+if [ "$bots" -gt 60 ]; then
+  printf '[limits]\nguest_accounts_per_address_per_minute = %s\n' "$((bots + 10))" >> "$work/server/settings.ini"
+  echo "limits: new guests per address a minute raised to $((bots + 10)) (all $bots bots come from one address)"
+fi
 if [ "$pace" = "--fast" ]; then
-  printf '[rules]\nround_time_slack_seconds = 1000000\n' >> "$work/server/settings.ini"
+  # Virtual time finishes rounds long before the server's clock says they could.
+  printf '[rules]\nround_time_slack_seconds = 1000000000\n' >> "$work/server/settings.ini"
 fi
 
 database=""
 case "$setup" in
 sqlite) database="sqlite:$work/server/ovantis.db" ;;
-postgres|nginx)
+postgres)
   if [ -n "${OVANTIS_BENCH_PG_URL:-}" ]; then database="$OVANTIS_BENCH_PG_URL"
   else database="$("$root/scripts/pg-cluster" start "$work/pg")"; fi ;;
+nginx) ;;
 *) echo "OVANTIS_SWARM_SETUP is sqlite, postgres or nginx" >&2; exit 2 ;;
 esac
 
-admin() { "$server" admin "$@" --config "$work/server/settings.ini" --data "$work/server" --database "$database"; }
+admin_config="$work/server/settings.ini"
+admin() { "$server" admin "$@" --config "$admin_config" --data "$work/server" ${database:+--database "$database"}; }
 
+server_pids=()
+host_key=""
 if [ "$setup" = nginx ]; then
-  [ -n "${OVANTIS_SWARM_DEPLOY:-}" ] || { echo "nginx needs OVANTIS_SWARM_DEPLOY (the deployment recipe)" >&2; exit 2; }
-  url="$($OVANTIS_SWARM_DEPLOY start "$work/deploy" "$database" | tail -n 1)"
-  server_pid=""
+  [ "$pace" = "--fast" ] && { echo "nginx runs at real pace only" >&2; exit 2; }
+  url="$(OVANTIS_SERVER_BIN="$server" "$root/scripts/deploy-local" start "$work/deploy" | tail -n 1)"
+  while read -r _ _ _ pid; do server_pids+=("$pid"); done < "$work/deploy/servers"
+  admin_config="$(ls "$work"/deploy/*.ini | grep -v nginx | head -n 1)"
+  database=""
+  host_key="$work/deploy/store-private.pem"
 else
   "$server" --config "$work/server/settings.ini" --listen 127.0.0.1:0 --data "$work/server" \
     --database "$database" > "$work/server/server.out" 2> "$work/server/server.log" &
   server_pid=$!
+  server_pids=("$server_pid")
   for _ in $(seq 1 200); do [ -s "$work/server/port" ] && break; sleep 0.05; done
   [ -s "$work/server/port" ] || { cat "$work/server/server.log" >&2; exit 1; }
   url="http://127.0.0.1:$(cat "$work/server/port")/Ovantis"
 fi
+servers_rss() { local t=0; for p in "${server_pids[@]}"; do t=$((t + $(rss_kb "$p"))); done; echo "$t"; }
+servers_cpu() { local t=0; for p in "${server_pids[@]}"; do t="$(python3 -c "print($t + $(cpu_seconds "$p"))")"; done; echo "$t"; }
 
 echo "== swarm: $bots bots for $minutes min ($pace) on $setup at $url"
 echo "load before: $(uptime)"
-server_rss_start=0; c0=0
-if [ -n "$server_pid" ]; then server_rss_start="$(rss_kb "$server_pid")"; c0="$(cpu_seconds "$server_pid")"; fi
+server_rss_start="$(servers_rss)"; c0="$(servers_cpu)"
 t0="$(date +%s.%N)"
 for i in $(seq 1 "$bots"); do
   dir="$work/bot$i"
   mkdir -p "$dir/data"
   printf 'data_dir = %s/data\n[host]\ndevice_name = swarm-bot-%s\n' "$dir" "$i" > "$dir/settings.ini"
+  [ -n "$host_key" ] && printf 'store_private_key_file = %s\n' "$host_key" >> "$dir/settings.ini"
   OVANTIS_SETTINGS="$dir/settings.ini" SDL_AUDIODRIVER=dummy \
     "$game" "$pace" --server "$url" --route bot --seed "$i" --minutes "$minutes" \
     --transcript "$dir/transcript.txt" > "$dir/out.txt" 2> "$dir/err.txt" &
@@ -105,9 +116,7 @@ while :; do
   alive=0
   for pid in "${bot_pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
   [ "$alive" -eq 0 ] && break
-  if [ -n "$server_pid" ]; then
-    r="$(rss_kb "$server_pid")"; [ "$r" -gt "$server_rss_peak" ] && server_rss_peak="$r"
-  fi
+  r="$(servers_rss)"; [ "$r" -gt "$server_rss_peak" ] && server_rss_peak="$r"
   r="$(rss_kb "${bot_pids[0]}")"; [ "${r:-0}" -gt "$client_rss_peak" ] && client_rss_peak="$r"
   sleep 2
 done
@@ -117,8 +126,7 @@ for i in $(seq 1 "$bots"); do
 done
 bot_pids=()
 t1="$(date +%s.%N)"
-c1=0; server_rss_end=0
-if [ -n "$server_pid" ]; then c1="$(cpu_seconds "$server_pid")"; server_rss_end="$(rss_kb "$server_pid")"; fi
+c1="$(servers_cpu)"; server_rss_end="$(servers_rss)"
 
 # Every bot's last shown balances against the server's books.
 mismatches=0; rounds=0; screens=""
@@ -139,7 +147,7 @@ for i in $(seq 1 "$bots"); do
 done
 
 log="$work/server/server.log"
-[ "$setup" = nginx ] && log="$(ls "$work"/deploy/*.log 2>/dev/null | tr '\n' ' ')"
+[ "$setup" = nginx ] && log="$(ls "$work"/deploy/*.log 2>/dev/null | grep -v nginx | tr '\n' ' ')"
 python3 - "$t0" "$t1" "$c0" "$c1" "$rounds" $log <<'PY'
 import re, sys
 t0, t1, c0, c1, rounds = map(float, sys.argv[1:6])

@@ -184,7 +184,9 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
             return 0;
         }
         if (cmd == "audit" && args.size() == 1) {
-            auto problems = store->transact([&](Tx& tx) { return tx.audit(); });
+            // One statement in a read transaction: a consistent look at the books that never
+            // holds the write lock the players need.
+            auto problems = store->read([&](Tx& tx) { return tx.audit(); });
             for (const auto& p : problems) out << "user " << p.userId << ": " << p.what << "\n";
             out << (problems.empty() ? "audit clean\n" : "audit found problems\n");
             return problems.empty() ? 0 : 1;
