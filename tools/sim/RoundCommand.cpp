@@ -40,6 +40,8 @@
 #include "game/round/GameScene.h"
 #include "game/round/RoundBot.h"
 #include "game/round/RoundRules.h"
+#include "tools/sim/RoundPlay.h"
+#include "tools/sim/ServerEconomy.h"
 #include "tools/sim/SimCommands.h"
 #include "tools/sim/SimOptions.h"
 #include "tools/sim/SimWorld.h"
@@ -65,57 +67,11 @@ constexpr double kMaxRoundSeconds = 3600;
 constexpr double kMaxResultSeconds = 120;
 // A button is pressed once it has been on screen this long (its pop-in is over).
 constexpr double kPressAfterSeconds = 0.5;
-constexpr int kUserId = 1;
 constexpr int kScreenWidth = 1136, kScreenHeight = 640;
 // The server's collections: twelve themes, one tournament collection, two special rooms' ones,
 // of sixteen pieces each.
 constexpr int kThemeCollections = 12, kTournamentCollections = 1, kSpecialCollections = 2;
 constexpr int kPiecesPerCollection = 16;
-
-// The server's defaults, as every sign-in answer carries them.
-ConfigData serverConfig() {
-    ConfigData c;
-    c.player_count = 30;
-    c.percent = 30;
-    c.item_cool = 18;
-    c.item_cool_tournament = 18;
-    c.collection_not_duplicate = 50;
-    c.chest_xp = {20, 60};
-    c.chest_chip = {1, 3};
-    c.chest_coin = {50, 150};
-    c.chest_key = {1, 2};
-    c.item_xp = {10, 30};
-    c.item_chip = {1, 2};
-    c.item_coin = {20, 60};
-    c.item_key = {1, 1};
-    c.reward_xp = {50, 100};
-    c.reward_chip = {2, 5};
-    c.reward_coin = {100, 300};
-    c.daub_xp = 5;
-    c.item_p = {20, 15, 25, 15, 10, 15};
-    c.item_a = {20, 15, 25, 15, 10, 15};
-    return c;
-}
-
-// A new account of the server: 50 chips, five keys and its starting power items, at level 1
-// (100 experience to level 2).
-UserPacket newAccount() {
-    UserPacket u;
-    u.user_id = kUserId;
-    u.level = 1;
-    u.min_exp = 0;
-    u.max_exp = 100;
-    u.coins = 5000;
-    u.chips = 50;
-    u.keys = 5;
-    u.item_coins = 1;
-    u.item_chips = 1;
-    u.item_single = 2;
-    u.item_double = 1;
-    u.item_instant = 1;
-    u.item_chest = 1;
-    return u;
-}
 
 // Every collection of a kind, as UserData holds them: row i is collection base + i.
 std::vector<CollectionFlags> collectionTable(int base, int count) {
@@ -128,10 +84,10 @@ std::vector<CollectionFlags> collectionTable(int base, int count) {
     return table;
 }
 
-void signIn(const ConfigData& config) {
+void signIn(const ConfigData& config, const UserPacket& account) {
     auto* packet = new ResponsePacket();
     packet->status = 0;
-    packet->user_packet = std::make_shared<UserPacket>(newAccount());
+    packet->user_packet = std::make_shared<UserPacket>(account);
     packet->config_packet = std::make_shared<ConfigData>(config);
     // A new account owns no collection piece.
     const std::vector<bool> none(kPiecesPerCollection, false);
@@ -141,25 +97,6 @@ void signIn(const ConfigData& config) {
     UserData::getInstance()->signIn(packet);
     packet->release();
 }
-
-struct RoundResult {
-    int calls = 0;
-    int opponents = 0;
-    int opponentCards = 0;
-    int bingosLeftStart = 0;
-    int playerBingos = 0;
-    int crowdBingos = 0;
-    std::vector<int> places;
-    int cost = 0;
-    int chests = 0;         // the chests the round ended with (at least one)
-    int chestsOpened = 0;   // all of them, or none without the keys
-    bool piece = false;     // a chest held a collection piece
-    int placedPiece = -1;   // the piece (0..15) the collection detail placed, -1 for none
-    bool levelUp = false;   // the round's experience reached the next level
-    bool reported = false;  // the report was sent
-    std::string payload;
-    int exp = 0, coins = 0, chips = 0, keys = 0;
-};
 
 // The game server as the simulator has it: a collection piece's grant is answered as the
 // server answers it (the piece added to the player's tables, which the answer carries whole);
@@ -354,24 +291,6 @@ CollectionDetailLayer* grantDetail(engine::Node* round, const NamedNodes& nodes)
     return nullptr;
 }
 
-struct Screenshot {
-    std::string file;
-    double at = 0;
-};
-
-int roomCodeFor(int mode, int theme) {
-    switch (mode) {
-        case kModeTournament:
-            return 10000;
-        case kModeSpecial1:
-            return 20000;
-        case kModeSpecial2:
-            return 20001;
-        default:
-            return theme;
-    }
-}
-
 // Draws the current frame of the running scene offscreen and writes it; false with a message
 // when that cannot be done.
 bool drawScreenshot(const Screenshot& shot, std::ostream& err) {
@@ -396,9 +315,25 @@ bool drawScreenshot(const Screenshot& shot, std::ostream& err) {
 #endif
 }
 
+}  // namespace
+
+int roomCodeFor(int mode, int theme) {
+    switch (mode) {
+        case kModeTournament:
+            return 10000;
+        case kModeSpecial1:
+            return 20000;
+        case kModeSpecial2:
+            return 20001;
+        default:
+            return theme;
+    }
+}
+
 RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData& config,
-                      const Screenshot* shot, bool& shotFailed, std::ostream& err) {
-    signIn(config);
+                      const UserPacket& account, const Screenshot* shot, bool& shotFailed,
+                      std::ostream& err) {
+    signIn(config, account);
     GameScene* round = GameScene::create(roomCode, cards);
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(round);
@@ -470,7 +405,7 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
         }
     std::sort(result.places.begin(), result.places.end());
     const UserData& rewards = *UserData::getInstance();
-    result.payload = finishPayload(kUserId, rewards);
+    result.payload = finishPayload(account.user_id, rewards);
     result.exp = rewards.getRewardData(RewardDataType::Exp);
     result.coins = rewards.getRewardData(RewardDataType::ItemCoins) +
                    rewards.getRewardData(RewardDataType::BingoCoins);
@@ -480,6 +415,29 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
     result.chests = rewards.getRewardData(RewardDataType::Chests);
     return result;
 }
+
+RoundStage::RoundStage(int mode, std::optional<uint64_t> seed) {
+    engine::HttpClient::setInstance(std::make_unique<SimServer>());
+    RewardLayer::installNavigation();
+    CollectionDetailLayer::installNavigation();
+    // The game's art drawn as the game draws it.
+    DrawingSettings::apply();
+    world_ = std::make_unique<SimWorld>(mode, seed);
+    // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
+    engine::Director::getInstance()->setRenderer(nullptr);
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
+    // The busy indicator of the report.
+    engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");
+}
+
+RoundStage::~RoundStage() {
+    world_.reset();
+    engine::HttpClient::setInstance(nullptr);
+    Navigation::screens().reward = nullptr;
+    Navigation::screens().collectionDetail = nullptr;
+}
+
+namespace {
 
 std::string jsonLine(const RoundResult& r) {
     rapidjson::StringBuffer buffer;
@@ -553,7 +511,8 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
                                        {"seed", true, false},
                                        {"json", false, false},
                                        {"screenshot", true, false},
-                                       {"at", true, false}},
+                                       {"at", true, false},
+                                       {"server-config", true, false}},
                                       error);
     if (!options) {
         err << "ovantis-sim round: " << error << '\n';
@@ -569,7 +528,17 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << "ovantis-sim round: --cards is 1, 2, 3 or 4\n";
         return 2;
     }
-    ConfigData config = serverConfig();
+    std::optional<ServerEconomy> economy;
+    if (options->has("server-config")) {
+        economy = loadServerEconomy(options->value("server-config"), error);
+        if (!economy) {
+            err << "ovantis-sim round: " << error << '\n';
+            return 2;
+        }
+    } else {
+        economy = defaultServerEconomy();
+    }
+    ConfigData config = economy->config;
     int theme = 0;
     if (options->has("theme")) {
         const auto value = parseNumber(options->value("theme"), kMaxThemeIndex);
@@ -633,23 +602,11 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
     bool shotFailed = false, unreported = false;
     double exp = 0, coins = 0, chips = 0, keys = 0;
     {
-        engine::HttpClient::setInstance(std::make_unique<SimServer>());
-        RewardLayer::installNavigation();
-        CollectionDetailLayer::installNavigation();
-        // The game's art drawn as the game draws it.
-        DrawingSettings::apply();
-        SimWorld world(*mode, seed);
-        // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
-        engine::Director::getInstance()->setRenderer(nullptr);
-        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
-            "images/Pack/numbers.plist");
-        // The busy indicator of the report.
-        engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(
-            "images/Pack/loading.plist");
+        RoundStage stage(*mode, seed);
         for (uint64_t i = 0; i < rounds; ++i) {
-            const RoundResult r =
-                playRound(world, roomCodeFor(*mode, theme), static_cast<int>(*cards), config,
-                          i == 0 && shot ? &*shot : nullptr, shotFailed, err);
+            const RoundResult r = playRound(stage.world(), roomCodeFor(*mode, theme),
+                                            static_cast<int>(*cards), config, economy->newAccount,
+                                            i == 0 && shot ? &*shot : nullptr, shotFailed, err);
             out << (json ? jsonLine(r) + "\n" : textLine(static_cast<int>(i + 1), r));
             exp += r.exp;
             coins += r.coins;
@@ -658,9 +615,6 @@ int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostre
             if (!r.reported) unreported = true;
         }
     }
-    engine::HttpClient::setInstance(nullptr);
-    Navigation::screens().reward = nullptr;
-    Navigation::screens().collectionDetail = nullptr;
     if (options->has("rounds")) {
         const double n = static_cast<double>(rounds);
         char line[256];

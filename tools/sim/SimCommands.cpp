@@ -24,12 +24,13 @@ const Command kCommands[] = {
      runCards},
     {"round",
      "round --mode M --cards N [--theme T] [--opponents P] [--percent Q] [--rounds R]\n"
-     "      [--seed S] [--json] [--screenshot FILE --at SECONDS]\n"
+     "      [--seed S] [--json] [--screenshot FILE --at SECONDS] [--server-config FILE]\n"
      "      whole rounds against the crowd, the player daubing every call 1 s after it,\n"
      "      calling BINGO at once and using every power item offered: per round the calls,\n"
      "      the bingos of the player and the crowd, the places and the result payload, and\n"
      "      with --rounds the means; --json gives one object per round and line;\n"
-     "      --screenshot draws the first round at SECONDS offscreen at 1136 x 640 (PNG)",
+     "      --screenshot draws the first round at SECONDS offscreen at 1136 x 640 (PNG);\n"
+     "      the economy is the server's defaults, or the server's settings file FILE",
      runRound},
 };
 
