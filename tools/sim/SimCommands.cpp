@@ -32,6 +32,14 @@ const Command kCommands[] = {
      "      --screenshot draws the first round at SECONDS offscreen at 1136 x 640 (PNG);\n"
      "      the economy is the server's defaults, or the server's settings file FILE",
      runRound},
+    {"report",
+     "report --out DIR [--rounds N] [--theme-rounds M] [--sessions K] [--session-rounds R]\n"
+     "      [--seed S] [--server-config FILE]\n"
+     "      the economy as a player meets it: N rounds of the round command's robot in every\n"
+     "      room with 1 to 4 cards, M one-card rounds in every theme, K sessions of R rounds\n"
+     "      of a new account with the balances carried (keys bought with coins or not);\n"
+     "      writes DIR/economy.html (charts) and DIR/economy.json (the figures)",
+     runReport},
 };
 
 void usage(std::ostream& out) {

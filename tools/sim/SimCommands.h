@@ -15,3 +15,4 @@ int runSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 int runDeal(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCards(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runRound(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

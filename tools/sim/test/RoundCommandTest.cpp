@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "server/Settings.h"
+
 #ifdef OVANTIS_SIM_TEST_SDL
 #include <SDL_image.h>
 #endif
@@ -23,6 +25,9 @@
 extern char** environ;
 
 namespace {
+
+// The economy the round command plays with: the server's defaults.
+const server::EconomySettings kServer;
 
 struct Result {
     int status = -1;
@@ -114,12 +119,13 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
             const int calls = round["calls"].GetInt();
             EXPECT_GE(calls, 1);
             EXPECT_LE(calls, c.pool);
-            EXPECT_EQ(round["opponents"].GetInt(), 30);
+            EXPECT_EQ(round["opponents"].GetInt(), kServer.playerCount);
             const int cards = round["opponent_cards"].GetInt();
-            EXPECT_GE(cards, 30);
-            EXPECT_LE(cards, 120);
+            EXPECT_GE(cards, kServer.playerCount);
+            EXPECT_LE(cards, 4 * kServer.playerCount);
             EXPECT_EQ(round["bingos_left_start"].GetInt(),
-                      static_cast<int>(30 * 0.01 * static_cast<double>(cards)));
+                      static_cast<int>(static_cast<float>(kServer.percent) * 0.01 *
+                                       static_cast<float>(cards)));
             const int player = round["player_bingos"].GetInt();
             const int crowd = round["crowd_bingos"].GetInt();
             EXPECT_LE(player, std::atoi(c.cards));
@@ -146,12 +152,12 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
             if (player > 0) {
                 EXPECT_GT(payload[2], 0);  // coins from the bingos
             }
-            // The chests: at least one; all opened when the account's five keys allow, else
+            // The chests: at least one; all opened when the new account's keys allow, else
             // none; a piece only from an opened chest; the keys spent are in the keys field.
             const int chests = round["chests"].GetInt();
             const int opened = round["chests_opened"].GetInt();
             EXPECT_GE(chests, 1);
-            EXPECT_EQ(opened, chests <= 5 ? chests : 0) << rows[i];
+            EXPECT_EQ(opened, chests <= kServer.startKeys ? chests : 0) << rows[i];
             // A piece is placed in its collection once the grant is answered.
             const int piece = round["placed_piece"].GetInt();
             if (round["piece"].GetBool()) {
