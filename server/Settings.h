@@ -18,7 +18,7 @@ struct EconomySettings {
     int startExp = 0;
     int startCoins = 5000;
     int startChips = 50;
-    int startKeys = 5;
+    int startKeys = 20;
     // Power items in the order Coins, Bingo Chip, Single Cell, Double Cell, Instant Bingo,
     // Treasure Chest.
     std::array<int, 6> startItems{1, 1, 2, 1, 1, 1};
@@ -27,18 +27,18 @@ struct EconomySettings {
     int tutorialCoins = 100;
 
     int playerCount = 30;
-    int percent = 30;
+    int percent = 44;
     int itemCool = 18;
     int itemCoolTournament = 18;
     int collectionNotDuplicate = 50;
     std::vector<int> chestXp{20, 60};
     std::vector<int> chestChip{1, 3};
     std::vector<int> chestCoin{50, 150};
-    std::vector<int> chestKey{1, 2};
+    std::vector<int> chestKey{3, 6};
     std::vector<int> itemXp{10, 30};
     std::vector<int> itemChip{1, 2};
     std::vector<int> itemCoin{20, 60};
-    std::vector<int> itemKey{1, 1};
+    std::vector<int> itemKey{1, 2};
     std::vector<int> rewardXp{50, 100};
     std::vector<int> rewardChip{2, 5};
     std::vector<int> rewardCoin{100, 300};

@@ -38,7 +38,7 @@ namespace {
 using server::testing::readFile;
 using server::testing::TestDatabase;
 
-// A round of four cards that ends with a bingo, chests the account's five keys can open, one of
+// A round of four cards that ends with a bingo, chests the account's keys can open, one of
 // them holding a collection piece, and enough experience for level 2.
 constexpr uint64_t kRoundSeed = 24;
 
@@ -108,10 +108,11 @@ protected:
         db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
         dir_ = db_->dir();
         // The rounds run on the test's virtual clock, far faster than a player plays them: a
-        // round-time slack beyond any round lets their results through.
+        // round-time slack beyond any round lets their results through. The rounds' seeds were
+        // chosen with 30 % of the crowd's cards winning.
         std::ofstream(dir_ / "settings.ini")
             << "[server]\nport_file = " << (dir_ / "port").string()
-            << "\n[rules]\nround_time_slack_seconds = 1000000000\n";
+            << "\n[rules]\nround_time_slack_seconds = 1000000000\n[economy]\npercent = 30\n";
         pid_ = server::testing::spawn(
             {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
              dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
@@ -244,7 +245,7 @@ TEST_F(RoundServerTest, ARoundWithChestsAPieceAndALevelUpEndsWithTheBalancesItBo
     openRound(0, 4);
     const Balances before = balances();
     ASSERT_EQ(before.level, 1);
-    ASSERT_EQ(before.keys, 5);
+    ASSERT_EQ(before.keys, 20);
 
     GameScene* round = playRound(0, 4, kRoundSeed);
     ASSERT_TRUE(round->isRoundOver());

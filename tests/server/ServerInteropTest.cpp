@@ -202,7 +202,7 @@ TEST_F(ServerInteropTest, ServerCheckAndSignInReadByTheGame) {
     // Numbers travel as decimal strings: the game would read a JSON number as 0.
     EXPECT_EQ(u.coins, 5000);
     EXPECT_EQ(u.chips, 50);
-    EXPECT_EQ(u.keys, 5);
+    EXPECT_EQ(u.keys, 20);
     EXPECT_EQ(u.level, 1);
     EXPECT_EQ(u.max_exp, 100);
     EXPECT_EQ(u.item_single, 2);
@@ -590,7 +590,7 @@ TEST_F(ServerPartTwoTest, ShopPacksForCoinsAndTheirRefusals) {
     EXPECT_EQ(p->user_packet->item_chest, 2);
     p = call("/user_new/setBuyKeys", "buyKeysInfo", uid + "::com.corvane.ovantis.iap.keys5");
     ASSERT_EQ(status(p), 0) << lastBody_;
-    EXPECT_EQ(p->user_packet->keys, 10);
+    EXPECT_EQ(p->user_packet->keys, 25);  // 20 of a new account and the pack's 5
     EXPECT_EQ(p->user_packet->coins, 2200);
     struct Case {
         const char* path;

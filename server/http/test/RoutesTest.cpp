@@ -143,7 +143,7 @@ TEST_F(RoutesTest, GuestSignInCreatesTheAccountOnceAndAnswersInTheReaderTypes) {
     EXPECT_EQ(num(d, "level"), 1);
     EXPECT_EQ(num(d, "coins"), 5000);
     EXPECT_EQ(num(d, "chips"), 50);
-    EXPECT_EQ(num(d, "keys"), 5);
+    EXPECT_EQ(num(d, "keys"), EconomySettings{}.startKeys);
     EXPECT_EQ(num(d, "item_single"), 2);
     EXPECT_EQ(num(d, "min_exp"), 0);
     EXPECT_EQ(num(d, "max_exp"), 100);
@@ -304,7 +304,7 @@ TEST_F(RoutesTest, RoundIsChargedWithItsResultAndAReplayFindsNoRound) {
     auto d = json(r);
     EXPECT_EQ(num(d, "chips"), 51);
     EXPECT_EQ(num(d, "coins"), 5300);
-    EXPECT_EQ(num(d, "keys"), 6);
+    EXPECT_EQ(num(d, "keys"), EconomySettings{}.startKeys + 1);
     EXPECT_EQ(num(d, "item_single"), 1);
     EXPECT_EQ(num(d, "exp"), 120);
     EXPECT_EQ(num(d, "level"), 2);
@@ -345,6 +345,7 @@ TEST_F(RoutesTest, FinishesNoHonestRoundCouldProduceAreRefused) {
         const char* why;
         std::array<int, 11> f;
     };
+    const int beyondStock = -(EconomySettings{}.startKeys + 1);
     const Case cases[] = {
         {"wrong cost", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -2}},
         {"no cost", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -353,7 +354,7 @@ TEST_F(RoutesTest, FinishesNoHonestRoundCouldProduceAreRefused) {
         {"negative coins", {0, -1, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
         {"negative exp", {-5, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
         {"changes beyond the chips left", {0, 0, -50, 0, 0, 0, 0, 0, 0, 0, -1}},
-        {"keys spent beyond the stock", {0, 0, 0, -6, 0, 0, 0, 0, 0, 0, -1}},
+        {"keys spent beyond the stock", {0, 0, 0, beyondStock, 0, 0, 0, 0, 0, 0, -1}},
         {"a million coins", {0, 1000000, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
         {"a million exp", {1000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}},
         {"a thousand keys", {0, 0, 0, 1000, 0, 0, 0, 0, 0, 0, -1}},

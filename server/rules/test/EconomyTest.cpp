@@ -9,6 +9,17 @@
 namespace server {
 namespace {
 
+// The tuning the hand-worked figures of the finish checks below were made for: five keys for a
+// new account, chests of one or two keys and key items of one (the defaults until the economy
+// report chose new ones; server/README.md).
+EconomySettings handWorked() {
+    EconomySettings e;
+    e.startKeys = 5;
+    e.chestKey = {1, 2};
+    e.itemKey = {1, 1};
+    return e;
+}
+
 TEST(EconomyTest, LevelsRiseWhileExperienceReachesTheNext) {
     EXPECT_EQ(minExpForLevel(1), 0);
     EXPECT_EQ(maxExpForLevel(1), 100);
@@ -56,7 +67,7 @@ TEST(EconomyTest, PricesLocksAndBonus) {
 }
 
 TEST(EconomyTest, FinishCheckKeepsToWhatAnHonestRoundCanProduce) {
-    EconomySettings e;
+    const EconomySettings e = handWorked();
     Balances before = startingBalances(e);  // chips 50, keys 5, Single Cell 2
     OpenRoundInfo round{kRoomNormal, 0, 2, 2};
     auto with = [](auto change) {
@@ -105,14 +116,14 @@ TEST(EconomyTest, FinishCheckKeepsToWhatAnHonestRoundCanProduce) {
     EXPECT_EQ(d.items[0], -1);
 }
 
-// The honest maximum of each field, per room and card count, with the default configuration and
+// The honest maximum of each field, per room and card count, with the hand-worked tuning and
 // no power items or card changes: one more is refused. Worked out by hand: a card pays 5 per daub
 // of its 24 numbers (16 on the 4x4 card), 30 for its experience item, the bingo's 100 and 60 per
 // chest; coins are the bingo's 300 (doubled when four cards bingo outside the tournament) and 150
 // per chest; chips the bingo's 5 and 3 per chest; keys the key item's 1 and 2 per chest less the
 // key that opens it.
 TEST(EconomyTest, FinishCapsAdmitTheHonestMaximumAndNothingMore) {
-    EconomySettings e;
+    const EconomySettings e = handWorked();
     struct Case {
         const char* room;
         int roomClass, theme, cards;
@@ -156,7 +167,7 @@ TEST(EconomyTest, FinishCapsAdmitTheHonestMaximumAndNothingMore) {
 }
 
 TEST(EconomyTest, FinishCapsFollowItemsChangesChestsAndTheLevelUp) {
-    EconomySettings e;
+    const EconomySettings e = handWorked();
     OpenRoundInfo one{kRoomNormal, 0, 1, 1};
     Balances before = startingBalances(e);  // chips 50, keys 5, one Coins and one Chest item
     before.chips = 1;
