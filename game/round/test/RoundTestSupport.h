@@ -24,18 +24,18 @@ namespace roundtest {
 inline ConfigData serverDefaults() {
     ConfigData c;
     c.player_count = 30;
-    c.percent = 30;
+    c.percent = 44;
     c.item_cool = 18;
     c.item_cool_tournament = 18;
     c.collection_not_duplicate = 50;
     c.chest_xp = {20, 60};
     c.chest_chip = {1, 3};
     c.chest_coin = {50, 150};
-    c.chest_key = {1, 2};
+    c.chest_key = {3, 6};
     c.item_xp = {10, 30};
     c.item_chip = {1, 2};
     c.item_coin = {20, 60};
-    c.item_key = {1, 1};
+    c.item_key = {1, 2};
     c.reward_xp = {50, 100};
     c.reward_chip = {2, 5};
     c.reward_coin = {100, 300};
@@ -52,7 +52,7 @@ inline UserPacket newPlayer() {
     u.level = 1;
     u.coins = 5000;
     u.chips = 50;
-    u.keys = 5;
+    u.keys = 20;
     u.item_coins = 1;
     u.item_chips = 1;
     u.item_single = 2;
