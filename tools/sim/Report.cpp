@@ -514,7 +514,8 @@ std::string page(const Plan& plan, const std::vector<Cell>& cells, const std::ve
          << "body{font-family:sans-serif;margin:24px;max-width:1040px;color:#222;"
             "background:#f4efe4}\n"
          << "table{border-collapse:collapse;margin:8px 0 20px}"
-            "td,th{border:1px solid #bbb;padding:3px 8px;text-align:right}"
+            "td,th{border:1px solid #bbb;padding:3px 6px;text-align:right;font-size:13px;"
+            "white-space:nowrap}"
             "th{background:#e8dcc0}td.l,th.l{text-align:left}\n"
          << "pre{background:#fff;padding:8px;white-space:pre-wrap;font-size:12px}"
             "p.note{font-size:13px;color:#555}\n"
@@ -623,16 +624,28 @@ std::string page(const Plan& plan, const std::vector<Cell>& cells, const std::ve
 
     if (!themes.empty()) {
         std::vector<std::string> names;
-        Series b{"rounds with a bingo", kCardColours[0], {}};
         Series spent{"chips spent per round", kCardColours[2], {}};
         for (const Cell& c : themes) {
             names.push_back(std::to_string(c.theme));
-            b.values.push_back(c.tally.share(c.tally.bingoRounds));
             spent.values.push_back(c.tally.mean(c.tally.chipsSpent));
         }
-        html << "<h2>One card in every theme</h2>\n"
-             << barChart("Rounds with a bingo, one card, by theme", names, {b}, true,
-                         "share of rounds")
+        // The same seed deals the same rounds in every theme: only the prices differ.
+        bool same = true;
+        for (const Cell& c : themes)
+            same = same && c.tally.bingoRounds == themes.front().tally.bingoRounds &&
+                   c.tally.firstPlaces == themes.front().tally.firstPlaces;
+        html << "<h2>One card in every theme</h2>\n<p>" << plan.themeRounds
+             << " one-card rounds in each theme: ";
+        if (same) {
+            html << "a bingo in " << rate(themes.front().tally, themes.front().tally.bingoRounds)
+                 << " of the rounds in every theme. With the same seed every theme plays the "
+                    "very same rounds: a theme changes the cards' price (theme + 1 chips) and "
+                    "the art, not the rules.";
+        } else {
+            for (const Cell& c : themes)
+                html << "theme " << c.theme << " " << rate(c.tally, c.tally.bingoRounds) << "; ";
+        }
+        html << " What a one-card round costs and gives back in chips, by theme:</p>\n"
              << barChart(
                     "Chips per round, one card, by theme: the cards' price and what "
                     "comes back",
@@ -646,9 +659,8 @@ std::string page(const Plan& plan, const std::vector<Cell>& cells, const std::ve
                           return won;
                       }()}},
                     false, "chips")
-             << "<p class=\"note\">A theme changes the prices (a card costs theme + 1 chips) "
-                "and the art, not the rules: its bingo rate is theme 0's within the interval of "
-             << plan.themeRounds << " rounds.</p>\n";
+             << "<p class=\"note\">Chips won include the bingo reward, the chip items, the "
+                "chests' chips and the level-up reward of a new account.</p>\n";
     }
 
     if (!sessions.empty()) {
@@ -757,7 +769,7 @@ int runReport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         int* into;
     };
     const Count counts[] = {{"rounds", kMaxRounds, 2500, &plan.rounds},
-                            {"theme-rounds", kMaxRounds, 500, &plan.themeRounds},
+                            {"theme-rounds", kMaxRounds, 200, &plan.themeRounds},
                             {"sessions", kMaxSessions, 200, &plan.sessions},
                             {"session-rounds", kMaxSessionRounds, 60, &plan.sessionRounds}};
     for (const Count& c : counts) {

@@ -239,8 +239,8 @@ TEST(SimReport, ItsFiguresAreThoseOfTheRoundsThatCommandPlaysWithTheSeed) {
     const std::string page = slurp(out / "economy.html");
     ASSERT_TRUE(wellFormed(page, charts, external)) << page.substr(0, 400);
     EXPECT_EQ(external, "");
-    // Bingos, first places and calls by room; two per theme; five of the sessions.
-    EXPECT_EQ(charts, 3 + 2 + 5);
+    // Bingos, first places and calls by room; the chips by theme; five of the sessions.
+    EXPECT_EQ(charts, 3 + 1 + 5);
     // The newcomer's rate as the page prints it.
     const rapidjson::Value* newcomer = findCell(report, "rooms", "normal", 0, 1);
     char rate[32];
