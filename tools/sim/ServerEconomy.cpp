@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/base/Ref.h"
 #include "game/net/ResponsePacket.h"
 #include "server/http/Answer.h"
 #include "server/rules/Catalogue.h"
@@ -71,12 +70,15 @@ std::optional<ServerEconomy> loadServerEconomy(const std::string& settingsFile,
     economy.configJson = server::renderConfig(e);
     const std::string answer =
         R"({"result_packet":{"status":0,"message":""},"config_packet":)" + economy.configJson + "}";
-    engine::RefPtr<ResponsePacket> packet(ResponsePacket::create(answer));
-    if (!packet || !packet->config_packet) {
+    // Read here and let go at once: no frame may come to drain an autoreleased packet.
+    auto* packet = new ResponsePacket();
+    const bool read = packet->init(answer) && packet->config_packet;
+    if (read) economy.config = *packet->config_packet;
+    packet->release();
+    if (!read) {
         error = "the game does not read the server's config_packet: " + economy.configJson;
         return std::nullopt;
     }
-    economy.config = *packet->config_packet;
 
     const server::Balances start = server::startingBalances(e);
     UserPacket& u = economy.newAccount;
