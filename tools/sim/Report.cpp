@@ -515,7 +515,7 @@ std::string page(const Plan& plan, const std::vector<Cell>& cells, const std::ve
             "background:#f4efe4}\n"
          << "table{border-collapse:collapse;margin:8px 0 20px}"
             "td,th{border:1px solid #bbb;padding:3px 6px;text-align:right;font-size:13px;"
-            "white-space:nowrap}"
+            "white-space:nowrap}th{white-space:normal}"
             "th{background:#e8dcc0}td.l,th.l{text-align:left}\n"
          << "pre{background:#fff;padding:8px;white-space:pre-wrap;font-size:12px}"
             "p.note{font-size:13px;color:#555}\n"
