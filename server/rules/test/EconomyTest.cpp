@@ -309,7 +309,7 @@ TEST(EconomyTest, NumbersShownFollowTheCallersPaceFromTheStart) {
 // the chests (one at least once a number was shown) at 60 experience, 150 coins, 3 chips or
 // 2 keys for the key that opens each.
 TEST(EconomyTest, TheTimeARoundWasOpenBoundsWhatItCanPay) {
-    EconomySettings e;
+    const EconomySettings e = handWorked();
     struct Case {
         const char* what;
         int roomClass, theme, cards;
@@ -361,7 +361,7 @@ TEST(EconomyTest, TheTimeARoundWasOpenBoundsWhatItCanPay) {
 }
 
 TEST(EconomyTest, PowerItemsAndEarlyLeavesNeedTheNumbersTheyTake) {
-    EconomySettings e;
+    const EconomySettings e = handWorked();
     Balances before = startingBalances(e);  // chips 50: card changes at 2 are affordable
     OpenRoundInfo one{kRoomNormal, 0, 1, 1};
     auto leave = [](int changes) {
@@ -401,7 +401,7 @@ TEST(EconomyTest, PowerItemsAndEarlyLeavesNeedTheNumbersTheyTake) {
 // chip); chips: the bingo and 5 chests less 4 changes; keys: 5 key items and 4 chests' 2 less the
 // 5 keys that open the chests. One more is refused.
 TEST(EconomyTest, ANewPlayersOneCardRoundAdmitsExactlyTheDocumentedMaximum) {
-    EconomySettings e;
+    const EconomySettings e = handWorked();
     OpenRoundInfo round{kRoomNormal, 0, 1, 1};
     const Balances before = startingBalances(e);
     const std::pair<int FinishReport::*, int> fields[] = {{&FinishReport::exp, 925},
