@@ -302,7 +302,7 @@ server::FinishReport judge(const RoundResult& r, int room, int cards, const User
         refusal = "the payload is not twelve numbers";
         return {};
     }
-    refusal = finishRefusal(*f, room, cards, r.cost, before, economy.settings.economy);
+    refusal = finishRefusal(*f, room, cards, r.cost, r.seconds, before, economy.settings);
     return *f;
 }
 

@@ -393,6 +393,7 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
         robot.step(round, nodes, engine::Clock::get().monotonicSeconds());
     }
     result.reported = round->isResultSent();
+    result.seconds = engine::Clock::get().monotonicSeconds() - start;
     result.levelUp = robot.sawLevelUp();
     if (!result.reported) err << "ovantis-sim round: the round's end never reached its report\n";
 

@@ -29,6 +29,7 @@ struct RoundResult {
     int placedPiece = -1;   // the piece (0..15) the collection detail placed, -1 for none
     bool levelUp = false;   // the round's experience reached the next level
     bool reported = false;  // the report was sent
+    double seconds = 0;     // from the round's start to its report, on the round's clock
     std::string payload;
     int exp = 0, coins = 0, chips = 0, keys = 0;
 };

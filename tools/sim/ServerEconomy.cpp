@@ -136,7 +136,8 @@ std::optional<server::FinishReport> readFinishPayload(const std::string& payload
 }
 
 std::string finishRefusal(const server::FinishReport& report, int roomCode, int cards, int cost,
-                          const UserPacket& before, const server::EconomySettings& economy) {
+                          double roundSeconds, const UserPacket& before,
+                          const server::Settings& settings) {
     server::OpenRoundInfo round;
     round.roomClass = roomClassOf(roomCode);
     round.theme = roomCode % 10000;
@@ -149,8 +150,11 @@ std::string finishRefusal(const server::FinishReport& report, int roomCode, int 
     balances.keys = before.keys;
     balances.items = {before.item_coins,  before.item_chips,   before.item_single,
                       before.item_double, before.item_instant, before.item_chest};
+    const int64_t openMs = server::kShortestCountdownMs + static_cast<int64_t>(roundSeconds * 1000);
+    const int64_t numbers =
+        server::numbersShown(round, openMs, int64_t(settings.roundTimeSlackSeconds) * 1000);
     const std::optional<server::Refusal> refusal =
-        server::checkFinish(report, round, balances, before.level, economy);
+        server::checkFinish(report, round, balances, before.level, settings.economy, numbers);
     return refusal ? refusal->message : std::string();
 }
 

@@ -42,9 +42,12 @@ const ServerEconomy& defaultServerEconomy();
 std::optional<server::FinishReport> readFinishPayload(const std::string& payload);
 
 // The server's refusal of a result of a round in `roomCode` with `cards` cards and `cost` chips
-// for a player whose record before the round was `before`; empty when the server accepts it.
+// for a player whose record before the round was `before`, reported `roundSeconds` after the
+// round began (card selection's shortest countdown before it is added, as the server counts from
+// the accepted start); empty when the server accepts it.
 std::string finishRefusal(const server::FinishReport& report, int roomCode, int cards, int cost,
-                          const UserPacket& before, const server::EconomySettings& economy);
+                          double roundSeconds, const UserPacket& before,
+                          const server::Settings& settings);
 
 // The player's record after the server accepted a result, the level rule applied.
 UserPacket applyFinish(const UserPacket& before, const server::FinishReport& report);
