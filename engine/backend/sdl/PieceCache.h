@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/backend/sdl/Picture.h"
@@ -44,8 +45,12 @@ public:
     PieceCache(const PieceCache&) = delete;
     PieceCache& operator=(const PieceCache&) = delete;
 
-    // The prepared piece, or null when it is not worth preparing (yet) or cannot be made.
-    const PreparedPiece* find(const Picture& picture, const PieceKey& key, uint64_t frame);
+    // The prepared piece, or null when it is not worth preparing (yet) or cannot be made. A
+    // picture that holds no pixels is cut from what `pixels` gives, asked only when a piece is
+    // prepared.
+    using PixelSource = std::function<SDL_Surface*()>;
+    const PreparedPiece* find(const Picture& picture, const PieceKey& key, uint64_t frame,
+                              const PixelSource& pixels = {});
     // Frees what has not been drawn for a while, and keeps the cache under its pixel budget.
     void sweep(uint64_t frame);
     // Frees every piece cut from a picture that is gone.
@@ -61,7 +66,7 @@ private:
         uint64_t firstSeen = 0;
         uint64_t lastUsed = 0;
     };
-    PreparedPiece prepare(const Picture& picture, const PieceKey& key);
+    PreparedPiece prepare(const Picture& picture, SDL_Surface* pixels, const PieceKey& key);
     void release(Piece& piece, const PieceKey& key);
 
     SDL_Renderer* renderer_;

@@ -168,8 +168,10 @@ void SdlAudioEngine::resumeAllEffects() {
     if (open_) Mix_Resume(-1);
 }
 
+// An effect is decoded when it first plays: decoded sound is about 10 MB a minute, and a scene
+// names more effects than it plays. Preloading finds the file, so a missing one is named now.
 void SdlAudioEngine::preloadEffect(const std::string& file) {
-    effect(file);
+    soundPath(file);
 }
 
 void SdlAudioEngine::unloadEffect(const std::string& file) {

@@ -45,7 +45,8 @@ public:
     void setEffectsVolume(float volume) override;
     float getEffectsVolume() const override { return effectsVolume_; }
 
-    // How many effects are loaded (preloaded or played before).
+    // How many effects are decoded (played before; a preloaded one is decoded when it first
+    // plays).
     std::size_t loadedEffectCount() const { return effects_.size(); }
 
 private:

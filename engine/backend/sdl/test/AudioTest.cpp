@@ -74,8 +74,9 @@ TEST_F(AudioTest, EffectsPlayStopAndUnload) {
     SdlAudioEngine audio;
     ASSERT_TRUE(audio.hasDevice()) << (warnings_.empty() ? "" : warnings_.front());
     audio.preloadEffect("sounds/click.wav");
-    EXPECT_EQ(audio.loadedEffectCount(), 1u);
+    EXPECT_EQ(audio.loadedEffectCount(), 0u) << "an effect is decoded when it first plays";
     unsigned first = audio.playEffect("sounds/click.wav");
+    EXPECT_EQ(audio.loadedEffectCount(), 1u);
     unsigned second = audio.playEffect("sounds/click.wav", true, 1, -1, 0.5f);
     EXPECT_NE(first, 0u);
     EXPECT_NE(second, first);

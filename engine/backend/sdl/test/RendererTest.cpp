@@ -375,6 +375,28 @@ TEST_F(RendererTest, PicturesFollowTheTextureCache) {
     EXPECT_TRUE(near(pixel(50, 50), kBlack));
 }
 
+// A picture is kept as its texture only. A scaled piece of it is cut from its pixels read from
+// the file again, which go once no piece has needed them for a while; the piece stays drawn.
+TEST_F(RendererTest, PicturesKeepOnlyTheirTextureAndReadPixelsAgainForPieces) {
+    open(100, 100);
+    writeSolid("b.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("b.png");
+    sprite->setScale(3);
+    sprite->setPosition(50, 50);
+    scene->addChild(sprite);
+    show(scene);
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 0u) << "a picture is held once, as its texture";
+    frame();  // the piece is prepared on its second frame
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 30u * 30u);
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 1u);
+    for (int i = 0; i < 200; ++i) frame();
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 0u);
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 30u * 30u);
+    EXPECT_TRUE(near(pixel(50 + 14, 50), kRed)) << describe(pixel(50 + 14, 50));
+    EXPECT_TRUE(near(pixel(50 + 16, 50), kBlack)) << describe(pixel(50 + 16, 50));
+}
+
 // A frame larger than the design: the design is scaled up to fill it, as the director says.
 TEST_F(RendererTest, DesignResolutionScalesOntoTheFrame) {
     open(400, 200);
