@@ -102,7 +102,10 @@ const PreparedPiece* PieceCache::find(const Picture& picture, const PieceKey& ke
         SDL_Surface* source = picture.pixels ? picture.pixels : pixels ? pixels() : nullptr;
         piece.prepared = prepare(picture, source, key);
         piece.failed = !piece.prepared.texture;
-        if (piece.prepared.texture) pixels_ += static_cast<uint64_t>(key.width) * key.height;
+        if (piece.prepared.texture) {
+            pixels_ += static_cast<uint64_t>(key.width) * key.height;
+            dropOtherSizes(key, frame);
+        }
     }
     return piece.prepared.texture ? &piece.prepared : nullptr;
 }
@@ -112,6 +115,22 @@ void PieceCache::release(Piece& piece, const PieceKey& key) {
     SDL_DestroyTexture(piece.prepared.texture);
     piece.prepared.texture = nullptr;
     pixels_ -= static_cast<uint64_t>(key.width) * key.height;
+}
+
+void PieceCache::dropOtherSizes(const PieceKey& key, uint64_t frame) {
+    for (auto it = pieces_.begin(); it != pieces_.end();) {
+        const PieceKey& other = it->first;
+        bool sameCut = other.picture == key.picture && other.source.x == key.source.x &&
+                       other.source.y == key.source.y && other.source.w == key.source.w &&
+                       other.source.h == key.source.h && other.rotated == key.rotated &&
+                       other.flipX == key.flipX && other.flipY == key.flipY;
+        if (sameCut && !(other == key) && it->second.lastUsed + 1 < frame) {
+            release(it->second, it->first);
+            it = pieces_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void PieceCache::sweep(uint64_t frame) {

@@ -3,7 +3,9 @@
 // are many times slower than plain ones, and most sprites keep their size from frame to frame.
 // A size is prepared the second frame it is asked for; sizes that change every frame (a popup
 // scaling in) are drawn the slow way instead of filling the cache. A piece with no transparent
-// pixel (a scaled background) is marked opaque, so it can be copied without blending.
+// pixel (a scaled background) is marked opaque, so it can be copied without blending. A piece
+// prepared at a new size lets go the sizes of the same cut not drawn in the last two frames: a
+// popup that scales in leaves the size it ends at, not one piece per step.
 #pragma once
 
 #include <SDL.h>
@@ -68,6 +70,8 @@ private:
     };
     PreparedPiece prepare(const Picture& picture, SDL_Surface* pixels, const PieceKey& key);
     void release(Piece& piece, const PieceKey& key);
+    // Frees the other sizes of `key`'s cut that were not drawn this frame or the one before.
+    void dropOtherSizes(const PieceKey& key, uint64_t frame);
 
     SDL_Renderer* renderer_;
     std::unordered_map<PieceKey, Piece, PieceKeyHash> pieces_;

@@ -12,11 +12,13 @@
 namespace engine::sdl {
 
 namespace {
-// Frames a picture loaded without an engine texture stays after its last draw.
-constexpr uint64_t kUnownedKeepFrames = 600;
+// Frames a picture stays after its last draw, whether or not the engine still holds its texture
+// (the engine keeps the textures of sheets a scene left behind: their pictures would stay for
+// the whole run). Drawn again later, it is read from its file again.
+constexpr uint64_t kKeepFrames = 300;
 // Frames a picture's pixels, read again for cutting pieces, stay after a piece last needed them
 // (the pieces of a scene are cut within its first frames).
-constexpr uint64_t kPixelsKeepFrames = 120;
+constexpr uint64_t kPixelsKeepFrames = 30;
 
 // Pictures hold straight alpha (their pieces are cut, tinted and faded that way): the colours
 // of a premultiplied file are divided by their alpha once, as it loads. Takes `pixels`; null
@@ -145,8 +147,8 @@ void TextureStore::sweep(uint64_t frame, const std::function<void(uint64_t)>& dr
         Entry& entry = it->second;
         if (entry.picture.pixels && frame > entry.pixelsUsed + kPixelsKeepFrames)
             dropPixels(entry.picture);
-        bool gone = entry.source ? cache->getTextureForKey(it->first) != entry.source.get()
-                                 : frame > entry.lastUsed + kUnownedKeepFrames;
+        bool gone = frame > entry.lastUsed + kKeepFrames ||
+                    (entry.source && cache->getTextureForKey(it->first) != entry.source.get());
         if (!gone) {
             ++it;
             continue;

@@ -2,7 +2,8 @@
 // SDL_image), keyed by the name, and kept as its texture only: the pixels a scaled piece is cut
 // from are read from the file again when a piece needs them, and let go when no piece has needed
 // them for a while. A picture goes when the engine's texture cache drops (or
-// replaces) the texture it was loaded for; a picture drawn again after that is loaded afresh.
+// replaces) the texture it was loaded for, or when it has not been drawn for a while; a picture
+// drawn again after that is loaded afresh.
 #pragma once
 
 #include <SDL.h>
@@ -31,8 +32,8 @@ public:
     // again when they have been let go; null when the name has no picture or the file cannot be
     // read now. Valid until the next sweep or find.
     SDL_Surface* pixels(const std::string& name, uint64_t frame);
-    // Drops pictures whose engine texture is gone and those loaded without one that have not
-    // been drawn for a while, and the pixels no piece has needed for a while. `dropped` hears
+    // Drops pictures whose engine texture is gone and those that have not been drawn for a
+    // while, and the pixels no piece has needed for a while. `dropped` hears
     // the id of each picture freed.
     void sweep(uint64_t frame, const std::function<void(uint64_t)>& dropped);
     void clear();
