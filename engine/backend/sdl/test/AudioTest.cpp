@@ -95,6 +95,29 @@ TEST_F(AudioTest, EffectsPlayStopAndUnload) {
     EXPECT_TRUE(warnings_.empty());
 }
 
+// Decoded effects stay within their budget: past it the effect played longest ago goes, unless
+// it is playing now; a freed effect plays again (decoded afresh).
+TEST_F(AudioTest, DecodedEffectsStayWithinTheirBudget) {
+    writeTone(folder_ / "sounds" / "bell.wav", 0.5);
+    // One decoded half second (44.1 kHz stereo, 16 bits) fits; two do not.
+    SdlAudioEngine audio(150 * 1024);
+    ASSERT_TRUE(audio.hasDevice());
+    audio.playEffect("sounds/click.wav", true);
+    audio.playEffect("sounds/theme.wav");
+    EXPECT_EQ(audio.loadedEffectCount(), 2u) << "a playing effect is never let go";
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    audio.stopAllEffects();
+    audio.playEffect("sounds/bell.wav");
+    EXPECT_EQ(audio.loadedEffectCount(), 1u);
+    EXPECT_LE(audio.decodedBytes(), 150u * 1024);
+    EXPECT_GT(audio.decodedBytes(), 0u);
+    audio.stopAllEffects();
+    audio.playEffect("sounds/click.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(audio.loadedEffectCount(), 1u);
+    EXPECT_TRUE(warnings_.empty());
+}
+
 TEST_F(AudioTest, MusicFollowsPauseResumeStopAndVolume) {
     SdlAudioEngine audio;
     ASSERT_TRUE(audio.hasDevice());
