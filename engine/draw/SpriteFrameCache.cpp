@@ -2,6 +2,7 @@
 #include "engine/draw/SpriteFrameCache.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "engine/base/Log.h"
 #include "engine/draw/Resources.h"
@@ -19,9 +20,29 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist,
                                                const std::string& textureName) {
-    auto sheet = loadPropertyList(plist);  // warns once for a missing or broken file
+    std::shared_ptr<const PlistValue> sheet = parsedSheet(plist);
     if (!sheet) return false;
     return addSpriteFramesWithDictionary(*sheet, plist, textureName);
+}
+
+std::shared_ptr<const PlistValue> SpriteFrameCache::parsedSheet(const std::string& plist) {
+    std::string path = resources::fullPath(plist);
+    std::error_code sizeError, timeError;
+    std::uintmax_t size = path.empty() ? 0 : std::filesystem::file_size(path, sizeError);
+    auto modified = path.empty() ? std::filesystem::file_time_type{}
+                                 : std::filesystem::last_write_time(path, timeError);
+    bool known = !path.empty() && !sizeError && !timeError;
+    if (auto found = parsedSheets_.find(plist); found != parsedSheets_.end()) {
+        const ParsedSheet& kept = found->second;
+        if (known && kept.path == path && kept.size == size && kept.modified == modified)
+            return kept.sheet;
+        parsedSheets_.erase(found);
+    }
+    auto loaded = loadPropertyList(plist);  // warns once for a missing or broken file
+    if (!loaded) return nullptr;
+    auto sheet = std::make_shared<const PlistValue>(std::move(*loaded));
+    if (known) parsedSheets_[plist] = ParsedSheet{path, size, modified, sheet};
+    return sheet;
 }
 
 namespace {

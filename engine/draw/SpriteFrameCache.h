@@ -1,8 +1,13 @@
 // Sprite frames by name, loaded from the XML property-list sheets that sprite packers export.
-// A sheet's frames can be dropped together by the sheet's file name.
+// A sheet's frames can be dropped together by the sheet's file name. A sheet file is parsed once:
+// adding it again (a scene that loads its sheet every time it is entered) reads the parsed sheet
+// kept for its file, parsed afresh when the file's size or modification time has changed.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,8 +43,21 @@ public:
     void removeSpriteFramesFromFile(const std::string& plist);
     void removeSpriteFrames();
     size_t frameCount() const { return frames_.size(); }
+    // How many sheet files are kept parsed, and forgetting them (the next add reads the file).
+    size_t parsedSheetCount() const { return parsedSheets_.size(); }
+    void forgetParsedSheets() { parsedSheets_.clear(); }
 
 private:
+    struct ParsedSheet {
+        std::string path;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const PlistValue> sheet;
+    };
+    // The parsed sheet of a file; null (one warning per name) for a missing or malformed one.
+    std::shared_ptr<const PlistValue> parsedSheet(const std::string& plist);
+
+    std::map<std::string, ParsedSheet> parsedSheets_;
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
     std::map<std::string, std::string> aliases_;
     // Which frame names each sheet brought in, and which sheet each name last came from, so that

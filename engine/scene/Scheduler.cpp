@@ -46,8 +46,12 @@ void Scheduler::scheduleOnce(Callback callback, Ref* target, float delay, const 
     schedule(std::move(callback), target, 0.0f, 0, delay, false, key);
 }
 
+// Outside an update there is nothing to move in from the new lists, so a compaction is needed
+// only when something died (most nodes torn down have nothing scheduled).
 void Scheduler::unschedule(const std::string& key, Ref* target) {
-    if (Timer* timer = findTimer(key, target)) kill(*timer);
+    Timer* timer = findTimer(key, target);
+    if (!timer) return;
+    kill(*timer);
     if (!updating_) compact();
 }
 
@@ -76,7 +80,9 @@ void Scheduler::scheduleUpdate(Callback update, Ref* target, int priority, bool 
 }
 
 void Scheduler::unscheduleUpdate(Ref* target) {
-    if (Update* entry = findUpdate(target)) kill(*entry);
+    Update* entry = findUpdate(target);
+    if (!entry) return;
+    kill(*entry);
     if (!updating_) compact();
 }
 
@@ -87,7 +93,8 @@ bool Scheduler::hasUpdate(const Ref* target) const {
 void Scheduler::unscheduleAllForTarget(Ref* target) {
     auto state = targets_.find(target);
     if (state == targets_.end()) return;
-    if (state->second.entries > 0) {
+    const bool any = state->second.entries > 0;
+    if (any) {
         for (auto* list : {&timers_, &newTimers_})
             for (auto& timer : *list)
                 if (!timer->dead && timer->target == target) kill(*timer);
@@ -96,7 +103,7 @@ void Scheduler::unscheduleAllForTarget(Ref* target) {
                 if (!entry->dead && entry->target == target) kill(*entry);
     }
     forgetIfIdle(target);
-    if (!updating_) compact();
+    if (any && !updating_) compact();
 }
 
 void Scheduler::forgetTarget(Ref* target) {

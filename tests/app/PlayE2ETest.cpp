@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <map>
@@ -20,6 +21,12 @@
 namespace {
 
 using server::testing::readFile;
+
+// The most resident memory any program of the round route may take (the game drawing offscreen,
+// its server, the play script): about 92 MB now, most of it the pictures of the round's end and
+// the libraries; a picture held twice (its pixels beside its texture) or the pictures of every
+// scene passed kept to the end would take it past 120 MB.
+constexpr long kRoundRoutePeakKb = 110 * 1024;
 
 // The share of the most common colour, on a grid of samples; 1 for a blank picture.
 double dominantShare(SDL_Surface* picture, int& distinct) {
@@ -142,6 +149,12 @@ TEST(PlayE2ETest, WithoutADisplayPlayGoesFromTheSignInIntoARoundAndBackAndLeaves
     }
     EXPECT_NE(log.find("user=1\n"), std::string::npos);
     EXPECT_EQ(log.find("user=2"), std::string::npos) << "the same guest both times";
+    // The peak is the largest of every program this test has waited for.
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_GT(usage.ru_maxrss, 0);
+    EXPECT_LT(usage.ru_maxrss, kRoundRoutePeakKb)
+        << "the round route peaked at " << usage.ru_maxrss / 1024 << " MB";
 }
 
 // How many lines of the server's log name this request with this answer ("/x 200 0").

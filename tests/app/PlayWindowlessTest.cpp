@@ -23,8 +23,8 @@ namespace {
 using server::testing::readFile;
 
 // The most resident memory any program of the lobby route may take (the game drawing offscreen,
-// its server, the play script): about 80 MB now, most of it the pictures the loading screen and
-// the lobby draw.
+// its server, the play script): about 66 MB now (80 MB before pictures were held once), most of it
+// the pictures the loading screen and the lobby draw.
 constexpr long kLobbyRoutePeakKb = 100 * 1024;
 
 // The "3 days" come-back reminder the lobby entry schedules.

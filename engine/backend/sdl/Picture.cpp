@@ -75,4 +75,9 @@ void freePicture(Picture& picture) {
     picture = Picture{};
 }
 
+void dropPixels(Picture& picture) {
+    if (picture.pixels) SDL_FreeSurface(picture.pixels);
+    picture.pixels = nullptr;
+}
+
 }  // namespace engine::sdl

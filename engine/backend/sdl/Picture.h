@@ -1,5 +1,7 @@
-// A picture the renderer can draw: its pixels (kept for cutting scaled pieces from) and the SDL
-// texture made from them. Pixels are 32-bit ARGB with straight (not premultiplied) alpha. A
+// A picture the renderer can draw: the SDL texture made from its pixels and, where the owner
+// keeps them, the pixels (for cutting scaled pieces from). A picture read from a file lets its
+// pixels go once its texture is made (the file gives them again when a piece needs them), so a
+// picture is not held twice. Pixels are 32-bit ARGB with straight (not premultiplied) alpha. A
 // picture with no transparent pixel is marked opaque: drawn at full opacity it is copied
 // without blending, which the software renderer does faster than blending.
 #pragma once
@@ -16,7 +18,7 @@ namespace engine::sdl {
 inline constexpr Uint32 kPixelFormat = SDL_PIXELFORMAT_ARGB8888;
 
 struct Picture {
-    SDL_Surface* pixels = nullptr;
+    SDL_Surface* pixels = nullptr;  // null once let go: see TextureStore::pixels
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
@@ -30,6 +32,8 @@ struct Picture {
 // alpha blending. An empty picture when either step fails (the surface is freed).
 Picture makePicture(SDL_Renderer* renderer, SDL_Surface* pixels);
 void freePicture(Picture& picture);
+// Frees the picture's pixels and keeps its texture.
+void dropPixels(Picture& picture);
 
 // A new surface in kPixelFormat, cleared to transparent; null when SDL cannot make it.
 SDL_Surface* makeSurface(int width, int height);

@@ -75,10 +75,11 @@ PieceCache::~PieceCache() {
     clear();
 }
 
-PreparedPiece PieceCache::prepare(const Picture& picture, const PieceKey& key) {
+PreparedPiece PieceCache::prepare(const Picture& picture, SDL_Surface* pixels,
+                                  const PieceKey& key) {
     PreparedPiece prepared;
-    SDL_Surface* piece = cutPiece(picture.pixels, key.source, key.rotated, key.flipX, key.flipY,
-                                  key.width, key.height);
+    SDL_Surface* piece =
+        cutPiece(pixels, key.source, key.rotated, key.flipX, key.flipY, key.width, key.height);
     if (!piece) return prepared;
     // Bilinear scaling of opaque pixels stays opaque; a piece of a picture with holes may not.
     prepared.opaque = picture.opaque || isOpaque(piece);
@@ -88,7 +89,8 @@ PreparedPiece PieceCache::prepare(const Picture& picture, const PieceKey& key) {
     return prepared;
 }
 
-const PreparedPiece* PieceCache::find(const Picture& picture, const PieceKey& key, uint64_t frame) {
+const PreparedPiece* PieceCache::find(const Picture& picture, const PieceKey& key, uint64_t frame,
+                                      const PixelSource& pixels) {
     auto [it, added] = pieces_.try_emplace(key);
     Piece& piece = it->second;
     if (added) {
@@ -97,9 +99,13 @@ const PreparedPiece* PieceCache::find(const Picture& picture, const PieceKey& ke
     }
     piece.lastUsed = frame;
     if (!piece.prepared.texture && !piece.failed && frame > piece.firstSeen) {
-        piece.prepared = prepare(picture, key);
+        SDL_Surface* source = picture.pixels ? picture.pixels : pixels ? pixels() : nullptr;
+        piece.prepared = prepare(picture, source, key);
         piece.failed = !piece.prepared.texture;
-        if (piece.prepared.texture) pixels_ += static_cast<uint64_t>(key.width) * key.height;
+        if (piece.prepared.texture) {
+            pixels_ += static_cast<uint64_t>(key.width) * key.height;
+            dropOtherSizes(key, frame);
+        }
     }
     return piece.prepared.texture ? &piece.prepared : nullptr;
 }
@@ -109,6 +115,22 @@ void PieceCache::release(Piece& piece, const PieceKey& key) {
     SDL_DestroyTexture(piece.prepared.texture);
     piece.prepared.texture = nullptr;
     pixels_ -= static_cast<uint64_t>(key.width) * key.height;
+}
+
+void PieceCache::dropOtherSizes(const PieceKey& key, uint64_t frame) {
+    for (auto it = pieces_.begin(); it != pieces_.end();) {
+        const PieceKey& other = it->first;
+        bool sameCut = other.picture == key.picture && other.source.x == key.source.x &&
+                       other.source.y == key.source.y && other.source.w == key.source.w &&
+                       other.source.h == key.source.h && other.rotated == key.rotated &&
+                       other.flipX == key.flipX && other.flipY == key.flipY;
+        if (sameCut && !(other == key) && it->second.lastUsed + 1 < frame) {
+            release(it->second, it->first);
+            it = pieces_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void PieceCache::sweep(uint64_t frame) {

@@ -3,12 +3,15 @@
 // are many times slower than plain ones, and most sprites keep their size from frame to frame.
 // A size is prepared the second frame it is asked for; sizes that change every frame (a popup
 // scaling in) are drawn the slow way instead of filling the cache. A piece with no transparent
-// pixel (a scaled background) is marked opaque, so it can be copied without blending.
+// pixel (a scaled background) is marked opaque, so it can be copied without blending. A piece
+// prepared at a new size lets go the sizes of the same cut not drawn in the last two frames: a
+// popup that scales in leaves the size it ends at, not one piece per step.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include "engine/backend/sdl/Picture.h"
@@ -44,8 +47,12 @@ public:
     PieceCache(const PieceCache&) = delete;
     PieceCache& operator=(const PieceCache&) = delete;
 
-    // The prepared piece, or null when it is not worth preparing (yet) or cannot be made.
-    const PreparedPiece* find(const Picture& picture, const PieceKey& key, uint64_t frame);
+    // The prepared piece, or null when it is not worth preparing (yet) or cannot be made. A
+    // picture that holds no pixels is cut from what `pixels` gives, asked only when a piece is
+    // prepared.
+    using PixelSource = std::function<SDL_Surface*()>;
+    const PreparedPiece* find(const Picture& picture, const PieceKey& key, uint64_t frame,
+                              const PixelSource& pixels = {});
     // Frees what has not been drawn for a while, and keeps the cache under its pixel budget.
     void sweep(uint64_t frame);
     // Frees every piece cut from a picture that is gone.
@@ -61,8 +68,10 @@ private:
         uint64_t firstSeen = 0;
         uint64_t lastUsed = 0;
     };
-    PreparedPiece prepare(const Picture& picture, const PieceKey& key);
+    PreparedPiece prepare(const Picture& picture, SDL_Surface* pixels, const PieceKey& key);
     void release(Piece& piece, const PieceKey& key);
+    // Frees the other sizes of `key`'s cut that were not drawn this frame or the one before.
+    void dropOtherSizes(const PieceKey& key, uint64_t frame);
 
     SDL_Renderer* renderer_;
     std::unordered_map<PieceKey, Piece, PieceKeyHash> pieces_;

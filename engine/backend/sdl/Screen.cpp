@@ -3,6 +3,7 @@
 
 #include <SDL_image.h>
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,32 @@
 #include "engine/base/Log.h"
 
 namespace engine::sdl {
+
+namespace {
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+
+// The OpenGL renderer string of an OpenGL renderer's context (current once it is made); "" for
+// any other renderer.
+std::string glRendererOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+}  // namespace
+
+bool namesSoftwareRasterizer(const char* glRenderer) {
+    if (!glRenderer) return false;
+    std::string name = glRenderer;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* software : {"llvmpipe", "softpipe", "software rasterizer", "swrast"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<Screen> Screen::openWindow(const std::string& title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -24,9 +51,24 @@ std::unique_ptr<Screen> Screen::openWindow(const std::string& title, int width, 
         log::warn(std::string("cannot open a window: ") + SDL_GetError());
         return nullptr;
     }
-    screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!screen->renderer_)
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    screen->renderer_ = SDL_CreateRenderer(screen->window_, -1,
+                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (screen->renderer_ && !(chosen && *chosen)) {
+        std::string gl = glRendererOf(screen->renderer_);
+        if (namesSoftwareRasterizer(gl.c_str())) {
+            log::info("OpenGL draws on the processor here (" + gl +
+                      "): the window is drawn by the software renderer");
+            SDL_DestroyRenderer(screen->renderer_);
+            screen->renderer_ = nullptr;
+        }
+    }
+    if (!screen->renderer_) {
+        // Straight into the window: not through an OpenGL texture, which would cost the same
+        // processor time again on a machine without a graphics card.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         screen->renderer_ = SDL_CreateRenderer(screen->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!screen->renderer_) {
         log::warn(std::string("cannot draw into the window: ") + SDL_GetError());
         return nullptr;

@@ -1,5 +1,11 @@
 // Where frames go: a resizable window with its renderer, or an offscreen surface drawn by the
 // software renderer (no video subsystem needed). Either can write what was drawn as a PNG.
+// A window draws with the graphics card, its frames paced to the display's refresh where the
+// driver can; when the only OpenGL there is rasterizes on the processor (Mesa's llvmpipe on a
+// machine without a graphics card, a virtual display), it draws with SDL's software renderer
+// straight into the window instead: the game's drawing is made for that renderer, and OpenGL on
+// the processor costs several times as much for the same frame. SDL_RENDER_DRIVER, when set,
+// chooses instead.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +14,10 @@
 #include <string>
 
 namespace engine::sdl {
+
+// Whether an OpenGL renderer string (glGetString(GL_RENDERER)) names a rasterizer that runs on
+// the processor.
+bool namesSoftwareRasterizer(const char* glRenderer);
 
 class Screen {
 public:

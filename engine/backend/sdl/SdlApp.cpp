@@ -3,6 +3,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +41,11 @@ namespace {
 // the game moves on by this much, not by the whole stall.
 constexpr double kLongestFrame = 0.25;
 constexpr double kTimeEpsilon = 1e-6;
+// Blocks from this size up (pictures, pieces, decoded sounds) get their own mapping, which goes
+// back to the system when they are freed. glibc otherwise raises this bound to the largest block
+// freed so far, after which pictures come from the heap and their memory stays with the process
+// after a scene lets them go (about 10 MB more at the peak of a round).
+constexpr int kOwnMappingFrom = 128 * 1024;
 
 bool hasDisplay() {
     auto set = [](const char* name) {
@@ -200,6 +209,9 @@ int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates) {
         FileUtils::getInstance()->setSearchPaths(options.resourceFolders);
     }
 
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+#endif
     SDL_SetMainReady();
     // Fingers are handled as fingers; SDL's mouse events made from them would double them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");

@@ -25,7 +25,7 @@ std::string soundPath(const std::string& file) {
 }
 }  // namespace
 
-SdlAudioEngine::SdlAudioEngine() {
+SdlAudioEngine::SdlAudioEngine(std::size_t decodedBudget) : decodedBudget_(decodedBudget) {
     std::string why;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
@@ -51,8 +51,8 @@ SdlAudioEngine::~SdlAudioEngine() {
         Mix_HaltMusic();
     }
     if (music_) Mix_FreeMusic(music_);
-    for (auto& [name, chunk] : effects_)
-        if (chunk) Mix_FreeChunk(chunk);
+    for (auto& [name, effect] : effects_)
+        if (effect.chunk) Mix_FreeChunk(effect.chunk);
     if (open_) Mix_CloseAudio();
     if (audioStarted_) {
         Mix_Quit();
@@ -113,14 +113,48 @@ void SdlAudioEngine::setBackgroundMusicVolume(float volume) {
 }
 
 Mix_Chunk* SdlAudioEngine::effect(const std::string& file) {
-    if (auto found = effects_.find(file); found != effects_.end()) return found->second;
+    if (auto found = effects_.find(file); found != effects_.end()) {
+        found->second.lastPlayed = ++plays_;
+        return found->second.chunk;
+    }
     std::string path = soundPath(file);
     if (path.empty() || !open_) return nullptr;  // not remembered: the file may come later
     Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
     if (!chunk)
         log::warnOnce("sdl-effect:" + file, "cannot load effect " + file + ": " + Mix_GetError());
-    effects_[file] = chunk;
+    effects_[file] = Effect{chunk, ++plays_};
+    if (chunk) {
+        decodedBytes_ += chunk->alen;
+        keepWithinBudget(chunk);
+    }
     return chunk;
+}
+
+std::size_t SdlAudioEngine::loadedEffectCount() const {
+    std::size_t count = 0;
+    for (const auto& [name, effect] : effects_)
+        if (effect.chunk) ++count;
+    return count;
+}
+
+bool SdlAudioEngine::isPlaying(const Mix_Chunk* chunk) const {
+    for (std::size_t c = 0; c < channels_.size(); ++c)
+        if (Mix_Playing(static_cast<int>(c)) && Mix_GetChunk(static_cast<int>(c)) == chunk)
+            return true;
+    return false;
+}
+
+void SdlAudioEngine::keepWithinBudget(const Mix_Chunk* keep) {
+    while (decodedBytes_ > decodedBudget_) {
+        auto oldest = effects_.end();
+        for (auto it = effects_.begin(); it != effects_.end(); ++it) {
+            const Effect& e = it->second;
+            if (!e.chunk || e.chunk == keep || isPlaying(e.chunk)) continue;
+            if (oldest == effects_.end() || e.lastPlayed < oldest->second.lastPlayed) oldest = it;
+        }
+        if (oldest == effects_.end()) return;  // all of it is playing
+        unloadEffect(oldest->first);
+    }
 }
 
 void SdlAudioEngine::applyVolume(int channel) {
@@ -168,19 +202,25 @@ void SdlAudioEngine::resumeAllEffects() {
     if (open_) Mix_Resume(-1);
 }
 
+// An effect is decoded when it first plays: decoded sound is about 10 MB a minute, and a scene
+// names more effects than it plays. Preloading finds the file, so a missing one is named now.
 void SdlAudioEngine::preloadEffect(const std::string& file) {
-    effect(file);
+    soundPath(file);
 }
 
 void SdlAudioEngine::unloadEffect(const std::string& file) {
     auto found = effects_.find(file);
     if (found == effects_.end()) return;
+    Mix_Chunk* chunk = found->second.chunk;
     for (std::size_t c = 0; c < channels_.size(); ++c)
-        if (channels_[c].chunk == found->second && found->second) {
+        if (channels_[c].chunk == chunk && chunk) {
             Mix_HaltChannel(static_cast<int>(c));
             channels_[c] = Channel{};
         }
-    if (found->second) Mix_FreeChunk(found->second);
+    if (chunk) {
+        decodedBytes_ -= chunk->alen;
+        Mix_FreeChunk(chunk);
+    }
     effects_.erase(found);
 }
 

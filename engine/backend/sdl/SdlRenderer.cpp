@@ -154,8 +154,8 @@ void SdlRenderer::drawImage(const AffineTransform& world, const ImageDraw& image
                              pic.origin.y + part.origin.x, part.size.height, part.size.width)
                       : Rect(pic.origin.x + part.origin.x, pic.origin.y + part.origin.y,
                              part.size.width, part.size.height);
-    drawPicture(*picture, stored, image.rotated, image.flipX, image.flipY, image.destination, world,
-                image.color);
+    drawPicture(*picture, image.texture, stored, image.rotated, image.flipX, image.flipY,
+                image.destination, world, image.color);
 }
 
 void SdlRenderer::drawLabel(const AffineTransform& world, const Label& label,
@@ -164,14 +164,15 @@ void SdlRenderer::drawLabel(const AffineTransform& world, const Label& label,
     const LabelImage* image = labels_.find(label, pixelsPerPoint_, frame_);
     if (!image) return;
     const Picture& picture = image->picture;
-    drawPicture(picture,
+    drawPicture(picture, std::string(),
                 Rect(0, 0, static_cast<float>(picture.width), static_cast<float>(picture.height)),
                 false, false, false, image->area, world,
                 Color4B(label.getDisplayedColor(), displayedOpacity));
 }
 
-void SdlRenderer::drawPicture(const Picture& picture, const Rect& stored, bool rotated, bool flipX,
-                              bool flipY, const Rect& destination, const AffineTransform& world,
+void SdlRenderer::drawPicture(const Picture& picture, const std::string& textureName,
+                              const Rect& stored, bool rotated, bool flipX, bool flipY,
+                              const Rect& destination, const AffineTransform& world,
                               const Color4B& color) {
     if (destination.size.width <= 0 || destination.size.height <= 0) return;
     if (stored.size.width <= 0 || stored.size.height <= 0) return;
@@ -206,7 +207,10 @@ void SdlRenderer::drawPicture(const Picture& picture, const Rect& stored, bool r
     }
     if (integral) {
         PieceKey key{picture.id, src, rotated, fx, fy, dst.w, dst.h};
-        if (const PreparedPiece* piece = pieces_.find(picture, key, frame_)) {
+        auto pixels = [this, &textureName]() -> SDL_Surface* {
+            return textureName.empty() ? nullptr : textures_.pixels(textureName, frame_);
+        };
+        if (const PreparedPiece* piece = pieces_.find(picture, key, frame_, pixels)) {
             copyPicture(renderer_, piece->texture, piece->opaque, color, nullptr, dst);
             return;
         }

@@ -61,10 +61,11 @@ private:
     };
 
     // Draws `stored` (texture pixels; the picture turned a quarter turn clockwise when
-    // `rotated`) onto `destination` (node space) under `world`.
-    void drawPicture(const Picture& picture, const Rect& stored, bool rotated, bool flipX,
-                     bool flipY, const Rect& destination, const AffineTransform& world,
-                     const Color4B& color);
+    // `rotated`) onto `destination` (node space) under `world`. `textureName` names the texture
+    // store's picture (whose pixels the store reads again for a scaled piece); "" for a label's.
+    void drawPicture(const Picture& picture, const std::string& textureName, const Rect& stored,
+                     bool rotated, bool flipX, bool flipY, const Rect& destination,
+                     const AffineTransform& world, const Color4B& color);
     void drawQuad(const Picture* picture, const Rect& stored, bool rotated, bool flipX, bool flipY,
                   const Rect& destination, const AffineTransform& toPixels, const Color4B& color);
     void sweep();

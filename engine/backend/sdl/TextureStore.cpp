@@ -12,8 +12,13 @@
 namespace engine::sdl {
 
 namespace {
-// Frames a picture loaded without an engine texture stays after its last draw.
-constexpr uint64_t kUnownedKeepFrames = 600;
+// Frames a picture stays after its last draw, whether or not the engine still holds its texture
+// (the engine keeps the textures of sheets a scene left behind: their pictures would stay for
+// the whole run). Drawn again later, it is read from its file again.
+constexpr uint64_t kKeepFrames = 300;
+// Frames a picture's pixels, read again for cutting pieces, stay after a piece last needed them
+// (the pieces of a scene are cut within its first frames).
+constexpr uint64_t kPixelsKeepFrames = 30;
 
 // Pictures hold straight alpha (their pieces are cut, tinted and faded that way): the colours
 // of a premultiplied file are divided by their alpha once, as it loads. Takes `pixels`; null
@@ -46,27 +51,39 @@ TextureStore::~TextureStore() {
     clear();
 }
 
-TextureStore::Entry TextureStore::load(const std::string& name, Texture2D* source) {
-    Entry entry;
-    entry.source = source;
-    std::string path =
-        source && !source->getPath().empty() ? source->getPath() : resources::fullPath(name);
-    if (path.empty()) {
-        entry.failed = true;  // the file service has named the missing file
-        return entry;
-    }
+SDL_Surface* TextureStore::read(const std::string& name, const std::string& path,
+                                bool premultiplied) {
     SDL_Surface* pixels = IMG_Load(path.c_str());
     if (!pixels) {
         log::warnOnce("sdl-image:" + name, "cannot load image " + name + ": " + IMG_GetError());
-        entry.failed = true;
-        return entry;
+        return nullptr;
     }
-    bool premultiplied =
-        source ? source->hasPremultipliedAlpha() : Texture2D::namesPremultipliedPicture(name);
-    if (premultiplied) pixels = withStraightAlpha(pixels);
-    if (!pixels) {
+    if (premultiplied) {
+        pixels = withStraightAlpha(pixels);
+    } else if (pixels->format->format != kPixelFormat) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(pixels, kPixelFormat, 0);
+        SDL_FreeSurface(pixels);
+        pixels = converted;
+    }
+    if (!pixels)
         log::warnOnce("sdl-texture:" + name,
                       "cannot convert the pixels of " + name + ": " + SDL_GetError());
+    return pixels;
+}
+
+TextureStore::Entry TextureStore::load(const std::string& name, Texture2D* source) {
+    Entry entry;
+    entry.source = source;
+    entry.path =
+        source && !source->getPath().empty() ? source->getPath() : resources::fullPath(name);
+    if (entry.path.empty()) {
+        entry.failed = true;  // the file service has named the missing file
+        return entry;
+    }
+    entry.premultiplied =
+        source ? source->hasPremultipliedAlpha() : Texture2D::namesPremultipliedPicture(name);
+    SDL_Surface* pixels = read(name, entry.path, entry.premultiplied);
+    if (!pixels) {
         entry.failed = true;
         return entry;
     }
@@ -76,6 +93,8 @@ TextureStore::Entry TextureStore::load(const std::string& name, Texture2D* sourc
                       "cannot make a texture of " + name + ": " + SDL_GetError());
         entry.failed = true;
     }
+    // Most pictures are drawn as they are stored and never need their pixels again.
+    dropPixels(entry.picture);
     return entry;
 }
 
@@ -95,12 +114,41 @@ const Picture* TextureStore::find(const std::string& name, uint64_t frame) {
     return entry.failed ? nullptr : &entry.picture;
 }
 
+SDL_Surface* TextureStore::pixels(const std::string& name, uint64_t frame) {
+    auto found = entries_.find(name);
+    if (found == entries_.end() || found->second.failed) return nullptr;
+    Entry& entry = found->second;
+    Picture& picture = entry.picture;
+    if (!picture.pixels) {
+        SDL_Surface* pixels = read(name, entry.path, entry.premultiplied);
+        // The file may have changed since: only pixels of the texture's size can be cut from.
+        if (pixels && (pixels->w != picture.width || pixels->h != picture.height)) {
+            log::warnOnce("sdl-reread:" + name,
+                          "image " + name + " changed size since it was loaded");
+            SDL_FreeSurface(pixels);
+            pixels = nullptr;
+        }
+        picture.pixels = pixels;
+    }
+    entry.pixelsUsed = frame;
+    return picture.pixels;
+}
+
+std::size_t TextureStore::pixelsHeld() const {
+    std::size_t held = 0;
+    for (const auto& [name, entry] : entries_)
+        if (entry.picture.pixels) ++held;
+    return held;
+}
+
 void TextureStore::sweep(uint64_t frame, const std::function<void(uint64_t)>& dropped) {
     TextureCache* cache = TextureCache::getInstance();
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry& entry = it->second;
-        bool gone = entry.source ? cache->getTextureForKey(it->first) != entry.source.get()
-                                 : frame > entry.lastUsed + kUnownedKeepFrames;
+        if (entry.picture.pixels && frame > entry.pixelsUsed + kPixelsKeepFrames)
+            dropPixels(entry.picture);
+        bool gone = frame > entry.lastUsed + kKeepFrames ||
+                    (entry.source && cache->getTextureForKey(it->first) != entry.source.get());
         if (!gone) {
             ++it;
             continue;

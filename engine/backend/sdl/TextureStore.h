@@ -1,6 +1,9 @@
 // The renderer's pictures for the engine's texture names: each image file is loaded once (with
-// SDL_image), keyed by the name. A picture goes when the engine's texture cache drops (or
-// replaces) the texture it was loaded for; a picture drawn again after that is loaded afresh.
+// SDL_image), keyed by the name, and kept as its texture only: the pixels a scaled piece is cut
+// from are read from the file again when a piece needs them, and let go when no piece has needed
+// them for a while. A picture goes when the engine's texture cache drops (or
+// replaces) the texture it was loaded for, or when it has not been drawn for a while; a picture
+// drawn again after that is loaded afresh.
 #pragma once
 
 #include <SDL.h>
@@ -25,20 +28,32 @@ public:
 
     // The picture of a texture name; null when it cannot be loaded (one warning per name).
     const Picture* find(const std::string& name, uint64_t frame);
-    // Drops pictures whose engine texture is gone and those loaded without one that have not
-    // been drawn for a while. `dropped` hears the id of each picture freed.
+    // The pixels of a name `find` has loaded (straight alpha, kPixelFormat), read from its file
+    // again when they have been let go; null when the name has no picture or the file cannot be
+    // read now. Valid until the next sweep or find.
+    SDL_Surface* pixels(const std::string& name, uint64_t frame);
+    // Drops pictures whose engine texture is gone and those that have not been drawn for a
+    // while, and the pixels no piece has needed for a while. `dropped` hears
+    // the id of each picture freed.
     void sweep(uint64_t frame, const std::function<void(uint64_t)>& dropped);
     void clear();
     std::size_t size() const { return entries_.size(); }
+    // How many pictures hold their pixels now.
+    std::size_t pixelsHeld() const;
 
 private:
     struct Entry {
         Picture picture;
         RefPtr<Texture2D> source;  // the engine texture it was loaded for, if any
         uint64_t lastUsed = 0;
-        bool failed = false;  // a name that could not be loaded is not tried every frame
+        std::string path;            // the file it was read from
+        bool premultiplied = false;  // the file's colours are premultiplied by their alpha
+        uint64_t pixelsUsed = 0;     // the last frame a piece needed the pixels
+        bool failed = false;         // a name that could not be loaded is not tried every frame
     };
     Entry load(const std::string& name, Texture2D* source);
+    // The file's pixels with straight alpha; null (with one warning per name) on failure.
+    static SDL_Surface* read(const std::string& name, const std::string& path, bool premultiplied);
 
     SDL_Renderer* renderer_;
     std::unordered_map<std::string, Entry> entries_;

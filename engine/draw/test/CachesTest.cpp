@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,36 @@ TEST(SpriteFrameCache, MissingOrBrokenSheetsAndFramesWarnOnceAndAreNotFatal) {
     EXPECT_EQ(warnings.count("frame bad"), 1);
     EXPECT_EQ(warnings.count("mixed.png"), 1);
     cache.removeSpriteFrames();
+}
+
+// A sheet added again is not parsed again while its file is unchanged (here a file of the same
+// size and time whose text is no sheet still gives the frames), and is when the file changed.
+TEST(SpriteFrameCache, ASheetIsParsedOnceWhileItsFileIsUnchanged) {
+    ResourceFolder folder;
+    WarningLog warnings;
+    const std::string sheet =
+        "<plist><dict><key>frames</key><dict>"
+        "<key>kept</key><dict><key>frame</key><string>{{0,0},{5,5}}</string></dict>"
+        "</dict></dict></plist>";
+    folder.write("again.plist", sheet);
+    SpriteFrameCache& cache = *SpriteFrameCache::getInstance();
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("again.plist"));
+    cache.removeSpriteFramesFromFile("again.plist");
+    EXPECT_EQ(cache.findSpriteFrame("kept"), nullptr);
+
+    const auto file = folder.path / "again.plist";
+    const auto written = std::filesystem::last_write_time(file);
+    folder.write("again.plist", std::string(sheet.size(), '<'));
+    std::filesystem::last_write_time(file, written);
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("again.plist"));
+    EXPECT_TRUE(cache.findSpriteFrame("kept"));
+    cache.removeSpriteFramesFromFile("again.plist");
+
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+    EXPECT_FALSE(cache.addSpriteFramesWithFile("again.plist"));
+    EXPECT_EQ(warnings.count("again.plist"), 1);
+    cache.removeSpriteFrames();
+    cache.forgetParsedSheets();
 }
 
 TEST(SpriteFrameCache, RemovingASheetKeepsFramesALaterSheetReplaced) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/backend/sdl/AppOptions.h"
+#include "engine/backend/sdl/Screen.h"
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/base/AppIdentity.h"
 #include "engine/base/Clock.h"
@@ -53,6 +54,28 @@ TEST(AppOptionsTest, ReadsWhatItCanUse) {
     EXPECT_EQ(defaults->height, 640);
     EXPECT_DOUBLE_EQ(defaults->screenshots[0].at, 0);
     EXPECT_FALSE(defaults->seconds);
+}
+
+// A window draws with the software renderer when OpenGL itself runs on the processor.
+TEST(ScreenTest, KnowsTheOpenGlRasterizersThatRunOnTheProcessor) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"LLVMPIPE", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(namesSoftwareRasterizer(c.renderer), c.software)
+            << (c.renderer ? c.renderer : "(null)");
 }
 
 TEST(AppOptionsTest, RefusesWhatItCannotUse) {

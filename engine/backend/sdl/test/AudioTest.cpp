@@ -74,8 +74,9 @@ TEST_F(AudioTest, EffectsPlayStopAndUnload) {
     SdlAudioEngine audio;
     ASSERT_TRUE(audio.hasDevice()) << (warnings_.empty() ? "" : warnings_.front());
     audio.preloadEffect("sounds/click.wav");
-    EXPECT_EQ(audio.loadedEffectCount(), 1u);
+    EXPECT_EQ(audio.loadedEffectCount(), 0u) << "an effect is decoded when it first plays";
     unsigned first = audio.playEffect("sounds/click.wav");
+    EXPECT_EQ(audio.loadedEffectCount(), 1u);
     unsigned second = audio.playEffect("sounds/click.wav", true, 1, -1, 0.5f);
     EXPECT_NE(first, 0u);
     EXPECT_NE(second, first);
@@ -91,6 +92,29 @@ TEST_F(AudioTest, EffectsPlayStopAndUnload) {
     audio.unloadEffect("sounds/click.wav");
     EXPECT_EQ(Mix_Playing(-1), 0);
     EXPECT_EQ(audio.loadedEffectCount(), 0u);
+    EXPECT_TRUE(warnings_.empty());
+}
+
+// Decoded effects stay within their budget: past it the effect played longest ago goes, unless
+// it is playing now; a freed effect plays again (decoded afresh).
+TEST_F(AudioTest, DecodedEffectsStayWithinTheirBudget) {
+    writeTone(folder_ / "sounds" / "bell.wav", 0.5);
+    // One decoded half second (44.1 kHz stereo, 16 bits) fits; two do not.
+    SdlAudioEngine audio(150 * 1024);
+    ASSERT_TRUE(audio.hasDevice());
+    audio.playEffect("sounds/click.wav", true);
+    audio.playEffect("sounds/theme.wav");
+    EXPECT_EQ(audio.loadedEffectCount(), 2u) << "a playing effect is never let go";
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    audio.stopAllEffects();
+    audio.playEffect("sounds/bell.wav");
+    EXPECT_EQ(audio.loadedEffectCount(), 1u);
+    EXPECT_LE(audio.decodedBytes(), 150u * 1024);
+    EXPECT_GT(audio.decodedBytes(), 0u);
+    audio.stopAllEffects();
+    audio.playEffect("sounds/click.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(audio.loadedEffectCount(), 1u);
     EXPECT_TRUE(warnings_.empty());
 }
 

@@ -375,6 +375,77 @@ TEST_F(RendererTest, PicturesFollowTheTextureCache) {
     EXPECT_TRUE(near(pixel(50, 50), kBlack));
 }
 
+// A sprite growing step by step (a popup scaling in) keeps the piece of the size it ends at, not
+// one per step; two sprites of one picture drawn at two sizes keep both.
+TEST_F(RendererTest, AGrowingSpriteKeepsOnlyItsLastSize) {
+    open(300, 300);
+    writeSolid("d.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* growing = Sprite::create("d.png");
+    growing->setPosition(150, 150);
+    scene->addChild(growing);
+    show(scene);
+    for (int scale = 2; scale <= 11; ++scale) {
+        growing->setScale(static_cast<float>(scale));
+        frame();
+        frame();  // each size is prepared on its second frame
+    }
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 110u * 110u);
+    EXPECT_TRUE(near(pixel(150 + 54, 150), kRed)) << describe(pixel(150 + 54, 150));
+
+    Sprite* other = Sprite::create("d.png");
+    other->setScale(3);
+    other->setPosition(20, 20);
+    scene->addChild(other);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 110u * 110u + 30u * 30u);
+}
+
+// A picture not drawn for a while goes even while the engine keeps its texture (a scene left
+// behind), and is read again when it is drawn again.
+TEST_F(RendererTest, PicturesNotDrawnForAWhileGo) {
+    open(100, 100);
+    writeSolid("c.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("c.png");
+    sprite->setPosition(50, 50);
+    scene->addChild(sprite);
+    show(scene);
+    EXPECT_EQ(renderer_->textures().size(), 1u);
+    sprite->setVisible(false);
+    for (int i = 0; i < 100; ++i) frame();
+    EXPECT_EQ(renderer_->textures().size(), 1u) << "a picture stays a while after its last draw";
+    for (int i = 0; i < 300; ++i) frame();
+    EXPECT_EQ(renderer_->textures().size(), 0u);
+    ASSERT_NE(TextureCache::getInstance()->getTextureForKey("c.png"), nullptr);
+    sprite->setVisible(true);
+    frame();
+    EXPECT_EQ(renderer_->textures().size(), 1u);
+    EXPECT_TRUE(near(pixel(50, 50), kRed)) << describe(pixel(50, 50));
+}
+
+// A picture is kept as its texture only. A scaled piece of it is cut from its pixels read from
+// the file again, which go once no piece has needed them for a while; the piece stays drawn.
+TEST_F(RendererTest, PicturesKeepOnlyTheirTextureAndReadPixelsAgainForPieces) {
+    open(100, 100);
+    writeSolid("b.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("b.png");
+    sprite->setScale(3);
+    sprite->setPosition(50, 50);
+    scene->addChild(sprite);
+    show(scene);
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 0u) << "a picture is held once, as its texture";
+    frame();  // the piece is prepared on its second frame
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 30u * 30u);
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 1u);
+    for (int i = 0; i < 200; ++i) frame();
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 0u);
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 30u * 30u);
+    EXPECT_TRUE(near(pixel(50 + 14, 50), kRed)) << describe(pixel(50 + 14, 50));
+    EXPECT_TRUE(near(pixel(50 + 16, 50), kBlack)) << describe(pixel(50 + 16, 50));
+}
+
 // A frame larger than the design: the design is scaled up to fill it, as the director says.
 TEST_F(RendererTest, DesignResolutionScalesOntoTheFrame) {
     open(400, 200);
