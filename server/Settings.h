@@ -143,9 +143,13 @@ struct Settings {
     std::string socialSecret = "OvantisSandboxSocialSecret";
 
     // [rules]
-    // Seconds added to the time a round was open before its numbers bound its result: latency,
-    // clocks of several servers, the game's catch-up after the background.
-    int roundTimeSlackSeconds = 10;
+    // Seconds added to the time a round was open before its numbers bound its result: the
+    // clocks of several servers, and whatever lets a client's round run ahead of the server's.
+    // The client's timeline trails the server's (the start is stamped when it arrives, the
+    // countdown runs once its answer is back, the result is sent after the end), so little is
+    // needed; every second of it is a gift to a client that finishes as early as it may (10 s
+    // would let one collect a number every 2.4 s, twice the caller's pace).
+    int roundTimeSlackSeconds = 2;
 
     // [limits] (0 turns a limit off)
     int requestsPerUserPerSecond = 20;

@@ -4,7 +4,7 @@
 # on SQLite with its default settings, once finishing at once and once waiting WAIT_MS per round
 # (the shortest wait after which a result may carry anything with the default slack), then the
 # same without slack; after each run `admin audit` checks the ledger.
-# Environment: OVANTIS_FARM_SECONDS (10), OVANTIS_FARM_WAIT_MS (2400).
+# Environment: OVANTIS_FARM_SECONDS (10), OVANTIS_FARM_WAIT_MS (10400: 12.4 s less the 2 s slack).
 # usage: bench/server/farm.sh [BUILD_DIR]   (a release build, by default build/release:
 #        cmake --build --preset release --target ovantis-server ovantis_server_farm)
 set -euo pipefail
@@ -13,7 +13,7 @@ build="${1:-$root/build/release}"
 server="$build/server/ovantis-server"
 farm="$build/bench/server/ovantis_server_farm"
 seconds="${OVANTIS_FARM_SECONDS:-10}"
-wait_ms="${OVANTIS_FARM_WAIT_MS:-2400}"
+wait_ms="${OVANTIS_FARM_WAIT_MS:-10400}"
 [ -x "$server" ] && [ -x "$farm" ] || { echo "build ovantis-server and ovantis_server_farm in $build first" >&2; exit 1; }
 work="$(mktemp -d /tmp/ovantis-farm.XXXXXX)"
 server_pid=""
@@ -31,7 +31,7 @@ run() {  # $1 name, $2 slack (empty: the default), $3 wait in ms
     --database "sqlite:$work/$1/ovantis.db" > /dev/null 2> "$work/$1/server.log" &
   server_pid=$!
   for _ in $(seq 1 200); do [ -s "$work/$1/port" ] && break; sleep 0.05; done
-  echo "== $1 (round_time_slack_seconds ${2:-10, the default})"
+  echo "== $1 (round_time_slack_seconds ${2:-2, the default})"
   "$farm" "$(cat "$work/$1/port")" "$seconds" "$3"
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
   echo "  rate-limit log lines: $(grep -c '^rate limit' "$work/$1/server.log" || true)"

@@ -145,8 +145,13 @@ FinishCaps finishCaps(const OpenRoundInfo& round, const std::array<int, 6>& used
     auto collected = [&](int64_t placed) { return std::min(placed, daubed); };
     const int64_t bingos = bingoPossible(round, usedItems, n) ? cards : 0;
     FinishCaps c;
-    // A round that ended shows at least one chest; one that showed no number never ended.
-    c.chests = n == 0 ? 0 : std::max<int64_t>(1, collected(boards + used(5) * cards));
+    // A round that ended shows at least one chest. A round ends when the crowd has taken the
+    // bingos or every card of the player has one: the crowd's earliest bingo needs a second
+    // number (an Instant Bingo its power item placed on the first), so before that only the
+    // player's own bingos on every card end it (a tournament square with a Double Cell can
+    // come on the first number).
+    const bool ended = n >= 2 || (n >= 1 && bingos > 0);
+    c.chests = ended ? std::max<int64_t>(1, collected(boards + used(5) * cards)) : 0;
     c.exp = daubs * e.daubXp + collected(boards) * top(e.itemXp) + bingos * top(e.rewardXp);
     c.coins = collected(used(0) * cards) * top(e.itemCoin) +
               (shape.doubledBingoCoins ? 2 : 1) * bingos * top(e.rewardCoin);

@@ -402,7 +402,7 @@ TEST_F(RoutesTest, ResultsAreHeldToTheTimeTheRoundWasOpen) {
     EXPECT_EQ(r.refusalReason, "");
     EXPECT_EQ(num(json(r), "chips"), 45);
 
-    // Four numbers make a line: 17.4 s with the default slack of 10 s. With no chips left for
+    // Four numbers make a line: 25.4 s with the default slack of 2 s. With no chips left for
     // card changes (an early leave that changed cards for 42 of the 45), the line's 210 is
     // what a card can pay with four numbers and not with three.
     start(1, 0);
@@ -411,7 +411,7 @@ TEST_F(RoutesTest, ResultsAreHeldToTheTimeTheRoundWasOpen) {
               0);
     const std::string line = finishPayload(uid, {210, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1});
     start(1, 0);
-    clock_ += 17;
+    clock_ += 25;
     clockMs_ += 399;
     EXPECT_EQ(status(get("/user_new/finishGame", "finishInfo", line)), 1);
     clockMs_ += 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "server/Settings.h"
 #include "server/rules/SocialToken.h"
 
 namespace server {
@@ -320,17 +321,18 @@ TEST(EconomyTest, TheTimeARoundWasOpenBoundsWhatItCanPay) {
     const std::array<int, 6> none{}, doubleCell{0, 0, 0, -1, 0, 0};
     const Case cases[] = {
         {"50 ms: nothing", kRoomNormal, 0, 1, 50, none, 0, 0, 0, 0},
-        {"no number yet", kRoomNormal, 0, 1, 2399, none, 0, 0, 0, 0},
-        {"one number", kRoomNormal, 0, 1, 2400, none, 95, 150, 3, 2},
-        {"still one number", kRoomNormal, 0, 1, 7399, none, 95, 150, 3, 2},
-        {"two numbers, no bingo yet", kRoomNormal, 0, 1, 7400, none, 100, 150, 3, 2},
-        {"three numbers", kRoomNormal, 0, 1, 17399, none, 105, 150, 3, 2},
-        {"four numbers: a line", kRoomNormal, 0, 1, 17400, none, 210, 450, 8, 2},
+        {"no number yet", kRoomNormal, 0, 1, 10399, none, 0, 0, 0, 0},
+        // One number: a daub and the item on its cell, but no end (no chest) yet.
+        {"one number", kRoomNormal, 0, 1, 10400, none, 35, 0, 0, 1},
+        {"still one number", kRoomNormal, 0, 1, 15399, none, 35, 0, 0, 1},
+        {"two numbers, no bingo yet", kRoomNormal, 0, 1, 15400, none, 100, 150, 3, 2},
+        {"three numbers", kRoomNormal, 0, 1, 25399, none, 105, 150, 3, 2},
+        {"four numbers: a line", kRoomNormal, 0, 1, 25400, none, 210, 450, 8, 2},
         {"the whole round", kRoomNormal, 0, 1, 3600000, none, 310, 450, 8, 2},
-        {"special 1: fifteen numbers", kRoomSpecial, 0, 1, 69899, none, 165, 150, 3, 2},
-        {"special 1: sixteen, a full card", kRoomSpecial, 0, 1, 69900, none, 270, 450, 8, 2},
-        {"tournament, 4 cards, one number", kRoomTournament, 0, 4, 2400, none, 380, 600, 12, 8},
-        {"the same with a Double Cell: a square", kRoomTournament, 0, 4, 2400, doubleCell, 780,
+        {"special 1: fifteen numbers", kRoomSpecial, 0, 1, 77899, none, 165, 150, 3, 2},
+        {"special 1: sixteen, a full card", kRoomSpecial, 0, 1, 77900, none, 270, 450, 8, 2},
+        {"tournament, 4 cards, one number", kRoomTournament, 0, 4, 10400, none, 140, 0, 0, 4},
+        {"the same with a Double Cell: a square", kRoomTournament, 0, 4, 10400, doubleCell, 780,
          1800, 32, 8},
     };
     for (const Case& c : cases) {
@@ -339,7 +341,9 @@ TEST(EconomyTest, TheTimeARoundWasOpenBoundsWhatItCanPay) {
         Balances before = startingBalances(e);
         before.exp = 1000000;  // no level-up: keep the chips exact
         before.chips = cost;   // nothing left for card changes
-        const int64_t shown = numbersShown(round, c.openMs, 10000);
+        // The server's default slack: the table is what a deployment admits out of the box.
+        const int64_t shown =
+            numbersShown(round, c.openMs, int64_t(Settings{}.roundTimeSlackSeconds) * 1000);
         auto report = [&](int FinishReport::*field, int value) {
             FinishReport r;
             r.cardsCost = -cost;

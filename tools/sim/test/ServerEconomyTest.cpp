@@ -62,7 +62,7 @@ TEST(ServerEconomy, TheFinishCheckKnowsHowLongTheRoundRan) {
     UserPacket player = economy.newAccount;
     player.chips = 1;
     // A one-card round in theme 0 with a line: four numbers at the least, which the server allows
-    // (with its slack of 10 s) from 17.4 s after the start: card selection's 7 s and 10.4 s of
+    // (with its slack of 2 s) from 25.4 s after the start: card selection's 7 s and 18.4 s of
     // the round.
     server::FinishReport bingo;
     bingo.exp = 210;
@@ -70,7 +70,7 @@ TEST(ServerEconomy, TheFinishCheckKnowsHowLongTheRoundRan) {
     struct Case {
         double seconds;
         bool accepted;
-    } cases[] = {{0.5, false}, {10.3, false}, {10.5, true}, {300.0, true}};
+    } cases[] = {{0.5, false}, {18.3, false}, {18.5, true}, {300.0, true}};
     for (const Case& c : cases)
         EXPECT_EQ(finishRefusal(bingo, 0, 1, 1, c.seconds, player, economy.settings).empty(),
                   c.accepted)
