@@ -205,6 +205,28 @@ TEST_F(GameSceneTest, OpponentBingosTakeFromThePoolAndTheLastOneEndsTheRound) {
     EXPECT_EQ(audio->effectPlayCount("sounds/m_round_over.mp3"), 1);
 }
 
+// The player's bingo that takes the last bingo of the pool ends the round, though the player
+// has cards still playing; one that leaves a bingo in the pool does not.
+TEST_F(GameSceneTest, ThePlayersBingoThatTakesTheLastOfThePoolEndsTheRound) {
+    ConfigData c = roundtest::serverDefaults();
+    c.player_count = 10;
+    c.percent = 20;
+    for (const int leftForThePlayer : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << leftForThePlayer << " left when the player calls");
+        roundtest::signIn(roundtest::newPlayer(), c);
+        GameScene* round = startRound(kModeNormal, 0, 2);
+        tester.advance(10);
+        const int left = round->getBingosLeft();
+        ASSERT_GE(left, 2);
+        for (int i = leftForThePlayer; i < left; ++i) round->autoPlayCallback();
+        ASSERT_EQ(round->getBingosLeft(), leftForThePlayer);
+        ASSERT_FALSE(round->isRoundOver());
+        round->getCards()[0]->callBingo();
+        EXPECT_EQ(round->getBingosLeft(), leftForThePlayer - 1);
+        EXPECT_EQ(round->isRoundOver(), leftForThePlayer == 1);
+    }
+}
+
 TEST_F(GameSceneTest, TheEndStopsEverythingShowsTheBannerAndAsksForTheResultFlow) {
     GameScene* round = startRound(kModeNormal, 5, 2);
     tester.advance(3.05 + 5);
