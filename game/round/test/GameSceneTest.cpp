@@ -227,6 +227,34 @@ TEST_F(GameSceneTest, ThePlayersBingoThatTakesTheLastOfThePoolEndsTheRound) {
     }
 }
 
+// In the list of bingos the player's own row says "ME!" and an opponent's says nothing of it.
+TEST_F(GameSceneTest, ThePlayersOwnBingoRowIsMarkedMe) {
+    ConfigData c = roundtest::serverDefaults();
+    c.player_count = 10;
+    c.percent = 50;
+    roundtest::signIn(roundtest::newPlayer(), c);
+    GameScene* round = startRound(kModeNormal, 0, 2);
+    tester.advance(10);
+    round->autoPlayCallback();
+    round->getCards()[0]->callBingo();
+    round->autoPlayCallback();
+    const auto& rows = round->getPlayerStatusLayer()->getPlaceList()->getItems();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i + 1);
+        engine::Node* me = tester.findByName("place_me", rows[i].get());
+        if (i == 1) {
+            ASSERT_NE(me, nullptr);
+            EXPECT_EQ(me->getString(), "ME!");
+            EXPECT_EQ(rows[i]->getName(), "my_place_row");
+        } else {
+            EXPECT_EQ(me, nullptr);
+            EXPECT_EQ(rows[i]->getName(), "place_row");
+        }
+    }
+    EXPECT_EQ(round->getCards()[0]->getPlace(), 2);
+}
+
 TEST_F(GameSceneTest, TheEndStopsEverythingShowsTheBannerAndAsksForTheResultFlow) {
     GameScene* round = startRound(kModeNormal, 5, 2);
     tester.advance(3.05 + 5);
