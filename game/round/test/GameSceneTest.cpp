@@ -73,6 +73,25 @@ TEST_F(GameSceneTest, EachModeSetsUpItsPoolCadencePriceAndPages) {
     }
 }
 
+// With an odd count the empty card stands on the last page, beside the last real card, where
+// the next card of a round with one card more stands.
+TEST_F(GameSceneTest, TheEmptyCardTakesThePlaceOfTheCardThatIsNotThere) {
+    for (const int cards : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << cards << " cards");
+        GameScene* fuller = quietRound(kModeNormal, 0, cards + 1);
+        const engine::Vec2 place = fuller->getCards()[cards]->getPosition();
+        GameScene* round = quietRound(kModeNormal, 0, cards);
+        engine::Node* empty = tester.findByName("empty_card");
+        ASSERT_NE(empty, nullptr);
+        ASSERT_EQ(round->getCards().back().get(), empty);
+        CardObject* last = round->getCards()[cards - 1].get();
+        EXPECT_EQ(empty->getParent(), last->getParent()) << "on the last card's page";
+        EXPECT_EQ(empty->getPosition(), place);
+        EXPECT_GE(empty->getPositionX(), last->getPositionX() + last->getContentSize().width)
+            << "to its right";
+    }
+}
+
 TEST_F(GameSceneTest, TheSixthBallPushesTheOldestOutAndTheNewestStandsLeft) {
     GameScene* round = quietRound(kModeNormal, 0, 1);
     tester.advance(3.05 + 4 * 5.0);
