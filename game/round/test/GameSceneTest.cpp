@@ -11,6 +11,8 @@
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/Application.h"
 #include "game/card/CardObject.h"
+#include "game/card/CardShuffle.h"
+#include "game/card/test/CardTestSupport.h"
 #include "game/round/AutoPlayManager.h"
 #include "game/round/NumberStatusLayer.h"
 #include "game/round/PlayerStatusLayer.h"
@@ -129,6 +131,31 @@ TEST_F(GameSceneTest, TheWholePoolIsCalledOnceEachAndThenTheCallerStops) {
     tester.advance(10);
     EXPECT_FALSE(round->isScheduled(&GameScene::callNumber));
     EXPECT_FALSE(round->isRoundOver());  // only the bingos end a round
+}
+
+// Every call shuffles the whole pool left with a generator seeded from the random device and
+// calls the number that ends up last. With every draw and seed one value here, the calls are
+// the pool's shuffles by that seed, one after another.
+TEST_F(GameSceneTest, EachCallShufflesTheWholePoolLeftAndCallsItsLastNumber) {
+    for (const uint32_t seed : {7u, 4242u, 99991u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        GameScene* round = quietRound(kModeNormal, 0, 1);
+        std::vector<int> pool = round->getNumberPool();
+        ASSERT_EQ(pool.size(), 75u);
+        auto previous =
+            engine::Random::set(std::make_shared<ScriptedRandom>(std::vector<uint32_t>{seed}));
+        for (int call = 0; call < 5; ++call) {
+            MinStdGenerator generator(seed);
+            swapShuffle(pool, generator);
+            const int expected = pool.back();
+            pool.pop_back();
+            round->callNumber(0);
+            ASSERT_EQ(round->getCalledNumbers().size(), static_cast<std::size_t>(call + 1));
+            EXPECT_EQ(round->getCalledNumbers().back(), expected) << "call " << call + 1;
+            EXPECT_EQ(round->getNumberPool(), pool);
+        }
+        engine::Random::set(previous);
+    }
 }
 
 TEST_F(GameSceneTest, BingosLeftArePercentOfTheOpponentsCards) {
