@@ -265,6 +265,24 @@ TEST_F(CardPlayTest, TheFourByFourCardsCoverIsTheSmallOne) {
     EXPECT_EQ(bad->getResourceName(), "images/CardObjectImages/badbingo_red_4x4.png");
 }
 
+// An Instant Bingo item counts for BINGO only once its cell is daubed: under an open number it is
+// no pattern, and the call is a bad bingo.
+TEST_F(CardPlayTest, AnInstantBingoUnderAnOpenNumberIsNoPattern) {
+    for (const int mode : {kModeNormal, kModeTournament}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        ModeScope scope(mode);
+        round_ = TestRound();
+        CardObject* card = addCard();
+        card->getCell(7)->addItem(ItemType::InstantBingo);
+        ASSERT_EQ(card->getCell(7)->getStatus(), CellStatusType::Open);
+        ASSERT_TRUE(tapBingo(card));
+        EXPECT_TRUE(round_.bingos.empty());
+        EXPECT_TRUE(card->isFrozen());
+        EXPECT_FALSE(card->didBingo());
+        card->removeFromParent();
+    }
+}
+
 TEST_F(CardPlayTest, BadBingoCountsDownFiveSeconds) {
     ModeScope mode(kModeNormal);
     CardObject* card = addCard();
