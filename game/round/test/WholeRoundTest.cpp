@@ -116,7 +116,8 @@ TEST_F(WholeRoundTest, TheSameSeedPlaysTheSameRound) {
         tester.backend().frame(0.37f);  // the next play starts at another fraction of a second
         return outcome;
     };
-    for (uint64_t seed = 1; seed <= 40; ++seed) {
+    // Twenty seeds here (the crowd's own test plays forty at a fraction of the cost).
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         const auto first = playOnce(seed);
         EXPECT_EQ(playOnce(seed), first);
