@@ -7,6 +7,7 @@
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/draw/TextureCache.h"
 #include "engine/scene/Director.h"
+#include "engine/service/FileUtils.h"
 
 namespace engine {
 
@@ -16,6 +17,7 @@ void resetProcessState() {
     TextureCache::getInstance()->removeAllTextures();
     ParticleFileCache::getInstance()->removeAllFiles();
     FontLibrary::getInstance().forgetLookups();
+    FileUtils::getInstance()->forgetResolvedNames();
     log::resetOnce();
 }
 
