@@ -212,13 +212,12 @@ TEST(SimRound, TwentySeededRoundsPlayAsTheirStoredTranscript) {
     while (line < played.size() && line < expected.size() && played[line] == expected[line]) ++line;
     const std::string command =
         "ovantis-sim round --mode normal --cards 4 --rounds 20 --seed 1 --json";
-    EXPECT_EQ(run.out, stored) << "the rounds differ from the stored transcript from line "
-                               << line + 1 << ":\n  stored: "
-                               << (line < expected.size() ? expected[line] : "(end)")
-                               << "\n  played: " << (line < played.size() ? played[line] : "(end)")
-                               << "\nIf the change is meant, regenerate the transcript with\n  "
-                               << command << " > " << OVANTIS_SIM_TRANSCRIPT
-                               << "\nand say in the commit message why the rounds changed.";
+    EXPECT_TRUE(run.out == stored)
+        << "the rounds differ from the stored transcript from line " << line + 1
+        << ":\n  stored: " << (line < expected.size() ? expected[line] : "(end)")
+        << "\n  played: " << (line < played.size() ? played[line] : "(end)")
+        << "\nIf the change is meant, regenerate the transcript with\n  " << command << " > "
+        << OVANTIS_SIM_TRANSCRIPT << "\nand say in the commit message why the rounds changed.";
 }
 
 TEST(SimRound, TheScreenshotIsAPictureOfTheRound) {
