@@ -57,6 +57,12 @@ function(ovantis_test)
   endif()
 endfunction()
 
+# A smoke test runs a program and passes on what it says. CTest's PASS_REGULAR_EXPRESSION alone
+# ignores the exit status (a crash after the last line passes), so the command goes through
+# smoke-run.sh, which needs both: add_test(NAME n COMMAND ${OVANTIS_SMOKE_RUN} "pattern"
+# $<TARGET_FILE:program> args...). FAIL_REGULAR_EXPRESSION may still be set beside it.
+set(OVANTIS_SMOKE_RUN ${CMAKE_CURRENT_LIST_DIR}/smoke-run.sh)
+
 # ovantis_bench(NAME name SOURCES ... LIBS ...): one Google Benchmark program (not a CTest test;
 # run it from the build folder, e.g. build/release/bench/engine/engine_bench).
 function(ovantis_bench)

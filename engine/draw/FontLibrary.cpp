@@ -210,6 +210,11 @@ void FontLibrary::reloadSystemFontTable() {
         entry = entry->first.starts_with("system:") ? byName_.erase(entry) : std::next(entry);
 }
 
+void FontLibrary::forgetLookups() {
+    systemTable_.reset();
+    byName_.clear();
+}
+
 std::map<std::string, std::string> FontLibrary::parseSystemFontTable(const std::string& text) {
     auto trim = [](const std::string& part) {
         auto first = part.find_first_not_of(" \t\r");

@@ -47,6 +47,9 @@ public:
     static std::map<std::string, std::string> parseSystemFontTable(const std::string& text);
     // Reads the table again at the next system-font lookup (after the resource folders changed).
     void reloadSystemFontTable();
+    // Forgets which file every font name was found in, and which names were missing (each is
+    // looked up and, when still missing, warned about again); the files already read stay open.
+    void forgetLookups();
 
 private:
     FontLibrary();

@@ -39,6 +39,7 @@ extern int newTheme;
 extern int tutorialState;
 
 // The music chosen last ("" until one is) and its volume; the round lowers it to 0.5.
+inline constexpr float kDefaultBgmVolume = 0.7f;
 extern std::string backgroundMusic;
 extern float s_bgmVolume;
 
@@ -47,5 +48,8 @@ extern std::string auth_exception;
 // The current event (none until the sign-in answer brings one) and the promotions.
 extern std::shared_ptr<EventData> s_eventPacket;
 extern std::vector<EventData> s_promotionPacketList;
+
+// Every value back to what a fresh process starts with.
+void reset();
 
 }  // namespace StaticVars

@@ -227,6 +227,17 @@ int UserData::roundPayment(int UserPacket::*balance) const {
     return 0;
 }
 
+void UserData::forgetPlayer() {
+    userPacket_.reset();
+    configData_.reset();
+    collections_.clear();
+    specialCollections_.clear();
+    tournamentCollections_.clear();
+    initRewardData();
+    closeRoundPayments();
+    clockBase_ = now();
+}
+
 void UserData::initRewardData() {
     const std::string zero = convertToEncString(0);
     for (std::string& counter : rewardData_.counters) counter = zero;

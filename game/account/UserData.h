@@ -84,6 +84,10 @@ public:
     // The current record, shared with the answer it came from; null until the first refresh
     // (callers check).
     const std::shared_ptr<UserPacket>& getUserPacket() const { return userPacket_; }
+    // Forgets the player as a fresh process knows none: no record, configuration or
+    // collections, the round's counters at zero, no round payments open (the holder and its
+    // status panel stay).
+    void forgetPlayer();
     // Takes the user record, the non-empty collection tables and the configuration of an
     // accepted answer and redraws the panel. The countdowns of a record just received are taken
     // as sent; the clock base becomes now.

@@ -38,6 +38,8 @@ bool AutoPlayManager::init(AutoPlayRound* round, int opponents) {
 }
 
 void AutoPlayManager::startAuto() {
+    startWallSeconds_ = std::max<int64_t>(1, engine::Clock::get().wallSeconds());
+    playedSeconds_ = 0;
     schedule([this](float elapsed) { updateAuto(elapsed); }, kStepInterval, kUpdateKey);
 }
 
@@ -46,11 +48,16 @@ void AutoPlayManager::setLastCalledNumber(int number) {
     unseenNumbers_.push_back(number);
 }
 
-void AutoPlayManager::updateAuto(float) {
+int64_t AutoPlayManager::itemClockSeconds() const {
+    return startWallSeconds_ + static_cast<int64_t>(playedSeconds_);
+}
+
+void AutoPlayManager::updateAuto(float elapsed) {
     if (round_ && round_->isRoundOver()) {
         unschedule(kUpdateKey);
         return;
     }
+    playedSeconds_ += elapsed;
     if (unseenNumbers_.empty()) {
         step(lastCalledNumber_);
         return;
@@ -105,7 +112,7 @@ void AutoPlayManager::fillGauge(AutoPlayerElement* opponent) {
         return;
     }
     opponent->setGauge(0);
-    const int64_t now = engine::Clock::get().wallSeconds();
+    const int64_t now = itemClockSeconds();
     if (opponent->getLastItemTime() == 0 && opponent->getLastGaugeTime() == 0) {
         opponent->setLastItemTime(now);
         useItemIfAny(opponent);

@@ -19,8 +19,8 @@ public:
     // The step's schedule key and interval.
     static constexpr const char* kUpdateKey = "updateAuto";
     static constexpr float kStepInterval = 0.5f;
-    // Two item uses of one opponent are at least this far apart on the wall clock (except the
-    // very first, which comes with the first full gauge).
+    // Two item uses of one opponent are at least this many whole seconds of the crowd's play
+    // apart (except the very first, which comes with the first full gauge).
     static constexpr int64_t kItemSpacingSeconds = 19;
     // A reported bingo reaches the round after (draw % 500) / 100 seconds.
     static constexpr uint32_t kBingoDelaySteps = 500;
@@ -35,7 +35,8 @@ public:
     std::string getTypeName() const override { return "AutoPlayManager"; }
 
     // Schedules updateAuto every 0.5 s under "updateAuto"; the round stops it by unscheduling
-    // that key on this node.
+    // that key on this node. The crowd's item times count from here: the wall second read now,
+    // plus the whole seconds its steps have covered since.
     void startAuto();
     // One step: every number called since the last step is applied in calling order, each as
     // the step it would have had (so numbers called faster than the step, as when the round
@@ -63,6 +64,11 @@ public:
 private:
     // One pass over the crowd with `number` (0: no number called yet).
     void step(int number);
+    // The second an item use is dated by: the wall second of the start plus the whole seconds
+    // of play since. Counted on the scheduler's steps, not read from the wall clock at each
+    // use, so the spacing of items is the same whatever fraction of a second the wall clock
+    // stood at when the round began: a seeded round then plays the same every time.
+    int64_t itemClockSeconds() const;
     // A hit on one of the opponent's cards: a third of its gauge, and with a full gauge
     // perhaps an item.
     void fillGauge(AutoPlayerElement* opponent);
@@ -78,4 +84,8 @@ private:
     std::deque<int> unseenNumbers_;
     // The number of the previous step (-1 before the first).
     int lastStepNumber_ = -1;
+    // The wall second startAuto read (at least 1: 0 means "never" in the opponents' times) and
+    // the seconds of steps since.
+    int64_t startWallSeconds_ = 1;
+    double playedSeconds_ = 0;
 };

@@ -85,7 +85,8 @@ TEST(PlayE2ETest, WithoutADisplayPlayGoesFromTheSignInIntoARoundAndBackAndLeaves
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run == 1 ? "a first start" : "a second start on the same database");
         const std::string out = folder.path() + "play.out", err = folder.path() + "play.err";
-        pid_t play = server::testing::spawn({"/bin/bash", OVANTIS_PLAY_SCRIPT}, out, err);
+        pid_t play = server::testing::spawn({"/bin/bash", OVANTIS_PLAY_SCRIPT}, out, err,
+                                            server::testing::ProcessGroup::Own);
         ASSERT_GT(play, 0);
         ASSERT_EQ(server::testing::reap(play, 280), 0) << readFile(out) << readFile(err);
         const std::string said = readFile(out);
@@ -178,8 +179,9 @@ TEST(PlayE2ETest, AFirstTimePlayerTakesTheTutorialAndThenPlaysATournamentRound) 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     const std::string out = folder.path() + "play.out", err = folder.path() + "play.err";
-    pid_t play = server::testing::spawn(
-        {"/bin/bash", OVANTIS_PLAY_SCRIPT, "--", "--route", "first-time"}, out, err);
+    pid_t play =
+        server::testing::spawn({"/bin/bash", OVANTIS_PLAY_SCRIPT, "--", "--route", "first-time"},
+                               out, err, server::testing::ProcessGroup::Own);
     ASSERT_GT(play, 0);
     ASSERT_EQ(server::testing::reap(play, 280), 0) << readFile(out) << readFile(err);
     const std::string said = readFile(out);

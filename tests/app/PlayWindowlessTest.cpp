@@ -52,7 +52,7 @@ protected:
         std::vector<std::string> command = {"/bin/bash", OVANTIS_PLAY_SCRIPT};
         command.insert(command.end(), args.begin(), args.end());
         const std::string out = folder.path() + "play.out", err = folder.path() + "play.err";
-        pid_t pid = server::testing::spawn(command, out, err);
+        pid_t pid = server::testing::spawn(command, out, err, server::testing::ProcessGroup::Own);
         EXPECT_GT(pid, 0);
         if (pid <= 0) return -1;
         const int status = server::testing::reap(pid, 150);

@@ -19,6 +19,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Renderer.h"
 #include "engine/scene/Scene.h"
+#include "engine/testing/ProcessReset.h"
 
 namespace {
 
@@ -49,12 +50,7 @@ protected:
         scene = Scene::create();
         Director::getInstance()->runWithScene(scene);
     }
-    void TearDown() override {
-        Director::getInstance()->reset();
-        SpriteFrameCache::getInstance()->removeSpriteFrames();
-        TextureCache::getInstance()->removeAllTextures();
-        ParticleFileCache::getInstance()->removeAllFiles();
-    }
+    void TearDown() override { resetProcessState(); }
     void frames(int count, float dt = 1.0f / 60) {
         for (int i = 0; i < count; ++i) Director::getInstance()->mainLoop(dt);
     }

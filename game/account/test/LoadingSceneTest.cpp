@@ -266,6 +266,22 @@ TEST_F(LoadingSceneTest, SocialSignInOffShowsOneStartButtonAndReadsNoToken) {
     EXPECT_EQ(fields(payloadOf(loginUrl(), "?loginInfo="))[6], "") << "a guest sends no token";
 }
 
+// The value is the message's second piece between colons, whatever comes after it.
+TEST_F(LoadingSceneTest, TheSecondPieceOfALongerMessageIsTheSocialSwitch) {
+    const struct {
+        const char* message;
+        const char* value;
+    } cases[] = {{"notice:FB:later", "FB"}, {"notice:on:FB", "on"}, {":FB:", "FB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        startToChoice(checkAnswer(c.message));
+        EXPECT_EQ(StaticVars::auth_exception, c.value);
+        const bool off = std::string(c.value) == "FB";
+        EXPECT_EQ(tester.findByName("start_button") != nullptr, off);
+        EXPECT_EQ(tester.findByName("guest_login") != nullptr, !off);
+    }
+}
+
 TEST_F(LoadingSceneTest, AMessageWithoutAColonOffersGuestAndSocialSignIn) {
     startToChoice(checkAnswer("OK"));
     EXPECT_EQ(StaticVars::auth_exception, "");

@@ -2,7 +2,8 @@
 // as resources (with the loading sheet of the busy indicator), a fresh writable folder and
 // key-value store per test, a scripted HTTP client and a recording audio engine. Build the
 // screen, run it with tester.run(...), tap by name, advance the virtual clock, then check what
-// the player sees and hears and what was sent.
+// the player sees and hears and what was sent. Its tear-down puts the process-wide state back
+// (resetGameState), so the tests pass in any order.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,8 +22,11 @@
 #include "engine/service/RecordingAudioEngine.h"
 #include "engine/service/Settings.h"
 #include "engine/service/UserDefault.h"
+#include "engine/testing/ProcessReset.h"
 #include "engine/testing/SceneTester.h"
 #include "engine/testing/ScriptedHttpClient.h"
+#include "game/account/StaticVars.h"
+#include "game/account/UserData.h"
 
 #ifndef OVANTIS_ASSETS_DIR
 #error "the test needs OVANTIS_ASSETS_DIR, the generated asset folder"
@@ -52,6 +56,15 @@ private:
     std::string path_;
 };
 
+// The one reset of the game's process-wide state between tests: the engine's (the director, the
+// caches, the fonts looked up, the warnings given once), the static game values and the
+// player's record.
+inline void resetGameState() {
+    engine::resetProcessState();
+    StaticVars::reset();
+    UserData::getInstance()->forgetPlayer();
+}
+
 class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,15 +87,13 @@ protected:
     }
 
     void TearDown() override {
-        tester.director()->reset();
+        // Textures and frames of this test's folder must not answer for the next test's files.
+        resetGameState();
         engine::HttpClient::setInstance(nullptr);
         engine::AudioEngine::setInstance(nullptr);
         engine::UserDefault::destroyInstance();
         engine::Settings::getInstance().clear();
-        auto* files = engine::FileUtils::getInstance();
-        files->setWritablePath("");
-        // Textures of this test's folder must not answer for the next test's files.
-        engine::TextureCache::getInstance()->removeAllTextures();
+        engine::FileUtils::getInstance()->setWritablePath("");
     }
 
     // Runs a new scene holding `layer` and lets one frame pass.

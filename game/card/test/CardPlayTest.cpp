@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "game/card/BingoPatterns.h"
+#include "game/card/CardShuffle.h"
 #include "game/card/GameMode.h"
 #include "game/card/test/CardSceneTest.h"
+#include "game/card/test/CardTestSupport.h"
 
 namespace {
 
@@ -261,6 +263,24 @@ TEST_F(CardPlayTest, TheFourByFourCardsCoverIsTheSmallOne) {
     auto* bad = dynamic_cast<engine::Sprite*>(badBingoOverlay(other));
     ASSERT_NE(bad, nullptr);
     EXPECT_EQ(bad->getResourceName(), "images/CardObjectImages/badbingo_red_4x4.png");
+}
+
+// An Instant Bingo item counts for BINGO only once its cell is daubed: under an open number it is
+// no pattern, and the call is a bad bingo.
+TEST_F(CardPlayTest, AnInstantBingoUnderAnOpenNumberIsNoPattern) {
+    for (const int mode : {kModeNormal, kModeTournament}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        ModeScope scope(mode);
+        round_ = TestRound();
+        CardObject* card = addCard();
+        card->getCell(7)->addItem(ItemType::InstantBingo);
+        ASSERT_EQ(card->getCell(7)->getStatus(), CellStatusType::Open);
+        ASSERT_TRUE(tapBingo(card));
+        EXPECT_TRUE(round_.bingos.empty());
+        EXPECT_TRUE(card->isFrozen());
+        EXPECT_FALSE(card->didBingo());
+        card->removeFromParent();
+    }
 }
 
 TEST_F(CardPlayTest, BadBingoCountsDownFiveSeconds) {
@@ -521,6 +541,76 @@ TEST_F(CardPlayTest, ChangingWithoutEnoughChipsOpensTheShop) {
     EXPECT_EQ(played("sounds/card_change.mp3"), 0);
     for (std::size_t k = 0; k < numbers.size(); ++k)
         EXPECT_EQ(card->getCell(static_cast<int>(k))->getNumber(), numbers[k]);
+}
+
+// A balance of exactly the price pays for the change; a chip less opens the shop.
+TEST_F(CardPlayTest, AChangeIsPaidFromABalanceOfExactlyItsPrice) {
+    ModeScope mode(kModeNormal);
+    round_.roomCode = 3;  // price 8
+    const struct {
+        int chips;
+        bool changed;
+    } cases[] = {{8, true}, {9, true}, {7, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chips << " chips");
+        round_ = TestRound();
+        round_.roomCode = 3;
+        setChips(c.chips);
+        UserData::getInstance()->initRewardData();
+        CardObject* card = addCard();
+        std::vector<int> numbers;
+        for (const auto& cell : card->getCells()) numbers.push_back(cell->getNumber());
+        ASSERT_TRUE(tester().tap(card->getChangeButton()));
+        EXPECT_EQ(round_.shopsOpened.empty(), c.changed);
+        EXPECT_EQ(chips(), c.changed ? c.chips - 8 : c.chips);
+        EXPECT_EQ(reward(RewardDataType::ChangeCardChips), c.changed ? -8 : 0);
+        std::vector<int> after;
+        for (const auto& cell : card->getCells()) after.push_back(cell->getNumber());
+        EXPECT_EQ(after != numbers, c.changed);
+        card->removeFromParent();
+    }
+}
+
+// Each open cell of a changed card, in cell order, takes the last item of the shuffled list when
+// its draw % 100 is 12 or less (13 in 100), until the list is empty. Every draw here is the same
+// value, so every cell's draw is that value and the list is shuffled by a seed of it.
+TEST_F(CardPlayTest, AChangedCardsItemsGoInShuffledOrderToCellsWhoseDrawIsTwelveOrLess) {
+    ModeScope mode(kModeNormal);
+    round_.roomCode = 1;  // price 4
+    const struct {
+        uint32_t draw;
+        bool items;
+    } cases[] = {{12, true}, {212, true}, {312, true}, {13, false}, {99, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "every draw " << c.draw);
+        setChips(50);
+        CardObject* card = addCard();
+        auto previous =
+            engine::Random::set(std::make_shared<ScriptedRandom>(std::vector<uint32_t>{c.draw}));
+        card->changeCard(card->getChangeButton());
+        engine::Random::set(previous);
+        // The list: a key (its draw % 100 is 14 or less here), the experience item and the
+        // chest, shuffled by a generator seeded with the same value.
+        std::vector<ItemType> list = {ItemType::Key, ItemType::Exp, ItemType::TreasureChest};
+        MinStdGenerator generator(c.draw);
+        swapShuffle(list, generator);
+        std::vector<ItemType> onCells;
+        for (int k = 0; k < 25; ++k) {
+            const ItemType item = card->getCell(k)->getItem();
+            if (k < 3 && c.items) {
+                onCells.push_back(item);
+            } else {
+                EXPECT_EQ(item, ItemType::None) << "cell " << k;
+            }
+        }
+        if (c.items) {
+            ASSERT_NE(list, (std::vector<ItemType>{ItemType::Key, ItemType::Exp,
+                                                   ItemType::TreasureChest}))
+                << "a draw whose shuffle moves the list shows the shuffle";
+            EXPECT_EQ(onCells, (std::vector<ItemType>{list[2], list[1], list[0]}));
+        }
+        card->removeFromParent();
+    }
 }
 
 TEST_F(CardPlayTest, AChangedCardDaubsTheNumbersAlreadyCalled) {

@@ -126,6 +126,24 @@ TEST_F(CardSelectSceneTest,
     EXPECT_EQ(sentTo(kStartPath).size(), 1u) << "a second choice is impossible";
 }
 
+// A balance of exactly the cards' price starts the round; a chip less does not.
+TEST_F(CardSelectSceneTest, ABalanceOfExactlyTheCardsPriceStartsTheRound) {
+    for (const int chips : {48, 47}) {
+        SCOPED_TRACE(testing::Message() << chips << " chips for four cards at 12");
+        auto balance = recordCopy();
+        balance->chips = chips;
+        refresh(balance, {}, {}, {});
+        open(11);
+        settle();
+        const std::size_t sent = sentTo(kStartPath).size();
+        ASSERT_TRUE(choose(4));
+        tester.frame();
+        EXPECT_EQ(sentTo(kStartPath).size(), sent + (chips == 48 ? 1 : 0));
+        EXPECT_EQ(layer->isChoiceInProgress(), chips == 48);
+        EXPECT_EQ(tester.findByText("Not Enough Chips") != nullptr, chips != 48);
+    }
+}
+
 TEST_F(CardSelectSceneTest,
        AnAcceptedStartTakesTheCostPreloadsTheRoundAndCountsDownFromSevenIntoTheRound) {
     open(2);

@@ -643,6 +643,46 @@ TEST_F(MainSceneTest, ThreePromotionsGiveTwoListedButtonsAndTwoStackedPopups) {
     EXPECT_EQ(host->openedUrls().back(), "https://example.com/one");
 }
 
+// Only statuses 1 and 3 are listed and only 2 and 3 pop up: any other shows nowhere.
+TEST_F(MainSceneTest, PromotionsOfAnyOtherStatusShowNowhere) {
+    StaticVars::s_promotionPacketList = {promotion(0, "zero"), promotion(4, "four"),
+                                         promotion(-1, "minus")};
+    for (const char* name : {"zero", "four", "minus"}) {
+        cachePicture("http://x/list_" + std::string(name) + ".png",
+                     "images/CommonImages/btn_empty.png");
+        cachePicture("http://x/pop_" + std::string(name) + ".png");
+    }
+    random->draws = {0};
+    open();
+    EXPECT_TRUE(tester.findAllByName("promotion_button").empty());
+    EXPECT_EQ(tester.findByName("more_games_panel"), nullptr);
+    answerEventCheck(500, "");
+    EXPECT_TRUE(tester.findAllByName("promotion_popup").empty());
+}
+
+// The pop-ups are shown in list order until the first whose picture cannot be read: that one
+// and every one after it stay away.
+TEST_F(MainSceneTest, ThePromotionPopupsStopAtThePictureThatCannotBeRead) {
+    const struct {
+        std::vector<const char*> order;
+        std::size_t popups;
+    } cases[] = {{{"broken", "fine"}, 0}, {{"fine", "broken", "late"}, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.order.front() << " first");
+        StaticVars::s_promotionPacketList.clear();
+        for (const char* name : c.order) {
+            StaticVars::s_promotionPacketList.push_back(promotion(2, name));
+            cachePicture("http://x/pop_" + std::string(name) + ".png");
+        }
+        std::ofstream(cachedPicturePath("http://x/pop_broken.png"), std::ios::trunc)
+            << "not a picture";
+        random->draws = {0};
+        open();
+        answerEventCheck(500, "");
+        EXPECT_EQ(tester.findAllByName("promotion_popup").size(), c.popups);
+    }
+}
+
 TEST_F(MainSceneTest, WithoutCachedPicturesNoPromotionIsShown) {
     StaticVars::s_promotionPacketList = {promotion(3, "gone")};
     random->draws = {0};

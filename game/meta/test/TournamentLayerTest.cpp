@@ -793,6 +793,18 @@ TEST_F(TournamentLayerTest, ARankingThatFailsLeavesTheViewEmptyWithoutAWord) {
 // ---------------------------------------------------------------------------------------------
 // The reward of the previous tournament
 
+// Only 0 says a reward waits: any other value (not just 1) shows no reward view.
+TEST_F(TournamentLayerTest, OnlyAZeroGotRewardShowsTheRewardView) {
+    for (const int gotReward : {2, -1, 100}) {
+        SCOPED_TRACE(testing::Message() << "is_getReward " << gotReward);
+        Record record;
+        record.gotReward = gotReward;
+        open(record);
+        EXPECT_EQ(find("tournament_reward"), nullptr);
+        layer->removeFromParent();
+    }
+}
+
 TEST_F(TournamentLayerTest, TheRewardViewComesExactlyWhenTheRewardWaitsAndCollectTakesIt) {
     Record waiting;
     waiting.gotReward = 1;

@@ -1,9 +1,11 @@
 // The crowd of simulated opponents on the headless backend's virtual clock: how it is dealt,
 // its step every 0.5 s, the numbers it sees (every one, however fast they are called), the
-// spacing of its power items on the wall clock, its delayed bingo calls and the end of a round.
+// spacing of its power items by the seconds it has played, its delayed bingo calls, the end of
+// a round, and a seed that plays the same crowd whenever it starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <set>
@@ -339,7 +341,7 @@ TEST_F(CrowdTest, AtTheEndOfTheRoundTheCrowdStopsButBingosOnTheirWayArrive) {
     EXPECT_GT(round_.bingoTimes.size(), before) << "bingos already waiting still come";
 }
 
-TEST_F(CrowdTest, ItemsAreSpacedByTheWallClockExceptTheFirst) {
+TEST_F(CrowdTest, ItemsAreSpacedByTheCrowdsPlayExceptTheFirst) {
     ModeScope mode(kModeNormal);
     SeedScope seeded(8);
     setWeights({100, 0, 0, 0, 0, 0});  // Coins: recorded on a cell, never a daub
@@ -363,11 +365,10 @@ TEST_F(CrowdTest, ItemsAreSpacedByTheWallClockExceptTheFirst) {
         if (opponent->getItemsLeft() == itemsLeft) continue;
         ASSERT_EQ(opponent->getItemsLeft(), itemsLeft - 1) << "one item per full gauge at most";
         itemsLeft = opponent->getItemsLeft();
-        uses.push_back(clock.wallSeconds());
+        uses.push_back(opponent->getLastItemTime());
         if (uses.size() == 1) {
             EXPECT_EQ(steps, stepsPerGauge) << "the first comes at once";
         }
-        EXPECT_EQ(opponent->getLastItemTime(), clock.wallSeconds());
     }
     ASSERT_GE(uses.size(), 4u);
     for (std::size_t i = 1; i < uses.size(); ++i) {
@@ -378,10 +379,102 @@ TEST_F(CrowdTest, ItemsAreSpacedByTheWallClockExceptTheFirst) {
     for (const auto& card : opponent->getCards())
         EXPECT_EQ(countItems(*card, ItemType::Coins), static_cast<int>(uses.size()));
 
-    // The spacing is the wall clock's: moved on by 19 s, the next full gauge uses an item.
-    clock.setWallSeconds(clock.wallSeconds() + AutoPlayManager::kItemSpacingSeconds);
+    // A jump of the wall clock (the system's time set forward) brings no item early: the
+    // spacing counts the seconds the crowd has played.
+    clock.setWallSeconds(clock.wallSeconds() + 10 * AutoPlayManager::kItemSpacingSeconds);
     tester().advance(0.5 * stepsPerGauge + 0.01);
-    EXPECT_EQ(opponent->getItemsLeft(), itemsLeft - 1);
+    EXPECT_EQ(opponent->getItemsLeft(), itemsLeft);
+}
+
+// Three hits fill the gauge; a full gauge brings the first item at once and a later one only
+// when the last use is 19 whole seconds of play or more behind: at 19 it comes, at 18 not.
+TEST_F(CrowdTest, AGaugeFillsInThreeHitsAndAnItemNeedsNineteenSecondsSinceTheLast) {
+    ModeScope mode(kModeNormal);
+    setWeights({100, 0, 0, 0, 0, 0});        // Coins
+    for (const int fullAtStep : {39, 40}) {  // the second full gauge at 19.5 s or 20 s of play
+        SCOPED_TRACE(testing::Message() << "second full gauge at step " << fullAtStep);
+        SeedScope seeded(17);
+        engine::RefPtr<AutoPlayManager> crowd(makeCrowd(1));
+        AutoPlayerElement* opponent = crowd->getOpponents()[0].get();
+        opponent->setItemsLeft(10);
+        // A number only the first card holds (one hit a step) and one no card holds.
+        const auto& cards = opponent->getCards();
+        int held = 0, missed = 0;
+        for (int number = 1; number <= 75 && (!held || !missed); ++number) {
+            int holders = 0;
+            for (const auto& card : cards) holders += holds(*card, number);
+            if (!held && holders == 1 && holds(*cards[0], number)) held = number;
+            if (!missed && holders == 0) missed = number;
+        }
+        ASSERT_TRUE(held && missed);
+        int step = 0;
+        auto stepWith = [&](int number) {
+            crowd->setLastCalledNumber(number);
+            crowd->updateAuto(AutoPlayManager::kStepInterval);
+            ++step;
+        };
+        // Steps 1..3 hit: the gauge climbs 1, 2, then is full, empties and brings the first item.
+        for (int expected : {1, 2}) {
+            stepWith(held);
+            EXPECT_EQ(opponent->getGauge(), expected);
+            EXPECT_EQ(opponent->getItemsLeft(), 10);
+        }
+        stepWith(held);
+        EXPECT_EQ(opponent->getGauge(), 0);
+        ASSERT_EQ(opponent->getItemsLeft(), 9) << "the first item comes with the first full gauge";
+        const int64_t firstUse = opponent->getLastItemTime();
+        EXPECT_NE(firstUse, 0);
+        // No hits, then three hits that fill the gauge again at `fullAtStep`.
+        while (step < fullAtStep - 3) stepWith(missed);
+        EXPECT_EQ(opponent->getGauge(), 0);
+        for (int i = 0; i < 3; ++i) stepWith(held);
+        EXPECT_EQ(opponent->getGauge(), 0);
+        EXPECT_EQ(opponent->getLastGaugeTime() - firstUse, fullAtStep / 2 - 1);
+        const bool spaced = opponent->getLastGaugeTime() - firstUse >= 19;
+        EXPECT_EQ(opponent->getItemsLeft(), spaced ? 8 : 9);
+        EXPECT_EQ(opponent->getLastItemTime(), spaced ? opponent->getLastGaugeTime() : firstUse);
+        for (const auto& card : cards)
+            EXPECT_EQ(countItems(*card, ItemType::Coins), spaced ? 2 : 1);
+        crowd->removeFromParent();
+    }
+}
+
+// A seeded crowd plays the same whatever the wall clock read when it started, to the fraction
+// of a second: items, daubs and bingos depend on the seed alone.
+TEST_F(CrowdTest, ASeedPlaysTheSameCrowdWhateverTheWallClocksPhase) {
+    ModeScope mode(kModeNormal);
+    setWeights({20, 15, 25, 15, 10, 15});
+    engine::ManualClock& clock = tester().clock();
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        auto play = [&](double phase) {
+            clock.setWallSeconds(1'900'000'000);
+            clock.advance(phase);
+            round_.bingoTimes.clear();
+            SeedScope seeded(seed);
+            engine::RefPtr<AutoPlayManager> crowd(makeCrowd(20));
+            crowd->startAuto();
+            const double start = now();
+            for (int number = 1; number <= 75; ++number) {
+                crowd->setLastCalledNumber(number);
+                tester().advance(2.0);
+            }
+            std::vector<int64_t> outcome = {static_cast<int64_t>(round_.bingoTimes.size())};
+            for (double t : round_.bingoTimes) outcome.push_back(std::llround((t - start) * 1000));
+            for (const auto& opponent : crowd->getOpponents()) {
+                outcome.push_back(opponent->getItemsLeft());
+                outcome.push_back(opponent->getLastItemTime() - 1'900'000'000);
+                for (const auto& card : opponent->getCards()) {
+                    outcome.push_back(card->getDaubedMask());
+                    for (const auto& column : card->getCells())
+                        for (const _cellData& cell : column) outcome.push_back(cell.item);
+                }
+            }
+            crowd->removeFromParent();
+            return outcome;
+        };
+        EXPECT_EQ(play(0.25), play(0.75));
+    }
 }
 
 TEST_F(CrowdTest, WithoutItemsOnlyCalledNumbersChangeTheCards) {

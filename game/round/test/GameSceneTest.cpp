@@ -11,6 +11,8 @@
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/Application.h"
 #include "game/card/CardObject.h"
+#include "game/card/CardShuffle.h"
+#include "game/card/test/CardTestSupport.h"
 #include "game/round/AutoPlayManager.h"
 #include "game/round/NumberStatusLayer.h"
 #include "game/round/PlayerStatusLayer.h"
@@ -73,6 +75,25 @@ TEST_F(GameSceneTest, EachModeSetsUpItsPoolCadencePriceAndPages) {
     }
 }
 
+// With an odd count the empty card stands on the last page, beside the last real card, where
+// the next card of a round with one card more stands.
+TEST_F(GameSceneTest, TheEmptyCardTakesThePlaceOfTheCardThatIsNotThere) {
+    for (const int cards : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << cards << " cards");
+        GameScene* fuller = quietRound(kModeNormal, 0, cards + 1);
+        const engine::Vec2 place = fuller->getCards()[cards]->getPosition();
+        GameScene* round = quietRound(kModeNormal, 0, cards);
+        engine::Node* empty = tester.findByName("empty_card");
+        ASSERT_NE(empty, nullptr);
+        ASSERT_EQ(round->getCards().back().get(), empty);
+        CardObject* last = round->getCards()[cards - 1].get();
+        EXPECT_EQ(empty->getParent(), last->getParent()) << "on the last card's page";
+        EXPECT_EQ(empty->getPosition(), place);
+        EXPECT_GE(empty->getPositionX(), last->getPositionX() + last->getContentSize().width)
+            << "to its right";
+    }
+}
+
 TEST_F(GameSceneTest, TheSixthBallPushesTheOldestOutAndTheNewestStandsLeft) {
     GameScene* round = quietRound(kModeNormal, 0, 1);
     tester.advance(3.05 + 4 * 5.0);
@@ -110,6 +131,31 @@ TEST_F(GameSceneTest, TheWholePoolIsCalledOnceEachAndThenTheCallerStops) {
     tester.advance(10);
     EXPECT_FALSE(round->isScheduled(&GameScene::callNumber));
     EXPECT_FALSE(round->isRoundOver());  // only the bingos end a round
+}
+
+// Every call shuffles the whole pool left with a generator seeded from the random device and
+// calls the number that ends up last. With every draw and seed one value here, the calls are
+// the pool's shuffles by that seed, one after another.
+TEST_F(GameSceneTest, EachCallShufflesTheWholePoolLeftAndCallsItsLastNumber) {
+    for (const uint32_t seed : {7u, 4242u, 99991u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        GameScene* round = quietRound(kModeNormal, 0, 1);
+        std::vector<int> pool = round->getNumberPool();
+        ASSERT_EQ(pool.size(), 75u);
+        auto previous =
+            engine::Random::set(std::make_shared<ScriptedRandom>(std::vector<uint32_t>{seed}));
+        for (int call = 0; call < 5; ++call) {
+            MinStdGenerator generator(seed);
+            swapShuffle(pool, generator);
+            const int expected = pool.back();
+            pool.pop_back();
+            round->callNumber(0);
+            ASSERT_EQ(round->getCalledNumbers().size(), static_cast<std::size_t>(call + 1));
+            EXPECT_EQ(round->getCalledNumbers().back(), expected) << "call " << call + 1;
+            EXPECT_EQ(round->getNumberPool(), pool);
+        }
+        engine::Random::set(previous);
+    }
 }
 
 TEST_F(GameSceneTest, BingosLeftArePercentOfTheOpponentsCards) {
@@ -203,6 +249,56 @@ TEST_F(GameSceneTest, OpponentBingosTakeFromThePoolAndTheLastOneEndsTheRound) {
     round->autoPlayCallback();
     EXPECT_EQ(round->getPlayerStatusLayer()->getRowCount(), left);
     EXPECT_EQ(audio->effectPlayCount("sounds/m_round_over.mp3"), 1);
+}
+
+// The player's bingo that takes the last bingo of the pool ends the round, though the player
+// has cards still playing; one that leaves a bingo in the pool does not.
+TEST_F(GameSceneTest, ThePlayersBingoThatTakesTheLastOfThePoolEndsTheRound) {
+    ConfigData c = roundtest::serverDefaults();
+    c.player_count = 10;
+    c.percent = 20;
+    for (const int leftForThePlayer : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << leftForThePlayer << " left when the player calls");
+        roundtest::signIn(roundtest::newPlayer(), c);
+        GameScene* round = startRound(kModeNormal, 0, 2);
+        tester.advance(10);
+        const int left = round->getBingosLeft();
+        ASSERT_GE(left, 2);
+        for (int i = leftForThePlayer; i < left; ++i) round->autoPlayCallback();
+        ASSERT_EQ(round->getBingosLeft(), leftForThePlayer);
+        ASSERT_FALSE(round->isRoundOver());
+        round->getCards()[0]->callBingo();
+        EXPECT_EQ(round->getBingosLeft(), leftForThePlayer - 1);
+        EXPECT_EQ(round->isRoundOver(), leftForThePlayer == 1);
+    }
+}
+
+// In the list of bingos the player's own row says "ME!" and an opponent's says nothing of it.
+TEST_F(GameSceneTest, ThePlayersOwnBingoRowIsMarkedMe) {
+    ConfigData c = roundtest::serverDefaults();
+    c.player_count = 10;
+    c.percent = 50;
+    roundtest::signIn(roundtest::newPlayer(), c);
+    GameScene* round = startRound(kModeNormal, 0, 2);
+    tester.advance(10);
+    round->autoPlayCallback();
+    round->getCards()[0]->callBingo();
+    round->autoPlayCallback();
+    const auto& rows = round->getPlayerStatusLayer()->getPlaceList()->getItems();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i + 1);
+        engine::Node* me = tester.findByName("place_me", rows[i].get());
+        if (i == 1) {
+            ASSERT_NE(me, nullptr);
+            EXPECT_EQ(me->getString(), "ME!");
+            EXPECT_EQ(rows[i]->getName(), "my_place_row");
+        } else {
+            EXPECT_EQ(me, nullptr);
+            EXPECT_EQ(rows[i]->getName(), "place_row");
+        }
+    }
+    EXPECT_EQ(round->getCards()[0]->getPlace(), 2);
 }
 
 TEST_F(GameSceneTest, TheEndStopsEverythingShowsTheBannerAndAsksForTheResultFlow) {

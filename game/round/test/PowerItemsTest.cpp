@@ -2,6 +2,7 @@
 // card still in play, the cool-down, "NO ITEM" and the shop with the status panel.
 #include <gtest/gtest.h>
 
+#include "engine/draw/SpriteFrameCache.h"
 #include "game/card/CardObject.h"
 #include "game/card/CellObject.h"
 #include "game/round/PowerItems.h"
@@ -147,6 +148,74 @@ TEST_F(PowerGaugeTest, WithNoItemsAFullGaugeSaysNoItemAndATapOpensThePowerItemsT
     EXPECT_EQ(asked(Destination::Shop)[0].parent, round);
     EXPECT_EQ(asked(Destination::Shop)[0].zOrder, 1000);
     EXPECT_FALSE(round->isCoolingDown());
+}
+
+// After a cool-down nothing is offered until the gauge fills again; a tap then opens the shop
+// only when no item is left at all.
+TEST_F(PowerGaugeTest, ATapWithNothingOfferedOpensTheShopOnlyWithNoItemLeft) {
+    UserPacket user = roundtest::newPlayer();
+    user.item_coins = user.item_chips = user.item_double = user.item_instant = user.item_chest = 0;
+    user.item_single = 2;
+    start(user);
+    daub(3);
+    ASSERT_EQ(round->getSelectedItem(), ItemType::SingleCell);
+    ASSERT_TRUE(tester.tap("power_button"));
+    tester.advance(18.1);
+    ASSERT_FALSE(round->isCoolingDown());
+    ASSERT_TRUE(round->getPowerButton()->isTouchEnabled());
+    ASSERT_EQ(round->getSelectedItem(), ItemType::None);
+    ASSERT_EQ(UserData::getInstance()->getUserPacket()->item_single, 1);
+
+    ASSERT_TRUE(tester.tap("power_button"));
+    EXPECT_TRUE(asked(Destination::Shop).empty()) << "one item left: no shop";
+    EXPECT_EQ(UserData::getInstance()->getUserPacket()->item_single, 1);
+    EXPECT_FALSE(round->isCoolingDown());
+}
+
+// A full gauge with nothing left to offer shows the shop's icon in place of the item used before.
+TEST_F(PowerGaugeTest, AFullGaugeWithNoItemLeftShowsTheShopIcon) {
+    UserPacket user = roundtest::newPlayer();
+    user.item_coins = user.item_chips = user.item_double = user.item_instant = user.item_chest = 0;
+    user.item_single = 1;
+    start(user);
+    daub(3);
+    auto* icon = dynamic_cast<engine::Sprite*>(tester.findByName("power_icon"));
+    ASSERT_NE(icon, nullptr);
+    auto* frames = engine::SpriteFrameCache::getInstance();
+    EXPECT_EQ(icon->getSpriteFrame(), frames->getSpriteFrameByName("p_item_03.png"));
+    ASSERT_TRUE(tester.tap("power_button"));
+    tester.advance(18.1);
+    daub(3);
+    EXPECT_EQ(round->getSelectedItem(), ItemType::None);
+    EXPECT_EQ(title(), "NO ITEM");
+    EXPECT_TRUE(tester.isShown(icon));
+    ASSERT_NE(frames->getSpriteFrameByName("item_shop.png"), nullptr);
+    EXPECT_EQ(icon->getSpriteFrame(), frames->getSpriteFrameByName("item_shop.png"));
+}
+
+// Items bought while the gauge is still filling are not offered when the shop closes: the
+// gauge offers one when it is full.
+TEST_F(PowerGaugeTest, ItemsBoughtBeforeTheGaugeIsFullWaitForIt) {
+    UserPacket user = roundtest::newPlayer();
+    user.item_coins = user.item_chips = user.item_single = user.item_double = user.item_instant =
+        user.item_chest = 0;
+    std::function<void()> closeShop;
+    Navigation::screens().shop = [&](ShopTab, Navigation::Callback onClose) {
+        closeShop = std::move(onClose);
+        return engine::Node::create();
+    };
+    start(user, 10);
+    daub(2);
+    tester.advance(0.5);  // the gauge has moved to 68
+    ASSERT_TRUE(tester.tap("shop_button"));
+    UserData::getInstance()->getUserPacket()->item_double = 2;
+    ASSERT_TRUE(closeShop);
+    closeShop();
+    EXPECT_EQ(round->getSelectedItem(), ItemType::None);
+    EXPECT_EQ(title(), "POWER ITEM");
+    EXPECT_EQ(tester.findByName("power_count")->getString(), "2");
+    daub(1);
+    EXPECT_EQ(round->getSelectedItem(), ItemType::DoubleCell);
 }
 
 TEST_F(PowerGaugeTest, TheShopSlidesTheStatusPanelInAndItemsBoughtThereAreOfferedAfter) {

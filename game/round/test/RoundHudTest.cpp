@@ -264,6 +264,25 @@ std::vector<std::pair<double, int>> recordCount(engine::SceneTester& tester, Num
     return shown;
 }
 
+// The first step of a count at the edges of each step size: 321 from 1001 still to go, 21 from
+// 101, 3 from 11, 1 below.
+TEST_F(RoundHudTest, NumberLabelsStepSizeChangesAtTheEdgesOfTheDistanceToGo) {
+    const struct {
+        int distance;
+        int firstStep;
+    } cases[] = {{1001, 321}, {1000, 21}, {101, 21}, {100, 3}, {11, 3}, {10, 1}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " to go");
+        NumberLabel* label = add(
+            NumberLabel::create(7, "fonts/Rubik-SemiBold.ttf", 30, engine::Color4B::WHITE, false));
+        label->setNumberWithAnimate(7 + c.distance);
+        const auto shown = recordCount(tester, label, 0.1);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front().second - 7, c.firstStep);
+        label->removeFromParent();
+    }
+}
+
 TEST_F(RoundHudTest, NumberLabelCountsUpInStepsOfShrinkingSize) {
     NumberLabel* label =
         add(NumberLabel::create(0, "fonts/Rubik-SemiBold.ttf", 30, engine::Color4B::WHITE, false));

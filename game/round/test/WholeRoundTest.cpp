@@ -87,6 +87,8 @@ TEST_F(WholeRoundTest, ARoundIsPlayedByTapsFromReadyGoToTheRoundOverBannerInEver
     }
 }
 
+// A seed alone decides the round: played twice in one process (the clocks moved on between the
+// two, to another fraction of a second), every seed plays the same round again.
 TEST_F(WholeRoundTest, TheSameSeedPlaysTheSameRound) {
     auto playOnce = [&](uint64_t s) {
         engine::Random::set(std::make_shared<engine::SeededRandom>(s));
@@ -99,15 +101,28 @@ TEST_F(WholeRoundTest, TheSameSeedPlaysTheSameRound) {
         }
         std::vector<int> outcome = round->getCalledNumbers();
         outcome.push_back(-1);
-        for (const auto& card : round->getCards())
-            for (const auto& cell : card->getCells()) outcome.push_back(cell->getNumber());
+        for (const auto& card : round->getCards()) {
+            for (const auto& cell : card->getCells()) {
+                outcome.push_back(cell->getNumber());
+                outcome.push_back(static_cast<int>(cell->getStatus()));
+            }
+            outcome.push_back(card->getPlace());
+        }
+        outcome.push_back(round->getBingosLeft());
         outcome.push_back(round->getAutoPlayManager()->getTotalCards());
+        for (const auto& opponent : round->getAutoPlayManager()->getOpponents())
+            outcome.push_back(opponent->getItemsLeft());
         outcome.push_back(UserData::getInstance()->getRewardData(RewardDataType::Exp));
+        tester.backend().frame(0.37f);  // the next play starts at another fraction of a second
         return outcome;
     };
-    const auto first = playOnce(99);
-    EXPECT_EQ(playOnce(99), first);
-    EXPECT_NE(playOnce(100), first);
+    // Twenty seeds here (the crowd's own test plays forty at a fraction of the cost).
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const auto first = playOnce(seed);
+        EXPECT_EQ(playOnce(seed), first);
+    }
+    EXPECT_NE(playOnce(99), playOnce(100));
 }
 
 }  // namespace

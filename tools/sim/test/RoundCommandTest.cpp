@@ -1,6 +1,6 @@
 // Runs the built ovantis-sim round as an operator would: whole rounds in every mode, their JSON
 // lines, a chest's collection piece placed, the means, a seed that repeats a run, the screenshot,
-// and the options it refuses.
+// the options it refuses, and the stored transcript of twenty seeded rounds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -102,14 +102,13 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
                  {"special2", "1", 75, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        // With this seed a chest of every mode gives a collection piece within the three
-        // rounds, so the grant of every kind of collection is played.
+        // What every round of every seed must show; whether a chest holds a piece is the
+        // seed's (the stored transcript below holds rounds with a piece granted and placed).
         const Result run = runSim({"round", "--mode", c.mode, "--cards", c.cards, "--rounds", "3",
                                    "--seed", "6", "--json"});
         ASSERT_EQ(run.status, 0) << run.err;
         // Every screen the round's end opens is there.
         EXPECT_EQ(run.err.find("not installed"), std::string::npos) << run.err;
-        int placed = 0;
         const auto rows = lines(run.out);
         ASSERT_EQ(rows.size(), 4u) << run.out;  // three rounds and the means
         for (int i = 0; i < 3; ++i) {
@@ -164,7 +163,6 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
                 EXPECT_GT(opened, 0);
                 EXPECT_GE(piece, 0) << rows[i];
                 EXPECT_LT(piece, 16) << rows[i];
-                ++placed;
             } else {
                 EXPECT_EQ(piece, -1) << rows[i];
             }
@@ -172,7 +170,6 @@ TEST(SimRound, EachRoundIsOneJsonLineWhoseFiguresAgree) {
             // Level 1 needs 100 experience for level 2.
             EXPECT_EQ(round["level_up"].GetBool(), payload[1] >= 100) << rows[i];
         }
-        EXPECT_GE(placed, 1) << run.out;
         rapidjson::Document means;
         means.Parse(rows[3].c_str());
         ASSERT_TRUE(means.IsObject()) << rows[3];
@@ -199,6 +196,28 @@ TEST(SimRound, ASeedRepeatsTheRunAndTheTextFormSaysTheSame) {
     auto other = args;
     other.back() = "78";
     EXPECT_NE(runSim(other).out, first.out);
+}
+
+// The stored transcript of twenty seeded rounds: any change of the rules, the crowd, the
+// rewards or the defaults the rounds are played with shows here, line by line.
+TEST(SimRound, TwentySeededRoundsPlayAsTheirStoredTranscript) {
+    const std::vector<std::string> args{"round",    "--mode", "normal", "--cards", "4",
+                                        "--rounds", "20",     "--seed", "1",       "--json"};
+    const Result run = runSim(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string stored = slurp(OVANTIS_SIM_TRANSCRIPT);
+    ASSERT_FALSE(stored.empty()) << "no transcript at " << OVANTIS_SIM_TRANSCRIPT;
+    const auto played = lines(run.out), expected = lines(stored);
+    std::size_t line = 0;
+    while (line < played.size() && line < expected.size() && played[line] == expected[line]) ++line;
+    const std::string command =
+        "ovantis-sim round --mode normal --cards 4 --rounds 20 --seed 1 --json";
+    EXPECT_TRUE(run.out == stored)
+        << "the rounds differ from the stored transcript from line " << line + 1
+        << ":\n  stored: " << (line < expected.size() ? expected[line] : "(end)")
+        << "\n  played: " << (line < played.size() ? played[line] : "(end)")
+        << "\nIf the change is meant, regenerate the transcript with\n  " << command << " > "
+        << OVANTIS_SIM_TRANSCRIPT << "\nand say in the commit message why the rounds changed.";
 }
 
 TEST(SimRound, TheScreenshotIsAPictureOfTheRound) {

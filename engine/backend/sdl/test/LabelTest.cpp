@@ -276,6 +276,7 @@ TEST_F(LabelTest, SystemFontTableChoosesThePackagedFont) {
     std::filesystem::copy_file(mono, folder_ / "fonts" / "Stand-In.ttf");
     std::ofstream(folder_ / "fonts" / "system-fonts.txt")
         << "Pharaoh Rounded = fonts/Stand-In.ttf\n";
+    FileUtils::getInstance()->forgetResolvedNames();  // the files came after the font lookup
     FontResolver resolver;
     EXPECT_EQ(std::filesystem::path(resolver.resolve("Pharaoh Rounded", true)),
               folder_ / "fonts" / "Stand-In.ttf");
