@@ -24,9 +24,10 @@ using server::testing::readFile;
 
 // The most resident memory any program of the round route may take (the game drawing offscreen,
 // its server, the play script): about 92 MB now, most of it the pictures of the round's end and
-// the libraries; a picture held twice (its pixels beside its texture) or the pictures of every
-// scene passed kept to the end would take it past 120 MB.
-constexpr long kRoundRoutePeakKb = 110 * 1024;
+// the libraries, and up to 112 MB seen on a machine busy with parallel builds (more threads'
+// allocation arenas at once); a picture held twice (its pixels beside its texture) or the
+// pictures of every scene passed kept to the end would take it past 120 MB.
+constexpr long kRoundRoutePeakKb = 120 * 1024;
 
 // The share of the most common colour, on a grid of samples; 1 for a blank picture.
 double dominantShare(SDL_Surface* picture, int& distinct) {
