@@ -103,9 +103,14 @@ for i in $(seq 1 "$bots"); do
   mkdir -p "$dir/data"
   printf 'data_dir = %s/data\n[host]\ndevice_name = swarm-bot-%s\n' "$dir" "$i" > "$dir/settings.ini"
   [ -n "$host_key" ] && printf 'store_private_key_file = %s\n' "$host_key" >> "$dir/settings.ini"
-  OVANTIS_SETTINGS="$dir/settings.ini" SDL_AUDIODRIVER=dummy \
-    "$game" "$pace" --server "$url" --route bot --seed "$i" --minutes "$minutes" \
-    --transcript "$dir/transcript.txt" > "$dir/out.txt" 2> "$dir/err.txt" &
+  # Each bot in a subshell that writes its exit status: the shell's own record of a background
+  # process's status is not kept for every one of many.
+  (
+    OVANTIS_SETTINGS="$dir/settings.ini" SDL_AUDIODRIVER=dummy \
+      "$game" "$pace" --server "$url" --route bot --seed "$i" --minutes "$minutes" \
+      --transcript "$dir/transcript.txt" > "$dir/out.txt" 2> "$dir/err.txt"
+    echo "$?" > "$dir/status"
+  ) &
   bot_pids+=("$!")
   sleep 0.1  # players arrive over a few seconds, not in one instant
 done
@@ -117,12 +122,19 @@ while :; do
   for pid in "${bot_pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=$((alive + 1)); done
   [ "$alive" -eq 0 ] && break
   r="$(servers_rss)"; [ "$r" -gt "$server_rss_peak" ] && server_rss_peak="$r"
-  r="$(rss_kb "${bot_pids[0]}")"; [ "${r:-0}" -gt "$client_rss_peak" ] && client_rss_peak="$r"
+  client="$(pgrep -P "${bot_pids[0]}" | head -n 1 || true)"
+  if [ -n "$client" ]; then
+    r="$(rss_kb "$client")"; [ "${r:-0}" -gt "$client_rss_peak" ] && client_rss_peak="$r"
+  fi
   sleep 2
 done
 failures=0
 for i in $(seq 1 "$bots"); do
-  wait "${bot_pids[$((i - 1))]}" || { failures=$((failures + 1)); echo "bot $i failed:"; tail -n 15 "$work/bot$i/err.txt" | sed 's/^/  /'; }
+  if [ "$(cat "$work/bot$i/status" 2>/dev/null)" != 0 ]; then
+    failures=$((failures + 1))
+    echo "bot $i failed (exit status $(cat "$work/bot$i/status" 2>/dev/null || echo unknown)):"
+    grep -v '^info:' "$work/bot$i/err.txt" | tail -n 15 | sed 's/^/  /'
+  fi
 done
 bot_pids=()
 t1="$(date +%s.%N)"
