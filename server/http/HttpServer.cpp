@@ -22,6 +22,7 @@
 // Before a connection is closed after an answer, the server stops sending and reads what the
 // client still sends for a moment, so that the answer reaches it instead of a reset.
 #include "server/http/HttpServer.h"
+#include "server/http/Listen.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -545,26 +546,7 @@ private:
 };
 
 int HttpServer::Engine::bind() {
-    beast::error_code ec;
-    tcp::resolver resolver(*loops_[0]);
-    auto found = resolver.resolve(settings_.listenHost, std::to_string(settings_.port),
-                                  tcp::resolver::passive | tcp::resolver::numeric_service, ec);
-    if (ec) return -1;
-    for (const auto& entry : found) {
-        tcp::endpoint at = entry.endpoint();
-        acceptor_.open(at.protocol(), ec);
-        if (ec) continue;
-        acceptor_.set_option(net::socket_base::reuse_address(true), ec);
-        if (!ec) acceptor_.bind(at, ec);
-        if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
-        if (!ec) {
-            auto port = acceptor_.local_endpoint(ec).port();
-            if (!ec) return port;
-        }
-        beast::error_code ignored;
-        acceptor_.close(ignored);
-    }
-    return -1;
+    return listenOn(acceptor_, *loops_[0], settings_.listenHost, settings_.port);
 }
 
 void HttpServer::Engine::accept() {

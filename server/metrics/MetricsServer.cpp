@@ -1,6 +1,7 @@
 // Boost.Beast over Asio, one io_context on one thread: a scrape is small and rare, so nothing
 // here needs the players' server's workers or limits beyond a deadline and a size.
 #include "server/metrics/MetricsServer.h"
+#include "server/http/Listen.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -92,28 +93,7 @@ public:
     Engine(const Metrics& metrics, std::string host, int port)
         : metrics_(metrics), host_(std::move(host)), port_(port), acceptor_(loop_) {}
 
-    int bind() {
-        beast::error_code ec;
-        tcp::resolver resolver(loop_);
-        auto found = resolver.resolve(host_, std::to_string(port_),
-                                      tcp::resolver::passive | tcp::resolver::numeric_service, ec);
-        if (ec) return -1;
-        for (const auto& entry : found) {
-            tcp::endpoint at = entry.endpoint();
-            acceptor_.open(at.protocol(), ec);
-            if (ec) continue;
-            acceptor_.set_option(net::socket_base::reuse_address(true), ec);
-            if (!ec) acceptor_.bind(at, ec);
-            if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
-            if (!ec) {
-                auto port = acceptor_.local_endpoint(ec).port();
-                if (!ec) return port;
-            }
-            beast::error_code ignored;
-            acceptor_.close(ignored);
-        }
-        return -1;
-    }
+    int bind() { return listenOn(acceptor_, loop_, host_, port_); }
 
     void run() {
         accept();
