@@ -22,8 +22,8 @@
 #include "game/account/Common.h"
 #include "game/account/PictureFiles.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/net/RequestEnvelope.h"
+#include "game/testing/ScreenTest.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "game/account/test/ScreenTest.h"
+#include "game/testing/TempFolder.h"
 #include "tests/server/ServerProcess.h"
 
 namespace {

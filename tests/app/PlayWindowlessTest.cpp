@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/account/test/ScreenTest.h"
+#include "game/testing/TempFolder.h"
 #include "host/desktop/NotificationLog.h"
 #include "tests/server/ServerProcess.h"
 

@@ -18,11 +18,11 @@
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
+#include "game/testing/ScreenTest.h"
 #include "host/desktop/DesktopHost.h"
 #include "tests/server/GameServer.h"
 

@@ -26,7 +26,6 @@
 #include "game/account/StaticVars.h"
 #include "game/account/TextUtils.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/Navigation.h"
 #include "game/card/CardObject.h"
@@ -35,6 +34,7 @@
 #include "game/net/RequestEnvelope.h"
 #include "game/round/GameScene.h"
 #include "game/round/RoundBot.h"
+#include "game/testing/ScreenTest.h"
 #include "host/desktop/DesktopHost.h"
 #include "tests/server/GameServer.h"
 

@@ -19,12 +19,12 @@
 #include "engine/ui/EditBox.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/Navigation.h"
 #include "game/meta/SettingsLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
+#include "game/testing/ScreenTest.h"
 #include "host/desktop/DesktopHost.h"
 #include "tests/server/GameServer.h"
 

@@ -12,11 +12,11 @@
 #include "engine/ui/Button.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/meta/ShopLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 #include "host/desktop/DesktopHost.h"
 #include "host/desktop/PurchaseDialog.h"
 

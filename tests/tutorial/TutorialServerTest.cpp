@@ -22,12 +22,12 @@
 #include "engine/service/UserDefault.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/round/TutorialScene.h"
+#include "game/testing/ScreenTest.h"
 #include "host/desktop/DesktopHost.h"
 #include "tests/server/GameServer.h"
 

@@ -17,9 +17,9 @@
 #include "engine/service/FileUtils.h"
 #include "engine/ui/Button.h"
 #include "game/account/StaticVars.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/net/RequestEnvelope.h"
+#include "game/testing/ScreenTest.h"
 
 namespace {
 

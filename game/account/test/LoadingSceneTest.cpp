@@ -17,11 +17,11 @@
 #include "game/account/SplashScene.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
+#include "game/testing/ScreenTest.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "engine/service/UserDefault.h"
 #include "engine/testing/ZoneClock.h"
 #include "game/account/LocalNotifications.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/PacketRecords.h"
+#include "game/testing/ScreenTest.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace {

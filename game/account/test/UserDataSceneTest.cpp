@@ -15,9 +15,9 @@
 #include "engine/ui/Button.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 
 namespace {
 

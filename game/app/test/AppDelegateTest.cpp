@@ -12,13 +12,13 @@
 #include "engine/scene/Scene.h"
 #include "game/account/Common.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/AppDelegate.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"
 #include "game/round/test/RoundTestSupport.h"
+#include "game/testing/ScreenTest.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace {

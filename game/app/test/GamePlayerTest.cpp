@@ -12,8 +12,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
 #include "game/account/Common.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/GamePlayer.h"
+#include "game/testing/ScreenTest.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "engine/scene/Scene.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace lobbytest {

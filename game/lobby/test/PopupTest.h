@@ -17,9 +17,9 @@
 #include "game/account/Common.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 
 namespace popuptest {
 

@@ -12,8 +12,8 @@
 #include "engine/base/Random.h"
 #include "engine/scene/Node.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 
 namespace collectiontest {
 

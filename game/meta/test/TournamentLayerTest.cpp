@@ -20,12 +20,12 @@
 #include "engine/ui/PageView.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/meta/TournamentLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace {

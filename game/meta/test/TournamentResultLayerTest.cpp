@@ -10,10 +10,10 @@
 #include "engine/draw/Label.h"
 #include "engine/scene/Scene.h"
 #include "game/account/StaticVars.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/meta/TournamentResultLayer.h"
 #include "game/net/ResponsePacket.h"
+#include "game/testing/ScreenTest.h"
 
 namespace {
 

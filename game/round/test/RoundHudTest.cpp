@@ -11,13 +11,13 @@
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/ui/Button.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/card/GameMode.h"
 #include "game/card/test/CardTestSupport.h"
 #include "game/round/NumberLabel.h"
 #include "game/round/NumberStatusLayer.h"
 #include "game/round/PlayerStatusLayer.h"
 #include "game/round/SidePanel.h"
+#include "game/testing/ScreenTest.h"
 
 namespace {
 

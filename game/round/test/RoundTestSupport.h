@@ -11,11 +11,11 @@
 #include "engine/draw/SpriteFrameCache.h"
 #include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
-#include "game/account/test/ScreenTest.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"
+#include "game/testing/ScreenTest.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace roundtest {

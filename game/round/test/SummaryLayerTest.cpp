@@ -11,7 +11,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Button.h"
 #include "game/account/Common.h"
-#include "game/account/test/ScreenTest.h"
+#include "game/testing/ScreenTest.h"
 
 namespace {
 

@@ -7,9 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,48 +20,16 @@
 #include "engine/service/RecordingAudioEngine.h"
 #include "engine/service/Settings.h"
 #include "engine/service/UserDefault.h"
-#include "engine/testing/ProcessReset.h"
 #include "engine/testing/SceneTester.h"
 #include "engine/testing/ScriptedHttpClient.h"
-#include "game/account/StaticVars.h"
-#include "game/account/UserData.h"
+#include "game/testing/GameReset.h"
+#include "game/testing/TempFolder.h"
 
 #ifndef OVANTIS_ASSETS_DIR
 #error "the test needs OVANTIS_ASSETS_DIR, the generated asset folder"
 #endif
 
 namespace gametest {
-
-// A new empty folder under $TMPDIR (or /tmp), removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/ovantis-game-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern + "/";
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // Ends in "/".
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The one reset of the game's process-wide state between tests: the engine's (the director, the
-// caches, the fonts looked up, the warnings given once), the static game values and the
-// player's record.
-inline void resetGameState() {
-    engine::resetProcessState();
-    StaticVars::reset();
-    UserData::getInstance()->forgetPlayer();
-}
 
 class ScreenTest : public ::testing::Test {
 protected:
