@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class Button;

@@ -6,8 +6,8 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Random.h"
 #include "engine/service/UserDefault.h"
-#include "game/account/StoredKeys.h"
 #include "game/account/UserData.h"
+#include "game/common/StoredKeys.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/PacketRecords.h"
 

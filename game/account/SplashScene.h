@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class Scene;

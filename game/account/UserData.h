@@ -17,8 +17,8 @@
 #include "engine/draw/Sprite.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
-#include "game/account/ItemType.h"
+#include "game/common/Common.h"
+#include "game/common/ItemType.h"
 #include "game/net/ConfigData.h"
 #include "game/net/PacketRecords.h"
 

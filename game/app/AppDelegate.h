@@ -5,7 +5,7 @@
 #pragma once
 
 #include <functional>
-#include "game/account/StoredKeys.h"
+#include "game/common/StoredKeys.h"
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/AppDelegate.h"

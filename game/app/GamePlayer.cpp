@@ -9,7 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
 #include "engine/ui/Widget.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 namespace {
 constexpr const char* kTickKey = "gamePlayer";

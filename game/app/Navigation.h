@@ -10,13 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "game/account/ShopTab.h"
-#include "game/net/PacketRecords.h"
+#include "game/app/ShopTab.h"
 
 namespace engine {
 class Node;
 class Scene;
 }  // namespace engine
+
+struct RoundData;
 
 enum class Destination {
     LoadingScene,      // the server check and sign-in (a fresh start)

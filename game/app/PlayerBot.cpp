@@ -25,10 +25,10 @@
 #include "engine/ui/PageView.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Widget.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/card/CardObject.h"
 #include "game/card/CellObject.h"
+#include "game/common/Common.h"
 #include "game/round/GameScene.h"
 #include "game/round/TutorialScene.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "game/account/ItemType.h"
+#include "game/common/ItemType.h"
 
 // One cell of an opponent's card.
 struct _cellData {

@@ -6,13 +6,13 @@
 #include <cstdio>
 
 #include "engine/action/Actions.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/card/BingoPatterns.h"
 #include "game/card/CardRound.h"
 #include "game/card/CardServices.h"
 #include "game/card/CardShuffle.h"
 #include "game/card/GameMode.h"
+#include "game/common/Common.h"
 #include "game/net/ConfigData.h"
 
 namespace {

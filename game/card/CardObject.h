@@ -12,8 +12,8 @@
 #include "engine/draw/Sprite.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/ui/Button.h"
-#include "game/account/ItemType.h"
 #include "game/card/CellObject.h"
+#include "game/common/ItemType.h"
 
 class CardRound;
 

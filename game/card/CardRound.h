@@ -12,7 +12,7 @@
 //   getRoomCode     the room code; modulo 10000 the theme index that prices a card change
 #pragma once
 
-#include "game/account/ShopTab.h"
+#include "game/app/ShopTab.h"
 
 class CardObject;
 

@@ -5,10 +5,10 @@
 
 #include "engine/action/Actions.h"
 #include "engine/draw/ParticleSystem.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/card/CardServices.h"
 #include "game/card/GameMode.h"
+#include "game/common/Common.h"
 #include "game/net/ConfigData.h"
 
 namespace {

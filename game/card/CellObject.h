@@ -9,7 +9,7 @@
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Widget.h"
-#include "game/account/ItemType.h"
+#include "game/common/ItemType.h"
 
 enum class CellStatusType {
     Open = 0,      // not daubed

@@ -2,7 +2,7 @@
 // rooms' rules.
 #pragma once
 
-#include "game/account/StaticVars.h"
+#include "game/common/StaticVars.h"
 
 // Cells per side: 4 in special room 1, 5 everywhere else.
 constexpr int cardGridSize(int mode) {

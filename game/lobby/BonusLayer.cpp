@@ -8,9 +8,9 @@
 #include "engine/draw/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
-#include "game/account/TextUtils.h"
 #include "game/account/UserData.h"
+#include "game/common/Common.h"
+#include "game/common/TextUtils.h"
 
 using engine::Button;
 using engine::Color4B;

@@ -10,8 +10,8 @@
 
 #include "engine/base/Ref.h"
 #include "engine/draw/Label.h"
-#include "game/account/Common.h"
-#include "game/account/ShopTab.h"
+#include "game/app/ShopTab.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class HttpClient;

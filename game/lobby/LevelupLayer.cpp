@@ -9,9 +9,9 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/service/HttpRequest.h"
 #include "engine/ui/Button.h"
-#include "game/account/StaticVars.h"
-#include "game/account/TextUtils.h"
 #include "game/account/UserData.h"
+#include "game/common/StaticVars.h"
+#include "game/common/TextUtils.h"
 
 using engine::Button;
 using engine::Color4B;

@@ -19,12 +19,13 @@
 #include "engine/service/HttpRequest.h"
 #include "engine/service/UserDefault.h"
 #include "game/account/LocalNotifications.h"
-#include "game/account/PictureFiles.h"
-#include "game/account/StaticVars.h"
-#include "game/account/StoredKeys.h"
-#include "game/account/TextUtils.h"
+#include "game/account/PurchaseEnd.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/PictureFiles.h"
+#include "game/common/StaticVars.h"
+#include "game/common/StoredKeys.h"
+#include "game/common/TextUtils.h"
 #include "game/lobby/BonusLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
@@ -971,7 +972,7 @@ void MainScene::showEvent() {
 }
 
 void MainScene::onEventPurchase(engine::HttpClient*, engine::HttpResponse* response, int code) {
-    endPurchase(PurchaseEnd::judge(response, code), [this](ResponsePacket*) {
+    endPurchase(this, PurchaseEnd::judge(response, code), [this](ResponsePacket*) {
         if (eventLayer_) {
             eventLayer_->removeFromParent();
             eventLayer_ = nullptr;

@@ -15,7 +15,7 @@
 #include "engine/scene/LayerColor.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ScrollView.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class HttpClient;

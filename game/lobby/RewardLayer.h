@@ -12,8 +12,8 @@
 
 #include "engine/base/Ref.h"
 #include "engine/draw/Sprite.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class Button;

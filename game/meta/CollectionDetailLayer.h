@@ -17,8 +17,8 @@
 #include <string>
 
 #include "engine/base/Ref.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class HttpClient;

@@ -10,10 +10,10 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PageView.h"
-#include "game/account/Common.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/Common.h"
+#include "game/common/StaticVars.h"
 #include "game/meta/CollectionDetailLayer.h"
 
 using engine::Button;

@@ -10,7 +10,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/draw/Sprite.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class Button;

@@ -17,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/service/HttpResponse.h"
 #include "engine/ui/Button.h"
+#include "game/account/PurchaseEnd.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/net/NativeHelper.h"
@@ -843,7 +844,7 @@ void ShopLayer::showPurchase(ResponsePacket*) {
 
 void ShopLayer::onHttpRequestCompleted_SetBuyWithCoins(engine::HttpClient*,
                                                        engine::HttpResponse* response) {
-    endPurchase(PurchaseEnd::judge(response), [this](ResponsePacket* packet) {
+    endPurchase(this, PurchaseEnd::judge(response), [this](ResponsePacket* packet) {
         showPurchase(packet);
         if (currentTab_ == ShopTab::Keys) {
             if (keyCountLabel_ && keyCountLabel_->getParent()) {
@@ -871,6 +872,6 @@ void ShopLayer::pulseRisenItems(const std::array<int, 6>& before) {
 }
 
 void ShopLayer::onPurchaseCompleted(engine::HttpClient*, engine::HttpResponse* response, int code) {
-    endPurchase(PurchaseEnd::judge(response, code),
+    endPurchase(this, PurchaseEnd::judge(response, code),
                 [this](ResponsePacket* packet) { showPurchase(packet); });
 }

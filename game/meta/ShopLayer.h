@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "game/account/Common.h"
-#include "game/account/ShopTab.h"
+#include "game/app/ShopTab.h"
+#include "game/common/Common.h"
 
 namespace engine {
 class Button;

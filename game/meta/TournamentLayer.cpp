@@ -19,11 +19,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/PageView.h"
-#include "game/account/PictureFiles.h"
-#include "game/account/StaticVars.h"
-#include "game/account/TextUtils.h"
+#include "game/account/PurchaseEnd.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/PictureFiles.h"
+#include "game/common/StaticVars.h"
+#include "game/common/TextUtils.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
@@ -672,7 +673,7 @@ void TournamentLayer::menuActionReplay(Button* button) {
 void TournamentLayer::onPurchaseCompleted(engine::HttpClient*, engine::HttpResponse* response,
                                           int code) {
     // A log the server never answered is sent again by the restart's restore.
-    endPurchase(PurchaseEnd::judge(response, code), [this](ResponsePacket* packet) {
+    endPurchase(this, PurchaseEnd::judge(response, code), [this](ResponsePacket* packet) {
         const TournamentData* record = packet->tournament_packet.get();
         // RE-PLAY gives way to PLAY only while it still stands in a running status area.
         if (record && record->user_data.left_round_count > 0 && replayButton_ &&

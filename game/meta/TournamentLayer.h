@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 #include "game/net/PacketRecords.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 #include "game/net/PacketRecords.h"
 
 class TournamentResultLayer : public Common {

@@ -7,7 +7,7 @@
 
 #include "engine/action/Actions.h"
 #include "engine/draw/Label.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 #include "game/round/RoundLayout.h"
 
 using engine::Vec2;

@@ -6,7 +6,7 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/action/Sequence.h"
-#include "game/account/TextUtils.h"
+#include "game/common/TextUtils.h"
 
 namespace {
 // What a step adds for the distance still to go.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/draw/Sprite.h"
-#include "game/account/StaticVars.h"
 #include "game/card/GameMode.h"
+#include "game/common/StaticVars.h"
 
 namespace {
 constexpr const char* kBackground = "images/bg_number_status_15x%d.png";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/action/Actions.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 #include "game/round/PowerItems.h"
 #include "game/round/RoundLayout.h"
 

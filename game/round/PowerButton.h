@@ -11,7 +11,7 @@
 #include "engine/draw/ProgressTimer.h"
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Button.h"
-#include "game/account/ItemType.h"
+#include "game/common/ItemType.h"
 
 class PowerButton {
 public:

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "game/account/ItemType.h"
+#include "game/common/ItemType.h"
 
 struct UserPacket;
 enum class RewardDataType;

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/common/StaticVars.h"
 
 int roundCardsCost(int gameMode, int roomCode, int cardCount) {
     if (gameMode == kModeSpecial1) return cardCount * 3;

@@ -8,8 +8,8 @@
 #include "engine/draw/Sprite.h"
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
-#include "game/account/TextUtils.h"
+#include "game/common/Common.h"
+#include "game/common/TextUtils.h"
 #include "game/round/PlayerStatusLayer.h"
 
 using engine::Color4B;

@@ -1,10 +1,10 @@
 // TutorialCard: the tutorial round's fixed card and its play.
 #include "game/round/TutorialCard.h"
 
-#include "game/account/Common.h"
 #include "game/card/BingoPatterns.h"
 #include "game/card/CardObject.h"
 #include "game/card/CardServices.h"
+#include "game/common/Common.h"
 #include "game/round/TutorialScene.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/base/Ref.h"
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
-#include "game/account/Common.h"
-#include "game/account/ItemType.h"
+#include "game/common/Common.h"
+#include "game/common/ItemType.h"
 #include "game/round/BallTray.h"
 #include "game/round/PowerButton.h"
 

@@ -2,8 +2,8 @@
 #include "game/testing/GameReset.h"
 
 #include "engine/testing/ProcessReset.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/common/StaticVars.h"
 
 namespace gametest {
 

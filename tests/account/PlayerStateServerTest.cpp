@@ -19,9 +19,9 @@
 #include "engine/draw/Sprite.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpClient.h"
-#include "game/account/Common.h"
-#include "game/account/PictureFiles.h"
 #include "game/account/UserData.h"
+#include "game/common/Common.h"
+#include "game/common/PictureFiles.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/testing/ScreenTest.h"
 

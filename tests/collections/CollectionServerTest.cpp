@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/service/HttpClient.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/Common.h"
 #include "game/meta/CollectionDetailLayer.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/testing/ScreenTest.h"

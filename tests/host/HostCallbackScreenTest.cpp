@@ -8,7 +8,7 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/testing/SceneTester.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 #include "game/net/NativeHelper.h"
 #include "host/testing/ScriptedHost.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/ui/Button.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/card/CardObject.h"
+#include "game/common/StaticVars.h"
 #include "game/lobby/RewardLayer.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/RequestEnvelope.h"

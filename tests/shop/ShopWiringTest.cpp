@@ -10,9 +10,9 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/Common.h"
 #include "game/meta/ShopLayer.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"

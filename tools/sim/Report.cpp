@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "game/account/StaticVars.h"
+#include "game/common/StaticVars.h"
 #include "tools/sim/RoundPlay.h"
 #include "tools/sim/ServerEconomy.h"
 #include "tools/sim/SimCommands.h"

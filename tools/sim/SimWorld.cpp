@@ -8,8 +8,8 @@
 #include "engine/service/FileUtils.h"
 #include "engine/service/RecordingAudioEngine.h"
 #include "engine/service/Settings.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/common/StaticVars.h"
 
 SimWorld::SimWorld(int mode, std::optional<uint64_t> seed) : previousMode_(StaticVars::s_gameMode) {
     // The settings of sounds are read from a store; never the player's own.

@@ -13,9 +13,9 @@
 #include "engine/draw/Sprite.h"
 #include "engine/service/FileUtils.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/Common.h"
 #include "game/net/ResponsePacket.h"
 #include "game/testing/ScreenTest.h"
 

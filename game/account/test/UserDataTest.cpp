@@ -8,6 +8,7 @@
 
 #include "engine/base/Random.h"
 #include "engine/service/HttpResponse.h"
+#include "game/account/PurchaseEnd.h"
 #include "game/account/UserData.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/ResponsePacket.h"

@@ -11,8 +11,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
 #include "game/app/GamePlayer.h"
+#include "game/common/Common.h"
 #include "game/testing/ScreenTest.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/SceneTester.h"
+#include "game/net/PacketRecords.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/Random.h"
-#include "game/account/StaticVars.h"
+#include "game/common/StaticVars.h"
 
 // Plays in `mode` while alive.
 class ModeScope {

@@ -18,7 +18,7 @@
 #include "engine/service/Application.h"
 #include "engine/service/FileUtils.h"
 #include "engine/ui/Button.h"
-#include "game/account/PictureFiles.h"
+#include "game/common/PictureFiles.h"
 #include "game/lobby/LevelupLayer.h"
 #include "game/lobby/test/LobbyTest.h"
 

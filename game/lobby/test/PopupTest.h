@@ -14,10 +14,10 @@
 #include "engine/base/Ref.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/Common.h"
+#include "game/common/StaticVars.h"
 #include "game/net/ResponsePacket.h"
 #include "game/testing/ScreenTest.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/Ref.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
+#include "game/common/StaticVars.h"
 #include "game/round/RoundRules.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "engine/base/Random.h"
 #include "engine/draw/SpriteFrameCache.h"
-#include "game/account/StaticVars.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/StaticVars.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"

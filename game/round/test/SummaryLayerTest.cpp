@@ -10,7 +10,7 @@
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Button.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 #include "game/testing/ScreenTest.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Names from outside become file names only when they are one plain name.
-#include "game/account/PictureFiles.h"
+#include "game/common/PictureFiles.h"
 
 #include <gtest/gtest.h>
 

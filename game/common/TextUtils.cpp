@@ -1,5 +1,5 @@
 // Number formatting, splitting and version comparison.
-#include "game/account/TextUtils.h"
+#include "game/common/TextUtils.h"
 
 #include <cstdio>
 

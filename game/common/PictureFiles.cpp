@@ -1,5 +1,5 @@
 // File names from outside, picture cache paths and the picture download.
-#include "game/account/PictureFiles.h"
+#include "game/common/PictureFiles.h"
 
 #include <string_view>
 
@@ -8,7 +8,7 @@
 #include "engine/draw/SpriteFrame.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpClient.h"
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 namespace {
 bool isNameCharacter(char c) {

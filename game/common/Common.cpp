@@ -1,5 +1,5 @@
 // Common: the base layer's services and the shared popup pieces.
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 #include <cstdio>
 
@@ -17,11 +17,10 @@
 #include "engine/service/HttpRequest.h"
 #include "engine/service/UserDefault.h"
 #include "engine/ui/Button.h"
-#include "game/account/PictureFiles.h"
-#include "game/account/StaticVars.h"
-#include "game/account/StoredKeys.h"
-#include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/PictureFiles.h"
+#include "game/common/StaticVars.h"
+#include "game/common/StoredKeys.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 
@@ -64,8 +63,6 @@ constexpr Color4B kButtonOutline{64, 64, 64, 128};
 constexpr int kButtonOutlineWidth = 2;
 constexpr float kPressedShrink = -0.1f;
 constexpr const char* kCloseText = "CLOSE";
-// A purchase refused by a server that gave no reason (or an answer that cannot be read).
-constexpr const char* kPurchaseUnreadMessage = "The server did not take the purchase.";
 constexpr const char* kOkText = "OK";
 constexpr const char* kCancelText = "CANCEL";
 
@@ -467,74 +464,4 @@ void loadProfileImage(int pictureId, Sprite* sprite, float size) {
                     [target, path, downloadedScale](bool saved) {
                         if (saved) showPictureFile(target.get(), path, downloadedScale);
                     });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The end of a purchase
-
-PurchaseEnd PurchaseEnd::judge(const engine::HttpResponse* response, int code) {
-    PurchaseEnd end;
-    end.code = code;
-    if (!response) {
-        end.kind = code >= 2 ? Kind::StoreRefused : Kind::Cancelled;
-        return end;
-    }
-    end.answer = ServerAnswer::accept(response);
-    switch (end.answer.outcome()) {
-        case ServerAnswer::Outcome::Failed:
-            end.kind = Kind::Failed;
-            break;
-        case ServerAnswer::Outcome::Unreadable:
-        case ServerAnswer::Outcome::Refused:
-            end.kind = Kind::Refused;
-            break;
-        case ServerAnswer::Outcome::Accepted:
-            end.kind = Kind::Completed;
-            break;
-    }
-    return end;
-}
-
-void PurchaseEnd::applyToPlayer(const PurchaseEnd& end) {
-    if (end.kind != Kind::Completed) return;
-    UserData* user = UserData::getInstance();
-    user->refreshWithResponsePacket(end.answer.packet());
-    user->refreshNumber();
-}
-
-void Common::endPurchase(const PurchaseEnd& end, std::function<void(ResponsePacket*)> completed) {
-    switch (end.kind) {
-        case PurchaseEnd::Kind::Cancelled:
-            stopIndicator();
-            return;
-        case PurchaseEnd::Kind::StoreRefused: {
-            const int code = end.code;
-            runAction(engine::Sequence::create(
-                engine::DelayTime::create(kPurchaseFailedDelay),
-                engine::CallFunc::create([this, code] {
-                    char message[96];
-                    std::snprintf(message, sizeof message, kPurchaseFailedMessage, code);
-                    showAlert(kPurchaseFailedTitle, message, kCloseText, nullptr, true, true);
-                    stopIndicator();
-                })));
-            return;
-        }
-        case PurchaseEnd::Kind::Failed:
-            showConnectionError();
-            stopIndicator();
-            return;
-        case PurchaseEnd::Kind::Refused: {
-            std::string message = end.answer.message();
-            if (message.empty()) message = kPurchaseUnreadMessage;
-            showAlert(kPurchaseFailedTitle, message, kCloseText, nullptr, true, true);
-            stopIndicator();
-            return;
-        }
-        case PurchaseEnd::Kind::Completed:
-            PurchaseEnd::applyToPlayer(end);
-            playEffectSound(kPurchaseSound);
-            stopIndicator();
-            if (completed) completed(end.answer.packet());
-            return;
-    }
 }

@@ -1,5 +1,5 @@
 // The game's settings: read once at start-up, checked, and handed to the cipher.
-#include "game/account/GameSettings.h"
+#include "game/common/GameSettings.h"
 
 #include "engine/base/Log.h"
 #include "engine/service/Settings.h"

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "game/account/TextUtils.h"
+#include "game/common/TextUtils.h"
 
 namespace {
 

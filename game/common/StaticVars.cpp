@@ -1,5 +1,5 @@
 // The process-wide game values and their starting values.
-#include "game/account/StaticVars.h"
+#include "game/common/StaticVars.h"
 
 namespace StaticVars {
 

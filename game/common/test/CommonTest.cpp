@@ -1,7 +1,7 @@
 // The base layer as a player meets it: dialogs with their texts, buttons, removal order and
 // modality; the busy indicator; music and effects obeying the switches; the pending list that
 // drops late answers; the shared popup pieces and the built-in profile pictures.
-#include "game/account/Common.h"
+#include "game/common/Common.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "engine/scene/Director.h"
 #include "engine/service/FileUtils.h"
 #include "engine/ui/Button.h"
-#include "game/account/StaticVars.h"
 #include "game/app/Navigation.h"
+#include "game/common/StaticVars.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/testing/ScreenTest.h"
 
