@@ -181,7 +181,7 @@ void AppDelegate::applicationWillEnterForeground() {
                 user->bonus_date -= static_cast<float>(elapsed);
                 user->tournament_rest_time -= static_cast<float>(elapsed);
                 const RoundCatchUp& hook = roundCatchUp();
-                engine::Node* child = running->getChildByTag(kRoundTag);
+                engine::Node* child = running->getChildByTag(Navigation::kRoundTag);
                 Common* round = child && hook.round ? hook.round(child) : nullptr;
                 if (round) catchUpRound(round, static_cast<int>(elapsed));
             }

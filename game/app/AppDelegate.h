@@ -61,5 +61,4 @@ public:
     static constexpr int kRestartAfterSeconds = 300;
     static constexpr int kSecondsPerCall = 5;
     static constexpr float kCatchUpSpacing = 0.3f;
-    static constexpr int kRoundTag = 1001;
 };

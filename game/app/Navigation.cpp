@@ -75,7 +75,7 @@ const char* destinationName(Destination destination) {
         case Destination::CardSelect:
             return "CardSelectScene";
         case Destination::Round:
-            return "GameScene";
+            return Navigation::kRoundTypeName;
         case Destination::Tutorial:
             return "TutorialScene";
         case Destination::Shop:

@@ -59,6 +59,11 @@ namespace Navigation {
 
 using Callback = std::function<void()>;
 
+// The round's layer, the only child of a round's scene: its tag (the app finds the running round
+// by it when the player comes back) and the name of its class.
+constexpr int kRoundTag = 1001;
+constexpr const char* kRoundTypeName = "GameScene";
+
 // ---- Scene changes ----
 // A new loading scene, at once (start-up, and every restart after a connection error).
 void goToLoadingScene();

@@ -96,20 +96,6 @@ std::vector<const Pack*> packsOf(ShopTab tab) {
     return packs;
 }
 
-// The power items of the inventory strip, in the order of the user record's counts.
-struct PowerItemInfo {
-    const char* name;
-    const char* description;
-};
-constexpr PowerItemInfo kPowerItemInfo[6] = {
-    {"Coins", "Gives free coins"},
-    {"Bingo Chips", "Gives free bingo\nchips"},
-    {"Single Cell", "Daub 1 random cell"},
-    {"Double Cell", "Daub 2 random cell"},
-    {"Instant Bingo", "Instant bingo if you\ndaub on selected cell"},
-    {"Treasure Chest", "Add Treasure Chests\nto your cards"},
-};
-
 // ---- Resources ----
 constexpr const char* kSheet = "images/Pack/Shop.plist";
 constexpr const char* kSheetTexture = "images/Pack/Shop.pvr.ccz";
@@ -326,11 +312,6 @@ std::set<const ShopLayer*>& shopsOnScreen() {
     return shown;
 }
 
-std::array<int, 6> powerItemCounts(const UserPacket& user) {
-    return {user.item_coins,  user.item_chips,   user.item_single,
-            user.item_double, user.item_instant, user.item_chest};
-}
-
 Label* makeLabel(const std::string& text, const char* font, float size, const Color4B& color) {
     Label* label = Label::createWithTTF(text, font, size);
     label->setTextColor(color);
@@ -492,7 +473,7 @@ void ShopLayer::addTabButtons() {
 
 void ShopLayer::storeItems() {
     const std::shared_ptr<UserPacket>& user = UserData::getInstance()->getUserPacket();
-    snapshot_ = user ? powerItemCounts(*user) : std::array<int, 6>{};
+    snapshot_ = user ? powerItemStocks(*user) : PowerItemStocks{};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -729,7 +710,7 @@ void ShopLayer::addInventory() {
 
     inventoryButtons_.clear();
     inventoryLabels_.clear();
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kPowerItemKindCount; ++i) {
         Button* icon =
             Button::create(frameName(kInventoryItemFrame, i + 1), "", "", TextureResType::PLIST);
         icon->setName(inventoryItemName(i));
@@ -772,18 +753,19 @@ void ShopLayer::menuActionClose(Node* pressed) {
 }
 
 void ShopLayer::showPowerItemInfo(Node* icon, int index) {
-    if (!icon || index < 0 || index >= 6) return;
+    if (!icon || index < 0 || index >= kPowerItemKindCount) return;
     infoBubble_->stopAllActions();
     infoBubble_->removeAllChildren();
     const Size& iconSize = icon->getContentSize();
     infoBubble_->setPosition(icon->getPosition() + Vec2(iconSize.width / 2, iconSize.height));
 
     const float middle = infoBubble_->getContentSize().width / 2;
-    Label* name = makeLabel(kPowerItemInfo[index].name, kTextFont, kInfoNameSize, Color4B::WHITE);
+    Label* name =
+        makeLabel(powerItemKinds()[index].shopName, kTextFont, kInfoNameSize, Color4B::WHITE);
     name->setName("info_name");
     name->setPosition(middle, kInfoNameY);
     infoBubble_->addChild(name);
-    Label* description = makeLabel(kPowerItemInfo[index].description, kTextFont,
+    Label* description = makeLabel(powerItemKinds()[index].description, kTextFont,
                                    kInfoDescriptionSize, kInfoDescriptionColor);
     description->setName("info_description");
     description->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
@@ -853,15 +835,15 @@ void ShopLayer::onHttpRequestCompleted_SetBuyWithCoins(engine::HttpClient*,
                     pulseTo(scale * kPulseScales[0], scale * kPulseScales[1], scale));
             }
         } else if (currentTab_ == ShopTab::PowerItems) {
-            const std::array<int, 6> before = snapshot_;
+            const PowerItemStocks before = snapshot_;
             storeItems();
             pulseRisenItems(before);
         }
     });
 }
 
-void ShopLayer::pulseRisenItems(const std::array<int, 6>& before) {
-    for (std::size_t i = 0; i < inventoryButtons_.size() && i < 6; ++i) {
+void ShopLayer::pulseRisenItems(const PowerItemStocks& before) {
+    for (std::size_t i = 0; i < inventoryButtons_.size() && i < snapshot_.size(); ++i) {
         if (snapshot_[i] == before[i]) continue;
         // A count that fell (it cannot from a purchase) is shown as it is, without the pulse.
         inventoryLabels_[i]->setString(std::to_string(snapshot_[i]));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "game/account/PowerItemKinds.h"
 #include "game/app/ShopTab.h"
 #include "game/common/Common.h"
 
@@ -59,7 +60,7 @@ public:
     void onPurchaseCompleted(engine::HttpClient* client, engine::HttpResponse* response, int code);
 
     ShopTab getCurrentTab() const { return currentTab_; }
-    const std::array<int, 6>& getSnapshot() const { return snapshot_; }
+    const PowerItemStocks& getSnapshot() const { return snapshot_; }
 
     // Node names, for tests and the bot.
     static constexpr const char* kName = "shop";
@@ -85,12 +86,12 @@ private:
     // with the pack's number; its pressing buys the pack.
     engine::Button* addPackCard(int itemNumber, const engine::Size& size,
                                 const engine::Vec2& centre);
-    void pulseRisenItems(const std::array<int, 6>& before);
+    void pulseRisenItems(const PowerItemStocks& before);
     // Redraws the tab after a purchase the player's record has taken.
     void showPurchase(ResponsePacket* packet);
 
     CloseCallback closeCallback_;
-    std::array<int, 6> snapshot_{};
+    PowerItemStocks snapshot_{};
     ShopTab currentTab_ = static_cast<ShopTab>(0);
     engine::RefPtr<engine::LayerColor> content_;
     std::vector<engine::RefPtr<engine::Button>> tabButtons_;

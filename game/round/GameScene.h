@@ -14,6 +14,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PageView.h"
+#include "game/app/Navigation.h"
 #include "game/app/ShopTab.h"
 #include "game/card/CardObject.h"
 #include "game/card/CardRound.h"
@@ -35,7 +36,7 @@ class PlayerStatusLayer;
 class GameScene : public Common, public CardRound, public AutoPlayRound {
 public:
     // The round layer's tag: the start-up code finds the running round by it.
-    static constexpr int kTag = 1001;
+    static constexpr int kTag = Navigation::kRoundTag;
 
     // A scene whose only child is the round layer.
     static engine::Scene* scene(int roomCode, int cardCount);
@@ -43,7 +44,7 @@ public:
     bool init(int roomCode, int cardCount);
     void onEnter() override;
     void onExit() override;
-    std::string getTypeName() const override { return "GameScene"; }
+    std::string getTypeName() const override { return Navigation::kRoundTypeName; }
 
     // ---- The caller ----
     // One call: the connection check, the reshuffle of the whole pool, the last number drawn

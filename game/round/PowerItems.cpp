@@ -1,4 +1,4 @@
-// The power-item table and the draw of the offered kind.
+// The draw of the power-item kind a full gauge offers.
 #include "game/round/PowerItems.h"
 
 #include <algorithm>
@@ -7,43 +7,6 @@
 #include "engine/base/Random.h"
 #include "game/account/UserData.h"
 #include "game/net/PacketRecords.h"
-
-namespace {
-constexpr std::array<PowerItemKind, kPowerItemKindCount> kKinds = {{
-    {ItemType::Coins, "p_item_01.png", "Coins", &UserPacket::item_coins, RewardDataType::UsedCoins},
-    {ItemType::BingoChip, "p_item_02.png", "Bingo Chip", &UserPacket::item_chips,
-     RewardDataType::UsedChips},
-    {ItemType::SingleCell, "p_item_03.png", "Single Cell", &UserPacket::item_single,
-     RewardDataType::UsedSingleCell},
-    {ItemType::DoubleCell, "p_item_04.png", "Double Cell", &UserPacket::item_double,
-     RewardDataType::UsedDoubleCell},
-    {ItemType::InstantBingo, "p_item_05.png", "Instant Bingo", &UserPacket::item_instant,
-     RewardDataType::UsedInstantBingo},
-    {ItemType::TreasureChest, "p_item_06.png", "Treasure Chest", &UserPacket::item_chest,
-     RewardDataType::UsedTreasureChest},
-}};
-
-int kindIndex(ItemType type) {
-    for (int i = 0; i < kPowerItemKindCount; ++i)
-        if (kKinds[i].type == type) return i;
-    return -1;
-}
-}  // namespace
-
-const std::array<PowerItemKind, kPowerItemKindCount>& powerItemKinds() {
-    return kKinds;
-}
-
-const PowerItemKind* findPowerItemKind(ItemType type) {
-    const int index = kindIndex(type);
-    return index < 0 ? nullptr : &kKinds[index];
-}
-
-PowerItemStocks powerItemStocks(const UserPacket& user) {
-    PowerItemStocks stocks{};
-    for (int i = 0; i < kPowerItemKindCount; ++i) stocks[i] = user.*kKinds[i].stock;
-    return stocks;
-}
 
 bool canDrawByWeight(const std::vector<int>& weights, ItemType type) {
     int64_t sum = 0;
@@ -57,7 +20,7 @@ bool canDrawByWeight(const std::vector<int>& weights, ItemType type) {
     // The weighted draw takes r in [0, sum) and gives kind i for the r below the running sum of
     // weights 0..i that no earlier kind took: kind i covers [max(0, earlier sums), its sum), the
     // last kind everything from there to the sum.
-    const int index = kindIndex(type);
+    const int index = powerItemKindIndex(type);
     if (index < 0) return false;
     int64_t cumulative = 0, taken = 0;
     for (int i = 0; i < 6; ++i) {
@@ -73,8 +36,9 @@ ItemType drawOwnedPowerItem(const std::vector<int>& weights, const PowerItemStoc
     std::vector<ItemType> held, drawable;
     for (int i = 0; i < kPowerItemKindCount; ++i) {
         if (stocks[i] < 1) continue;
-        held.push_back(kKinds[i].type);
-        if (canDrawByWeight(weights, kKinds[i].type)) drawable.push_back(kKinds[i].type);
+        const ItemType type = powerItemKinds()[i].type;
+        held.push_back(type);
+        if (canDrawByWeight(weights, type)) drawable.push_back(type);
     }
     if (held.empty()) return ItemType::None;
     if (drawable.empty())

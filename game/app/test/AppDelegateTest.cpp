@@ -29,7 +29,7 @@ public:
     static RecordingRound* create() {
         auto* round = engine::makeAutoreleased<RecordingRound>();
         round->init();
-        round->setTag(AppDelegate::kRoundTag);
+        round->setTag(Navigation::kRoundTag);
         return round;
     }
     std::vector<double> calls;
@@ -62,7 +62,7 @@ protected:
     // A running scene (a round, or a screen that is none) and a signed-in player.
     Common* runScreen(bool round) {
         Common* layer = round ? RecordingRound::create() : Common::create();
-        if (!round) layer->setTag(AppDelegate::kRoundTag);  // a screen with the tag, but no round
+        if (!round) layer->setTag(Navigation::kRoundTag);  // a screen with the tag, but no round
         show(layer);
         engine::RefPtr<ResponsePacket> packet = ResponsePacket::create(
             R"({"result_packet":{"status":0,"message":""},"user_packet":{"user_id":"3",)"
@@ -287,7 +287,7 @@ TEST_F(AppDelegateTest, ARealRoundCallsTheNumbersItMissedOneEveryThreeTenths) {
     tester.director()->setAppDelegate(&app);
     tester.run(GameScene::scene(0, 1));
     tester.advance(3.5);  // READY, GO and the first number
-    auto* round = dynamic_cast<GameScene*>(tester.findByTagPath({AppDelegate::kRoundTag}));
+    auto* round = dynamic_cast<GameScene*>(tester.findByTagPath({Navigation::kRoundTag}));
     ASSERT_NE(round, nullptr) << tester.dumpTree();
     ASSERT_EQ(round->getCalledNumbers().size(), 1u);
 

@@ -54,10 +54,10 @@ public:
     static RoundStandIn* create() { return engine::makeAutoreleased<RoundStandIn>(); }
     bool init() override {
         if (!Common::init()) return false;
-        setTag(1001);
+        setTag(Navigation::kRoundTag);
         return true;
     }
-    std::string getTypeName() const override { return "GameScene"; }
+    std::string getTypeName() const override { return Navigation::kRoundTypeName; }
 };
 
 // The user record as the server sends it.
