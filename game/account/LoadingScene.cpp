@@ -16,6 +16,7 @@
 #include "game/app/Navigation.h"
 #include "game/common/GameSettings.h"
 #include "game/common/PictureFiles.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/TextUtils.h"
 #include "game/net/EncryptUtil.h"
@@ -32,7 +33,7 @@ using engine::Vec2;
 namespace {
 // Pictures an alert needs even when nothing else loads.
 constexpr const char* kAlertTextures[] = {"images/frame_popup_message.png",
-                                          "images/CommonImages/btn_purple.png",
+                                          ResourceNames::kPurpleButton,
                                           "images/CommonImages/icon_warning.png"};
 
 // The artwork.
@@ -43,7 +44,7 @@ constexpr float kTitleY = 0.58f;  // of the height
 
 // The status label.
 constexpr const char* kStatusText = "Loading...";
-constexpr const char* kStatusFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kStatusFont = ResourceNames::kMediumFont;
 constexpr float kStatusSize = 32;
 constexpr Color4B kStatusOutline{40, 24, 8, 255};
 constexpr int kStatusOutlineWidth = 3;  // carries the white line on the light sand
@@ -56,7 +57,7 @@ constexpr Color4B kButtonOutline{64, 64, 64, 128};
 constexpr int kButtonOutlineWidth = 2;
 constexpr float kPressedZoom = -0.1f;
 constexpr const char* kStartText = "START";
-constexpr const char* kStartImage = "images/CommonImages/btn_purple.png";
+constexpr const char* kStartImage = ResourceNames::kPurpleButton;
 constexpr float kStartTitleSize = 40;
 constexpr float kStartScale = 1.2f;
 constexpr float kStartY = 75;
@@ -69,8 +70,8 @@ constexpr float kFacebookOffsetX = -20;
 constexpr float kSignInY = 71;
 
 // Sounds.
-constexpr const char* kClickSound = "sounds/click.mp3";
-constexpr const char* kRestoredSound = "sounds/buy_success.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
+constexpr const char* kRestoredSound = ResourceNames::kPurchaseSound;
 
 // Alerts.
 constexpr const char* kMaintenanceTitle = "Down for Maintenance";

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "game/common/ResourceNames.h"
 #include "game/net/RequestEnvelope.h"
 
 namespace engine {
@@ -39,7 +40,7 @@ struct PurchaseEnd {
     static constexpr const char* kPurchaseFailedTitle = "PURCHASE FAILED";
     static constexpr const char* kPurchaseFailedMessage = "Purchase has been failed: code #%d";
     static constexpr float kPurchaseFailedDelay = 0.5f;
-    static constexpr const char* kPurchaseSound = "sounds/buy_success.mp3";
+    static constexpr const char* kPurchaseSound = ResourceNames::kPurchaseSound;
 };
 
 // Shows the end of a purchase on `screen`: applies a Completed purchase to the player, plays

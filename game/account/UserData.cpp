@@ -14,6 +14,7 @@
 #include "game/app/Navigation.h"
 #include "game/app/ShopTab.h"
 #include "game/common/PictureFiles.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/TextUtils.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/NativeHelper.h"
@@ -43,7 +44,7 @@ constexpr const char* kLevelIconImage = "images/UserDataImages/icon_lv.png";
 constexpr Vec2 kLevelIconPos{24, 54};
 constexpr const char* kExpBarImage = "images/UserDataImages/exp_bar.png";
 constexpr Vec2 kExpBarPos{114, 50};
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
 constexpr float kExpLabelSize = 28;
 constexpr Vec2 kExpLabelPos{122, 50};
 constexpr const char* kNameFont = "Arial Rounded MT Bold";
@@ -65,7 +66,7 @@ constexpr Vec2 kChipButtonPos{715, 37};  // (x, H - y)
 constexpr Vec2 kChipLabelPos{158, 27};
 constexpr float kCurrencyLabelSize = 28;
 constexpr float kCurrencyPressedZoom = -0.05f;
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr int kShopZOrder = 1000;
 
 // Large balances shrink to keep inside their counters.

@@ -15,6 +15,7 @@
 #include "game/app/DrawingSettings.h"
 #include "game/app/Navigation.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/lobby/CardSelectScene.h"
 #include "game/lobby/MainScene.h"
 #include "game/lobby/RewardLayer.h"
@@ -32,8 +33,8 @@ namespace {
 constexpr engine::Size kBaseDesignSize{960, 640};
 constexpr const char* kSheets[] = {"images/Pack/numbers.plist", "images/Pack/loading.plist"};
 constexpr const char* kEffects[] = {
-    "sounds/buy_success.mp3",        "sounds/click.mp3",      "sounds/levelup.mp3",
-    "sounds/open_chest.mp3",         "sounds/ranked.mp3",     "sounds/rewards.mp3",
+    ResourceNames::kPurchaseSound,   ResourceNames::kClickSound, "sounds/levelup.mp3",
+    "sounds/open_chest.mp3",         "sounds/ranked.mp3",        "sounds/rewards.mp3",
     "sounds/collection_rewards.mp3", "sounds/card_select.mp3"};
 // Nothing pending: the stored value of "time_from_background" outside a stay in the background.
 constexpr double kNoReturnPending = -1;

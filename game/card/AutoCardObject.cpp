@@ -6,10 +6,6 @@
 #include "game/card/CardShuffle.h"
 #include "game/card/GameMode.h"
 
-namespace {
-constexpr int kGemCount = 7;
-}
-
 AutoCardObject* AutoCardObject::create() {
     auto* card = new AutoCardObject();
     if (card->init()) {
@@ -41,7 +37,8 @@ AutoCardObject::Layout AutoCardObject::makeNumbers() {
         std::vector<int> indices(25);
         for (int k = 0; k < 25; ++k) indices[k] = k;
         shuffleFromDevice(indices);
-        for (int j = 0; j < kGemCount; ++j) layout[indices[j] / 5][indices[j] % 5].gem = true;
+        for (int j = 0; j < BingoPatterns::kGemsPerCard; ++j)
+            layout[indices[j] / 5][indices[j] % 5].gem = true;
     }
     if (n == 5) layout[2][2].daubed = true;
     return layout;
@@ -63,7 +60,7 @@ int AutoCardObject::getBingoCount() const {
         int gems = 0;
         for (const auto& column : cells_)
             for (const _cellData& cell : column) gems += cell.daubed && cell.gem;
-        return gems >= 5 ? 1 : 0;
+        return gems >= BingoPatterns::kGemsForBingo ? 1 : 0;
     }
     int count = BingoPatterns::countCompletePatterns(getDaubedMask(), mode_ == kModeTournament);
     for (const auto& column : cells_) {

@@ -12,6 +12,9 @@ namespace BingoPatterns {
 constexpr int kLineCount = 13;
 constexpr int kSquareCount = 16;
 constexpr int kCentre = 12;
+// Special room 2: the gems hidden on each card, and how many of them daubed make its bingo.
+constexpr int kGemsPerCard = 7;
+constexpr int kGemsForBingo = 5;
 
 constexpr uint32_t bit(int cell) {
     return uint32_t{1} << cell;

@@ -13,6 +13,7 @@
 #include "game/card/CardShuffle.h"
 #include "game/card/GameMode.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/net/ConfigData.h"
 
 namespace {
@@ -20,11 +21,11 @@ namespace {
 const engine::Size kCardSize4x4{382, 438};
 const engine::Size kCardSize5x5{372, 508};
 
-const char* const kBingoButtonImage = "images/CommonImages/btn_purple.png";
+const char* const kBingoButtonImage = ResourceNames::kPurpleButton;
 const engine::Rect kBingoButtonInsets{30, 30, 30, 30};
 const engine::Size kBingoButtonSize{232, 74};
 const char* const kBingoTitle = "BINGO!";
-const char* const kButtonFont = "fonts/Rubik-SemiBold.ttf";
+const char* const kButtonFont = ResourceNames::kSemiBoldFont;
 constexpr float kBingoTitleSize = 36;
 const engine::Color4B kBingoTitleOutline{64, 64, 64, 128};
 const char* const kChangeButtonImage = "images/CardObjectImages/btn_change.png";
@@ -53,11 +54,11 @@ constexpr float kCountdownY = 188;
 constexpr float kCountdownSize = 45;
 constexpr int kFreezeSeconds = 5;
 
-const char* const kXpFont = "fonts/Rubik-Medium.ttf";
+const char* const kXpFont = ResourceNames::kMediumFont;
 constexpr float kXpSize = 22;
 const engine::Color4B kXpColour{52, 214, 251, 255};
 
-const char* const kClickSound = "sounds/click.mp3";
+const char* const kClickSound = ResourceNames::kClickSound;
 const char* const kItemDropSound = "sounds/item_drop.mp3";
 const char* const kBingoSound1 = "sounds/m_bingo_1.mp3";
 const char* const kBingoSound2 = "sounds/m_bingo_2.mp3";
@@ -74,7 +75,6 @@ constexpr int kZDidBingo = 9999;
 constexpr int kZBingoText = 10000;
 constexpr int kZBadBingo = 10000;
 
-constexpr int kGemCount = 7;
 constexpr int kKeyChance = 14;         // a key when arc4random() % 100 <= 14: 15 %
 constexpr int kChangeItemChance = 12;  // an item on a changed cell when % 100 <= 12: 13 %
 
@@ -262,7 +262,8 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
 
     if (mode_ == kModeSpecial2) {
         shuffleFromDevice(candidates);
-        for (int j = 0; j < kGemCount && j < static_cast<int>(candidates.size()); ++j)
+        for (int j = 0; j < BingoPatterns::kGemsPerCard && j < static_cast<int>(candidates.size());
+             ++j)
             cells_[candidates[j]]->addGem();
     }
 
@@ -341,7 +342,7 @@ bool CardObject::hasWinningPattern() const {
     if (mode_ == kModeSpecial2) {
         int gems = 0;
         for (const auto& cell : cells_) gems += cell->hasGem() && cell->isDaubed();
-        return gems >= 5;
+        return gems >= BingoPatterns::kGemsForBingo;
     }
     int patterns = BingoPatterns::countCompletePatterns(daubed, mode_ == kModeTournament);
     for (const auto& cell : cells_)
@@ -540,7 +541,7 @@ void CardObject::changeCard(engine::Ref* /*button*/) {
     if (mode_ == kModeSpecial2) {
         std::vector<int> positions(24);
         for (int e = 0; e < 24; ++e) positions[e] = e;
-        for (int g = 0; g < kGemCount; ++g) {
+        for (int g = 0; g < BingoPatterns::kGemsPerCard; ++g) {
             const std::size_t pick = arc4random32() % positions.size();
             const int e = positions[pick];
             positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(pick));

@@ -9,11 +9,12 @@
 #include "game/card/CardServices.h"
 #include "game/card/GameMode.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/net/ConfigData.h"
 
 namespace {
 
-const char* const kNumberFont = "fonts/Rubik-SemiBold.ttf";
+const char* const kNumberFont = ResourceNames::kSemiBoldFont;
 constexpr float kNumberFontSize = 45;
 const char* const kMarkNormal = "images/GameImages/icon_item_b00.png";
 const char* const kMarkIce = "images/CardSelectImages/mark_ice.png";

@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "game/app/Navigation.h"
 #include "game/common/PictureFiles.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
 #include "game/net/NativeHelper.h"
@@ -39,10 +40,10 @@ namespace {
 // Dialogs.
 constexpr const char* kDialogFrame = "images/frame_popup_message.png";
 constexpr const char* kWarningIcon = "images/CommonImages/icon_warning.png";
-constexpr const char* kDialogButton = "images/CommonImages/btn_purple.png";
-constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
-constexpr const char* kMessageFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kButtonFont = "fonts/Rubik-SemiBold.ttf";
+constexpr const char* kDialogButton = ResourceNames::kPurpleButton;
+constexpr const char* kTitleFont = ResourceNames::kTitleFont;
+constexpr const char* kMessageFont = ResourceNames::kMediumFont;
+constexpr const char* kButtonFont = ResourceNames::kSemiBoldFont;
 constexpr float kTitleSize = 40;
 // A deep orange-brown: the dialogs' frames are light parchment.
 constexpr Color4B kTitleColor{150, 62, 0, 255};
@@ -68,7 +69,7 @@ constexpr const char* kCancelText = "CANCEL";
 
 // Shared popup pieces.
 constexpr const char* kCloseButtonImage = "images/CommonImages/btn_close.png";
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr float kFadeInTime = 0.3f;
 constexpr float kPopScales[3] = {1.1f, 0.95f, 1.0f};
 constexpr float kPopTimes[3] = {0.15f, 0.1f, 0.1f};

@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
 #include "game/common/TextUtils.h"
@@ -36,13 +37,13 @@ using engine::Sprite;
 using engine::Vec2;
 
 namespace {
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr const char* kCountdownSound = "sounds/countdown.mp3";
 constexpr const char* kCardSelectSound = "sounds/card_select.mp3";
 constexpr const char* kMusic = "sounds/bgm_main%d.mp3";
 constexpr float kMusicVolume = 0.7f;
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
 constexpr float kPressedShrink = -0.1f;
 
 // The background.
@@ -94,7 +95,8 @@ constexpr int kNormalPatternCount = 13;
 constexpr int kTournamentPatternCount = 29;
 constexpr const char* kSpecial1Frame = "win_s1.png";
 constexpr const char* kGemPicture = "images/CardSelectImages/special_collect_%02d.png";
-constexpr int kGemCount = 5;
+// One picture per gem of special room 2's bingo, shown in the order they are collected.
+constexpr int kGemPictureCount = 5;
 
 // The card area (from the centre of the screen).
 constexpr const char* kRoundBackground = "images/CardSelectImages/round_bg.png";
@@ -247,7 +249,7 @@ constexpr const char* kChocolateMark = "images/CardSelectImages/mark_choco.png";
 // Cell (c, r) of the board: 70 apart, the first at (45, 85) of the board picture.
 constexpr Vec2 kBoardFirstCell{45, 85};
 constexpr float kBoardCellStep = 70;
-constexpr int kDemoGemCells[kGemCount] = {3, 22, 6, 14, 15};
+constexpr int kDemoGemCells[kGemPictureCount] = {3, 22, 6, 14, 15};
 constexpr float kDemoFadeTime = 0.3f;
 constexpr float kDemoGemLater = 0.5f;
 constexpr float kDemoBingoAt = 6;
@@ -452,7 +454,7 @@ bool CardSelectScene::init(int roomCode) {
     engine::Animation* preview = nullptr;
     if (mode == kModeSpecial2) {
         std::vector<std::string> gems;
-        for (int i = 1; i <= kGemCount; ++i) gems.push_back(format(kGemPicture, i));
+        for (int i = 1; i <= kGemPictureCount; ++i) gems.push_back(format(kGemPicture, i));
         preview = engine::Animation::createWithFiles(gems, kPreviewFrameTime, kPreviewLoops);
     } else {
         std::vector<std::string> frames;
@@ -978,7 +980,7 @@ void CardSelectScene::showWinningPattern() {
             board->addChild(mark, 1);
             marks.push_back(mark);
         }
-        for (int k = 0; k < kGemCount; ++k) {
+        for (int k = 0; k < kGemPictureCount; ++k) {
             Sprite* mark = marks[kDemoGemCells[k]];
             mark->runAction(engine::Sequence::create(engine::DelayTime::create(1.0f + k),
                                                      engine::FadeOut::create(kDemoFadeTime)));

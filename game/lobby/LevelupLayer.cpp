@@ -10,6 +10,7 @@
 #include "engine/service/HttpRequest.h"
 #include "engine/ui/Button.h"
 #include "game/account/UserData.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/TextUtils.h"
 
@@ -23,11 +24,11 @@ using engine::Vec2;
 
 namespace {
 constexpr const char* kLevelupSound = "sounds/levelup.mp3";
-constexpr const char* kClickSound = "sounds/click.mp3";
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
-constexpr const char* kPurpleButton = "images/CommonImages/btn_purple.png";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
+constexpr const char* kTitleFont = ResourceNames::kTitleFont;
+constexpr const char* kPurpleButton = ResourceNames::kPurpleButton;
 constexpr Color4B kButtonOutline{64, 64, 64, 128};
 constexpr int kButtonOutlineWidth = 2;
 

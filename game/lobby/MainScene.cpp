@@ -23,6 +23,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/common/PictureFiles.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
 #include "game/common/TextUtils.h"
@@ -42,13 +43,13 @@ using engine::Sprite;
 using engine::Vec2;
 
 namespace {
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr const char* kMusic = "sounds/bgm_main.mp3";
 constexpr float kMusicVolume = 0.7f;
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
-constexpr const char* kPurpleButton = "images/CommonImages/btn_purple.png";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
+constexpr const char* kTitleFont = ResourceNames::kTitleFont;
+constexpr const char* kPurpleButton = ResourceNames::kPurpleButton;
 constexpr const char* kGreenButton = "images/CommonImages/btn_green.png";
 constexpr Color4B kButtonOutline{64, 64, 64, 128};
 constexpr float kPressedShrink = -0.1f;

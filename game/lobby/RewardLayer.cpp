@@ -18,6 +18,7 @@
 #include "engine/ui/Button.h"
 #include "game/app/Navigation.h"
 #include "game/app/ShopTab.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/TextUtils.h"
 #include "game/lobby/LevelupLayer.h"
 #include "game/net/ConfigData.h"
@@ -33,10 +34,10 @@ using engine::Vec2;
 namespace {
 constexpr const char* kRewardsSound = "sounds/rewards.mp3";
 constexpr const char* kOpenChestSound = "sounds/open_chest.mp3";
-constexpr const char* kClickSound = "sounds/click.mp3";
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kPurpleButton = "images/CommonImages/btn_purple.png";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
+constexpr const char* kPurpleButton = ResourceNames::kPurpleButton;
 constexpr Color4B kButtonOutline{64, 64, 64, 128};
 constexpr int kButtonOutlineWidth = 2;
 

@@ -13,6 +13,7 @@
 #include "engine/draw/Sprite.h"
 #include "engine/ui/Button.h"
 #include "game/app/Navigation.h"
+#include "game/common/ResourceNames.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
 
@@ -91,7 +92,7 @@ constexpr Vec2 kPuzzleOrigin{30, 48};
 constexpr const char* kSlotImage = "images/frame_box_inner.png";
 constexpr engine::Rect kSlotInsets{20, 20, 10, 10};
 constexpr uint8_t kSlotOpacity = 150;
-constexpr const char* kDescriptionFont = "fonts/Macondo-Regular.ttf";
+constexpr const char* kDescriptionFont = ResourceNames::kTitleFont;
 constexpr float kDescriptionSize = 20;
 constexpr Color4B kDescriptionColor{255, 255, 0, 255};
 // Yellow on the light panel needs an edge to be read.
@@ -109,7 +110,7 @@ constexpr const char* kStampImage = "images/CollectionDetailImages/stamp.png";
 
 // View mode.
 constexpr Vec2 kPicturePos{373, 470};
-constexpr const char* kHeadingFont = "fonts/Macondo-Regular.ttf";
+constexpr const char* kHeadingFont = ResourceNames::kTitleFont;
 constexpr float kHeadingSize = 32;
 // A deep orange that reads on the light panel.
 constexpr Color4B kHeadingColor{176, 70, 0, 255};
@@ -119,7 +120,7 @@ constexpr const char* kCompletionTitle = "Completion Reward";
 constexpr Vec2 kCompletionTitlePos{442, 227};
 constexpr const char* kChipIcon = "images/CollectionDetailImages/icon_chip_46.png";
 constexpr Vec2 kChipIconPos{465, 200};
-constexpr const char* kBodyFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kBodyFont = ResourceNames::kMediumFont;
 constexpr Color4B kDarkGrey{64, 64, 64, 255};
 constexpr const char* kDailyCreditsText = "+%d Daily Credits";
 constexpr float kDailyCreditsSize = 24;

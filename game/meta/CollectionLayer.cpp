@@ -13,6 +13,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/meta/CollectionDetailLayer.h"
 
@@ -66,7 +67,7 @@ constexpr const char* kBarBackImage = "images/CollectionImages/collectionbar_bg.
 constexpr Vec2 kBarBackPos{115, -10};
 constexpr const char* kBarImage = "images/CollectionImages/collectionbar.png";
 constexpr Vec2 kBarPos{11, 9};
-constexpr const char* kBarFont = "fonts/Rubik-SemiBold.ttf";
+constexpr const char* kBarFont = ResourceNames::kSemiBoldFont;
 constexpr float kBarFontSize = 22;
 constexpr const char* kBarText = "%u / 16";
 // Dark on the yellow bar, with a light edge where the bar's dark back shows.
@@ -76,7 +77,7 @@ constexpr int kBarTextOutlineWidth = 2;
 
 // Above the panel: a tile's detail.
 constexpr int kDetailZOrder = 10;
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 
 std::string tileImage(int collectionId) {
     char name[96];

@@ -16,6 +16,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/common/GameSettings.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
 #include "game/net/NativeHelper.h"
@@ -42,10 +43,10 @@ constexpr const char* kLogoutImage = "images/SettingImages/btn_logout.png";
 constexpr const char* kToggleOn = "images/SettingImages/toggle_on.png";
 constexpr const char* kToggleOff = "images/SettingImages/toggle_off.png";
 constexpr const char* kGrayButton = "images/CommonImages/btn_gray_s.png";
-constexpr const char* kBodyFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kButtonFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kBodyFont = ResourceNames::kMediumFont;
+constexpr const char* kButtonFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTitleFont = ResourceNames::kTitleFont;
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 
 // ---- The panel (its own space: 750 x 540) ----
 constexpr Vec2 kTitlePos{375, 497};
@@ -100,7 +101,7 @@ constexpr const char* kNotificationKey = StoredKeys::kNotificationOn;
 // ---- The deletion confirmation (the frame's space: 666 x 440) ----
 constexpr const char* kConfirmFrame = "images/frame_popup_message.png";
 constexpr const char* kEditBoxImage = "images/CommonImages/editbox.png";
-constexpr const char* kPurpleButton = "images/CommonImages/btn_purple.png";
+constexpr const char* kPurpleButton = ResourceNames::kPurpleButton;
 constexpr const char* kGrayLargeButton = "images/CommonImages/btn_gray.png";
 constexpr const char* kConfirmTitle = "Delete User Data";
 constexpr const char* kConfirmText =

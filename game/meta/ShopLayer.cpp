@@ -20,6 +20,7 @@
 #include "game/account/PurchaseEnd.h"
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
+#include "game/common/ResourceNames.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
@@ -122,10 +123,10 @@ constexpr const char* kChipPicture = "shop_chip0%d.png";  // 1 to 6
 constexpr const char* kCoinBonusFrame = "freecoin_bg.png";
 constexpr const char* kChipBonusFrame = "freebingochip_bg.png";
 
-constexpr const char* kBoldFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kCaptionFont = "fonts/Macondo-Regular.ttf";
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kBoldFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
+constexpr const char* kCaptionFont = ResourceNames::kTitleFont;
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 
 // ---- The frame ----
 constexpr uint8_t kBackdropOpacity = 127;

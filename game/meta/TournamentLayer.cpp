@@ -23,6 +23,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/common/PictureFiles.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/TextUtils.h"
 #include "game/net/NativeHelper.h"
@@ -43,13 +44,13 @@ using engine::Vec2;
 
 namespace {
 // Fonts, sounds and shared pictures.
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
 constexpr const char* kPodiumNameFont = "Arial Rounded MT Bold";
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr const char* kBlueButton = "images/CommonImages/btn_blue.png";
 constexpr const char* kGreenButton = "images/CommonImages/btn_green.png";
-constexpr const char* kPurpleButton = "images/CommonImages/btn_purple.png";
+constexpr const char* kPurpleButton = ResourceNames::kPurpleButton;
 constexpr const char* kEyeImage = "images/icon_eye.png";
 constexpr const char* kCoinIcon = "images/CommonImages/icon_coin.png";
 constexpr const char* kChipIcon = "images/CommonImages/icon_chip.png";

@@ -10,6 +10,7 @@
 #include "engine/service/HttpRequest.h"
 #include "engine/ui/Button.h"
 #include "game/app/Navigation.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/TextUtils.h"
 
@@ -24,9 +25,9 @@ using engine::TextVAlignment;
 using engine::Vec2;
 
 namespace {
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr uint8_t kLayerOpacity = 100;
 
 // The panel and its frame.

@@ -8,6 +8,7 @@
 #include "engine/action/Actions.h"
 #include "engine/draw/Label.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/round/RoundLayout.h"
 
 using engine::Vec2;
@@ -15,7 +16,7 @@ using engine::Vec2;
 namespace {
 constexpr const char* kTrayImage = "images/CommonImages/nball_bg.png";
 constexpr const char* kBallFrame = "ball_%d.png";
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
 constexpr const char* kNumberSound = "sounds/m_%d.mp3";
 constexpr float kTrayFromTop = 64;  // low enough for the newest ball, 80 high, to show whole
 constexpr float kTrayLeft = 215;    // right of the shop button

@@ -18,6 +18,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/card/CardShuffle.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
 #include "game/net/NativeHelper.h"
@@ -51,7 +52,7 @@ constexpr const char* kBannerBackground = "images/CommonImages/black_bg.png";
 constexpr const char* kRoundOverText = "images/GameImages/text_roundover.png";
 
 // ---- Sounds ----
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr const char* kSwitchCardSound = "sounds/switch_card.mp3";
 constexpr const char* kReadyGoSound = "sounds/m_ready_go.mp3";
 constexpr const char* kOpponentBingoSound = "sounds/last_bingo_countdown.mp3";

@@ -5,11 +5,12 @@
 
 #include "engine/draw/Sprite.h"
 #include "game/card/GameMode.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 
 namespace {
 constexpr const char* kBackground = "images/bg_number_status_15x%d.png";
-constexpr const char* kFont = "fonts/Rubik-SemiBold.ttf";
+constexpr const char* kFont = ResourceNames::kSemiBoldFont;
 constexpr float kFontSize = 18;
 constexpr int kNumbersPerColumn = 15;
 constexpr float kColumnSpacing = 31;

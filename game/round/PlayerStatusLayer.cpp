@@ -7,10 +7,11 @@
 #include "engine/action/Repeat.h"
 #include "engine/action/Sequence.h"
 #include "engine/draw/Sprite.h"
+#include "game/common/ResourceNames.h"
 
 namespace {
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTextFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTextFont = ResourceNames::kMediumFont;
 
 // The top block: bingos left.
 constexpr const char* kTopBlock = "player_bg0.png";

@@ -5,6 +5,7 @@
 
 #include "engine/action/Actions.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/round/PowerItems.h"
 #include "game/round/RoundLayout.h"
 
@@ -19,8 +20,8 @@ constexpr const char* kBarRed = "poweritem_bar_r.png";
 constexpr const char* kRay1 = "poweritem_ray1.png";
 constexpr const char* kRay2 = "poweritem_ray2.png";
 constexpr const char* kArrowHint = "images/TutorialImages/tutorial_arrow.png";
-constexpr const char* kTitleFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kTitleFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr const char* kReadySound = "sounds/poweritem.mp3";
 
 constexpr Vec2 kIconPosition{42, 54};

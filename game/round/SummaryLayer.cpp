@@ -9,6 +9,7 @@
 #include "engine/scene/Director.h"
 #include "engine/ui/Button.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/TextUtils.h"
 #include "game/round/PlayerStatusLayer.h"
 
@@ -19,8 +20,8 @@ using engine::Vec2;
 
 namespace {
 constexpr const char* kRankedSound = "sounds/ranked.mp3";
-constexpr const char* kNumberFont = "fonts/Rubik-SemiBold.ttf";
-constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
+constexpr const char* kNumberFont = ResourceNames::kSemiBoldFont;
+constexpr const char* kTitleFont = ResourceNames::kTitleFont;
 
 constexpr const char* kPanelImage = "images/CommonImages/pop_bg_s.png";
 constexpr const char* kTitleImage = "images/SummaryImages/title_summary.png";

@@ -5,6 +5,7 @@
 #include "game/card/CardObject.h"
 #include "game/card/CardServices.h"
 #include "game/common/Common.h"
+#include "game/common/ResourceNames.h"
 #include "game/round/TutorialScene.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr const char* kChangeImage = "images/CardObjectImages/btn_change_free.pn
 constexpr engine::Vec2 kChangePos{307, 40};
 constexpr const char* kBingoCover = "images/CardObjectImages/didbingo_white_5x5.png";
 
-constexpr const char* kClickSound = "sounds/click.mp3";
+constexpr const char* kClickSound = ResourceNames::kClickSound;
 constexpr const char* kItemDropSound = "sounds/item_drop.mp3";
 constexpr const char* kBingoSound1 = "sounds/m_bingo_1.mp3";
 constexpr const char* kBingoSound2 = "sounds/m_bingo_2.mp3";

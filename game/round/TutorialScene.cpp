@@ -14,6 +14,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/card/CardObject.h"
+#include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
 #include "game/net/RequestEnvelope.h"
@@ -39,8 +40,8 @@ constexpr const char* kArrowImage = "images/TutorialImages/tutorial_arrow.png";
 constexpr const char* kPatternsPanel = "images/CommonImages/pop_bg_s2.png";
 constexpr const char* kPatternsPicture = "images/TutorialImages/tutorial_win_pattern.png";
 constexpr const char* kCompletedPanel = "images/CommonImages/pop_bg_s1.png";
-constexpr const char* kTitleFont = "fonts/Macondo-Regular.ttf";
-constexpr const char* kBodyFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kTitleFont = ResourceNames::kTitleFont;
+constexpr const char* kBodyFont = ResourceNames::kMediumFont;
 
 // ---- Sounds ----
 constexpr const char* kPreloadedSounds[] = {
