@@ -7,6 +7,7 @@
 #include "engine/action/Actions.h"
 #include "game/account/UserData.h"
 #include "game/common/Common.h"
+#include "game/common/TextUtils.h"
 
 namespace {
 constexpr const char* kCloseText = "CLOSE";
@@ -55,9 +56,7 @@ void endPurchase(Common* screen, const PurchaseEnd& end,
             screen->runAction(engine::Sequence::create(
                 engine::DelayTime::create(PurchaseEnd::kPurchaseFailedDelay),
                 engine::CallFunc::create([screen, code] {
-                    char message[96];
-                    std::snprintf(message, sizeof message, PurchaseEnd::kPurchaseFailedMessage,
-                                  code);
+                    const std::string message = format(PurchaseEnd::kPurchaseFailedMessage, code);
                     screen->showAlert(PurchaseEnd::kPurchaseFailedTitle, message, kCloseText,
                                       nullptr, true, true);
                     screen->stopIndicator();

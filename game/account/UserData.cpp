@@ -130,8 +130,7 @@ float experiencePercent(const UserPacket& user) {
 }
 
 std::string convertToEncString(int value) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", value);
+    const std::string digits = format("%d", value);
     return EncryptUtil::Encrypt(digits);
 }
 

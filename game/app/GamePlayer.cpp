@@ -10,6 +10,7 @@
 #include "engine/scene/Scheduler.h"
 #include "engine/ui/Widget.h"
 #include "game/common/Common.h"
+#include "game/common/TextUtils.h"
 
 namespace {
 constexpr const char* kTickKey = "gamePlayer";
@@ -104,8 +105,7 @@ void GamePlayer::say(const std::string& what) {
 void GamePlayer::shoot(const std::string& name, const std::string& what) {
     if (!what.empty()) say(what);
     if (!screens_.empty() && hooks_.screenshot) {
-        char file[32];
-        std::snprintf(file, sizeof file, "%02d-", ++shots_);
+        const std::string file = format("%02d-", ++shots_);
         const std::string path = screens_ + "/" + file + name + ".png";
         if (hooks_.screenshot(path)) std::printf("ovantis: screenshot %s\n", path.c_str());
     }

@@ -10,6 +10,7 @@
 #include "engine/scene/Scene.h"
 #include "game/account/UserData.h"
 #include "game/card/CardObject.h"
+#include "game/common/TextUtils.h"
 #include "game/round/GameScene.h"
 #include "game/round/RoundBot.h"
 #include "game/round/TutorialScene.h"
@@ -25,12 +26,6 @@ constexpr double kPressAfter = 0.6;
 constexpr double kQuietFor = 1.0;
 // The round is shot once it has gone on this long (seconds of round time).
 constexpr double kRoundShotAfter = 20;
-
-std::string format(const char* pattern, long a, long b = 0, long c = 0, long d = 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, a, b, c, d);
-    return text;
-}
 
 // The last of the pressable buttons of that name in drawing order: the front-most.
 engine::Node* frontMost(const std::string& name, engine::Node* within) {
@@ -172,7 +167,7 @@ PlayStep playTheme(int theme) {
     };
     step.settle = 0.3;
     step.act = [card, theme](GamePlayer& p) {
-        p.say(format("taking PLAY on theme %ld", theme));
+        p.say(format("taking PLAY on theme %d", theme));
         p.tap(p.pressable("theme_play", p.shown(card)));
         return true;
     };
@@ -190,7 +185,7 @@ PlayStep buyCards(int count) {
     };
     step.settle = 1.5;  // the four choices have grown in
     step.act = [choice, count](GamePlayer& p) {
-        p.say(format("buying %ld card", count) + (count == 1 ? "" : "s"));
+        p.say(format("buying %d card", count) + (count == 1 ? "" : "s"));
         p.tap(p.pressable(choice, p.shown("card_select")));
         return true;
     };
@@ -221,8 +216,8 @@ std::vector<PlayStep> playRound() {
             round->bot = std::make_unique<RoundBot>(
                 scene, [&p](const engine::Vec2& at) { return p.tapAt(at); });
             round->startedAt = p.now();
-            p.say(format(scene->getCardCount() == 1 ? "the round (%ld card in room %ld)"
-                                                    : "the round (%ld cards in room %ld)",
+            p.say(format(scene->getCardCount() == 1 ? "the round (%d card in room %d)"
+                                                    : "the round (%d cards in room %d)",
                          scene->getCardCount(), scene->getRoomCode()));
         }
         if (scene != round->scene.get()) return true;  // it has gone
@@ -236,7 +231,7 @@ std::vector<PlayStep> playRound() {
         for (const auto& card : scene->getCards())
             if (card->didBingo()) ++bingos;
         p.say(
-            format("the round's end after %ld s of play (%ld daubs, %ld BINGO calls, %ld "
+            format("the round's end after %ld s of play (%d daubs, %d BINGO calls, %d "
                    "cards with a bingo)",
                    static_cast<long>(p.now() - round->startedAt), round->bot->daubs(),
                    round->bot->bingoCalls(), bingos));
@@ -315,7 +310,7 @@ PlayStep playTutorial() {
         }
         if (scene != tutorial->scene.get()) {
             const auto& user = UserData::getInstance()->getUserPacket();
-            p.say(format("the tutorial's end (%ld coins)", user ? user->coins : 0));
+            p.say(format("the tutorial's end (%d coins)", user ? user->coins : 0));
             return true;
         }
         const int shown = scene->getStep() - 1;
@@ -401,7 +396,7 @@ PlayStep lobbyAgain(const std::string& screenshot) {
     step.act = [](GamePlayer& p) {
         const auto& user = UserData::getInstance()->getUserPacket();
         if (user)
-            p.say(format("the lobby again (level %ld, %ld coins, %ld chips, %ld keys)", user->level,
+            p.say(format("the lobby again (level %d, %d coins, %d chips, %d keys)", user->level,
                          user->coins, user->chips, user->keys));
         return true;
     };

@@ -29,6 +29,7 @@
 #include "game/card/CardObject.h"
 #include "game/card/CellObject.h"
 #include "game/common/Common.h"
+#include "game/common/TextUtils.h"
 #include "game/round/GameScene.h"
 #include "game/round/TutorialScene.h"
 
@@ -430,10 +431,8 @@ void RoundPlayer::step(GamePlayer& player) {
 std::string Bot::balances() const {
     const auto& user = UserData::getInstance()->getUserPacket();
     if (!user) return "(signed out)";
-    char text[160];
-    std::snprintf(text, sizeof text, "level %d, %d coins, %d chips, %d keys", user->level,
-                  user->coins, user->chips, user->keys);
-    return text;
+    return format("level %d, %d coins, %d chips, %d keys", user->level, user->coins, user->chips,
+                  user->keys);
 }
 
 bool Bot::shortOfSomething() const {
@@ -443,8 +442,7 @@ bool Bot::shortOfSomething() const {
 }
 
 void Bot::note(GamePlayer& player, const std::string& line) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%9.1f ", player.now());
+    const std::string stamp = format("%9.1f ", player.now());
     std::string whole = stamp + oneLine(line);
     if (file_) {
         std::fprintf(file_, "%s\n", whole.c_str());
@@ -497,8 +495,7 @@ void Bot::observe(GamePlayer& player, const View& view) {
         std::string buttons;
         for (const View::Press& press : view.presses) {
             const engine::Vec2 at = engine::nodeCentre(press.node);
-            char where[64];
-            std::snprintf(where, sizeof where, " at (%.0f, %.0f) in ", at.x, at.y);
+            const std::string where = format(" at (%.0f, %.0f) in ", at.x, at.y);
             buttons += (buttons.empty() ? "" : ", ") + press.node->getName() + where +
                        layerName(view.layers[press.owner]);
         }

@@ -14,6 +14,7 @@
 #include "game/card/GameMode.h"
 #include "game/common/Common.h"
 #include "game/common/ResourceNames.h"
+#include "game/common/TextUtils.h"
 #include "game/net/ConfigData.h"
 
 namespace {
@@ -94,9 +95,7 @@ std::vector<ItemType> startingItems() {
 }
 
 std::string countdownText(int seconds) {
-    char text[16];
-    std::snprintf(text, sizeof text, "00:%02d", seconds);
-    return text;
+    return format("00:%02d", seconds);
 }
 
 // A point of the card in the space of a child sprite placed on the card.
@@ -305,8 +304,7 @@ void CardObject::onCellDaubed(CellObject* cell) {
 }
 
 void CardObject::showXp(CellObject* cell, int experience) {
-    char text[32];
-    std::snprintf(text, sizeof text, "XP+%d", experience);
+    const std::string text = format("XP+%d", experience);
     auto* label = engine::Label::createWithTTF(text, kXpFont, kXpSize);
     label->setName("xp_label");
     label->setAnchorPoint(engine::Vec2::ANCHOR_MIDDLE);

@@ -10,6 +10,7 @@
 #include "game/card/GameMode.h"
 #include "game/common/Common.h"
 #include "game/common/ResourceNames.h"
+#include "game/common/TextUtils.h"
 #include "game/net/ConfigData.h"
 
 namespace {
@@ -315,8 +316,7 @@ void CellObject::addFreeDaub() {
 
 void CellObject::addGem() {
     if (gem_) gem_->removeFromParent();
-    char name[64];
-    std::snprintf(name, sizeof name, kGemPattern, static_cast<int>(arc4random32() % 5 + 1));
+    const std::string name = format(kGemPattern, static_cast<int>(arc4random32() % 5 + 1));
     gem_ = engine::Sprite::create(name);
     gem_->setName("gem");
     gem_->setPosition(getContentSize().width / 2, getContentSize().height / 2);

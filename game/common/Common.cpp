@@ -22,6 +22,7 @@
 #include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
 #include "game/common/StoredKeys.h"
+#include "game/common/TextUtils.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 
@@ -296,8 +297,7 @@ void Common::startIndicator() {
 
     std::vector<std::string> frames;
     for (int i = 1; i <= kIndicatorFrameCount; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, kIndicatorAnimationFrame, i);
+        const std::string name = format(kIndicatorAnimationFrame, i);
         frames.push_back(name);
     }
     Sprite* spinner = Sprite::createWithSpriteFrameName(frames.front());
@@ -438,8 +438,7 @@ void modalLayer(Node* node) {
 
 void loadProfileImage(int pictureId, Sprite* sprite, float size) {
     if (!sprite) return;
-    char id[16];
-    std::snprintf(id, sizeof id, "p_%d", pictureId);
+    const std::string id = format("p_%d", pictureId);
     const std::string name = std::string(kProfileFolder) + id;
 
     // Packaged with the game.

@@ -1,20 +1,34 @@
 // Number formatting, splitting and version comparison.
 #include "game/common/TextUtils.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "game/net/TextNumber.h"
 
-std::string itoa(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
+std::string format(const char* pattern, ...) {
+    va_list args;
+    va_start(args, pattern);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, pattern, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        // The string's own terminator takes the last character vsnprintf writes.
+        std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+    }
+    va_end(again);
     return text;
 }
 
+std::string itoa(int value) {
+    return format("%d", value);
+}
+
 std::string toScoreString(long value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld", value);
-    std::string digits = text;
+    std::string digits = format("%ld", value);
     std::string sign;
     if (!digits.empty() && digits[0] == '-') {
         sign = "-";

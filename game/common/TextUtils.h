@@ -1,9 +1,13 @@
-// Text helpers used across the game: numbers as text, splitting, version comparison.
+// Text helpers used across the game: printf-style text, numbers as text, splitting, version
+// comparison.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// printf-style text of any length, never cut short: format("p_%02d", 3) gives "p_03". The
+// compiler checks the arguments against a pattern it can see.
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 // Decimal ("%d").
 std::string itoa(int value);
 // Decimal with a "," before every third digit from the right: 1234567 gives "1,234,567". A

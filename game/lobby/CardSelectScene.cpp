@@ -256,12 +256,6 @@ constexpr float kDemoBingoAt = 6;
 constexpr const char* kBingoPicture = "images/CardSelectImages/btn_bingo.png";
 constexpr Vec2 kBingoOnBoard{184, 4};
 
-std::string format(const char* pattern, int value) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 Vec2 centreOf(const Node* node) {
     const Size& size = node->getContentSize();
     return Vec2(size.width / 2, size.height / 2);

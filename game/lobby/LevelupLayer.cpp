@@ -84,12 +84,6 @@ constexpr Vec2 kCheckOutPos{352, 90};
 constexpr const char* kThemeContinueText = "CONTINUE";
 constexpr Vec2 kThemeContinuePos{596, 90};
 
-std::string numbered(const char* pattern, int number) {
-    char name[96];
-    std::snprintf(name, sizeof name, pattern, number);
-    return name;
-}
-
 Label* outlinedNumber(int number, float size) {
     Label* label = Label::createWithTTF(itoa(number), kNumberFont, size);
     label->setTextColor(Color4B::WHITE);
@@ -186,7 +180,7 @@ bool LevelupLayer::init(Callback onContinue) {
 void LevelupLayer::particleStart() {
     rays_->setVisible(true);
     std::vector<std::string> pictures{kBurstFirst};
-    for (int i = 2; i <= kBurstLast; ++i) pictures.push_back(numbered(kBurstPicture, i));
+    for (int i = 2; i <= kBurstLast; ++i) pictures.push_back(format(kBurstPicture, i));
     Sprite* burst = Sprite::create(kBurstFirst);
     burst->setName("levelup_burst");
     burst->setPosition(getWindowSize().width / 2, getWindowSize().height / 2);
@@ -213,7 +207,7 @@ void LevelupLayer::showThemeUnlocked(int theme) {
     panel->setPosition(getWindowSize().width / 2, getWindowSize().height / 2);
     popup->addChild(panel);
 
-    Sprite* character = Sprite::create(numbered(kCharacterPicture, theme + 1));
+    Sprite* character = Sprite::create(format(kCharacterPicture, theme + 1));
     character->setName("theme_character");
     character->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
     character->setPosition(kCharacterPos);
@@ -241,7 +235,7 @@ void LevelupLayer::showThemeUnlocked(int theme) {
     label->setName("theme_label");
     label->setPosition(kThemeLabelPos);
     panel->addChild(label);
-    Sprite* name = Sprite::create(numbered(kThemeNamePicture, theme + 1));
+    Sprite* name = Sprite::create(format(kThemeNamePicture, theme + 1));
     name->setName("theme_name");
     const engine::Size& plate = label->getContentSize();
     name->setPosition(plate.width / 2, plate.height / 2);

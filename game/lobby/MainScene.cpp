@@ -218,12 +218,6 @@ constexpr float kSpecialNameY = 70;
 constexpr Color3B kPressedTint{160, 160, 160};
 constexpr float kSpecialPopTime = 0.3f;
 
-std::string format(const char* pattern, int value) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
 Vec2 middleOf(const Node* node) {
     const Size& size = node->getContentSize();
     return Vec2(size.width / 2, size.height / 2);
@@ -276,10 +270,7 @@ void MainScene::installNavigation() {
 
 std::string MainScene::countdownText(float seconds) {
     const long whole = seconds > 0 ? static_cast<long>(seconds) : 0;
-    char text[32];
-    std::snprintf(text, sizeof text, "%01ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
-                  whole % 60);
-    return text;
+    return format("%01ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
 }
 
 float MainScene::stripPositionFor(int theme, float width) {
@@ -502,8 +493,7 @@ bool MainScene::init() {
         showTutorialPrompt();
     }
 
-    char clock[48];
-    std::snprintf(clock, sizeof clock, "Clock: %f", engine::Clock::get().processSeconds());
+    const std::string clock = format("Clock: %f", engine::Clock::get().processSeconds());
     engine::log::info(clock);
     return true;
 }

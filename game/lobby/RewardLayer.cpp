@@ -269,9 +269,8 @@ bool RewardLayer::init(Callback onContinue, int collectionIndex) {
     if (user->getRewardData(RewardDataType::Chests) == 0)
         user->setRewardChange(RewardDataType::Chests, 1);
     chest_ = frameAt(kChestClosedFrame, "chest", kChestPos, panel_.get(), kChestZ);
-    char count[24];
-    std::snprintf(count, sizeof count, kChestCountFormat,
-                  user->getRewardData(RewardDataType::Chests));
+    const std::string count =
+        format(kChestCountFormat, user->getRewardData(RewardDataType::Chests));
     Label* chestCount = Label::createWithTTF(count, kTextFont, kChestCountSize);
     chestCount->setName("chest_count");
     chestCount->setTextColor(kDarkText);

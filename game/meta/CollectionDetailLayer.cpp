@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "game/app/Navigation.h"
 #include "game/common/ResourceNames.h"
+#include "game/common/TextUtils.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
 
@@ -160,12 +161,6 @@ constexpr int kBubblesZOrder = 11;
 constexpr int kStampZOrder = 20;
 constexpr int kCloseZOrder = 30;
 
-std::string formatted(const char* pattern, int first, int second = 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, pattern, first, second);
-    return text;
-}
-
 // A heading in the completion reward's style, standing on `position` with its left edge there.
 Label* heading(const std::string& text, const Vec2& position) {
     Label* label = Label::createWithTTF(text, kHeadingFont, kHeadingSize);
@@ -244,26 +239,26 @@ std::string CollectionDetailLayer::pictureName(int id) {
     const int number = indexOf(id) + 1;
     switch (kindOf(id)) {
         case CollectionKind::Tournament:
-            return formatted(kTournamentPicture, number);
+            return format(kTournamentPicture, number);
         case CollectionKind::Special:
-            return formatted(kSpecialPicture, number);
+            return format(kSpecialPicture, number);
         case CollectionKind::Regular:
             break;
     }
-    return formatted(kRegularPicture, number);
+    return format(kRegularPicture, number);
 }
 
 std::string CollectionDetailLayer::pieceName(int id, int piece) {
     const int number = indexOf(id) + 1;
     switch (kindOf(id)) {
         case CollectionKind::Tournament:
-            return formatted(kTournamentPiece, number, piece);
+            return format(kTournamentPiece, number, piece);
         case CollectionKind::Special:
-            return formatted(kSpecialPiece, number, piece);
+            return format(kSpecialPiece, number, piece);
         case CollectionKind::Regular:
             break;
     }
-    return formatted(kRegularPiece, number, piece);
+    return format(kRegularPiece, number, piece);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -390,12 +385,12 @@ void CollectionDetailLayer::buildViewMode() {
     panel_->addChild(chip);
 
     const int credits = dailyCreditsOf(id_);
-    Label* daily = bodyText(formatted(kDailyCreditsText, credits), kDailyCreditsSize,
+    Label* daily = bodyText(format(kDailyCreditsText, credits), kDailyCreditsSize,
                             Vec2::ANCHOR_MIDDLE_LEFT, kDailyCreditsPos);
     daily->setName("daily_credits");
     panel_->addChild(daily);
 
-    Label* completion = bodyText(formatted(kCompletionText, credits), kCompletionTextSize,
+    Label* completion = bodyText(format(kCompletionText, credits), kCompletionTextSize,
                                  Vec2::ANCHOR_TOP_LEFT, kCompletionTextPos);
     completion->setName("completion_text");
     panel_->addChild(completion);

@@ -15,6 +15,7 @@
 #include "game/common/Common.h"
 #include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
+#include "game/common/TextUtils.h"
 #include "game/meta/CollectionDetailLayer.h"
 
 using engine::Button;
@@ -80,19 +81,15 @@ constexpr int kDetailZOrder = 10;
 constexpr const char* kClickSound = ResourceNames::kClickSound;
 
 std::string tileImage(int collectionId) {
-    char name[96];
     switch (CollectionDetailLayer::kindOf(collectionId)) {
         case CollectionKind::Tournament:
             return kTournamentTile;
         case CollectionKind::Special:
-            std::snprintf(name, sizeof name, kSpecialTile,
-                          CollectionDetailLayer::indexOf(collectionId) + 1);
-            return name;
+            return format(kSpecialTile, CollectionDetailLayer::indexOf(collectionId) + 1);
         case CollectionKind::Regular:
             break;
     }
-    std::snprintf(name, sizeof name, kRegularTile, collectionId + 1);
-    return name;
+    return format(kRegularTile, collectionId + 1);
 }
 }  // namespace
 
@@ -219,8 +216,7 @@ void CollectionLayer::addTile(int tile, int level) {
     bar->setPosition(kBarPos);
     bar->setPercentage(100.0f * static_cast<float>(owned) / UserData::kPieceCount);
     barBack->addChild(bar);
-    char text[32];
-    std::snprintf(text, sizeof text, kBarText, static_cast<unsigned>(owned));
+    const std::string text = format(kBarText, static_cast<unsigned>(owned));
     Label* count = Label::createWithTTF(text, kBarFont, kBarFontSize);
     count->setName("bar_label");
     count->setTextColor(kBarTextColor);

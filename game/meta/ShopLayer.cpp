@@ -21,6 +21,7 @@
 #include "game/account/UserData.h"
 #include "game/app/Navigation.h"
 #include "game/common/ResourceNames.h"
+#include "game/common/TextUtils.h"
 #include "game/net/NativeHelper.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/net/ResponsePacket.h"
@@ -299,12 +300,6 @@ int tabIndex(ShopTab tab) {
 
 bool isTab(ShopTab tab) {
     return tabIndex(tab) >= 0 && tabIndex(tab) < 4;
-}
-
-std::string frameName(const char* pattern, int number) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, number);
-    return name;
 }
 
 // The shops on screen now (normally one); the sheet stays while any of them is up.
@@ -591,7 +586,7 @@ void ShopLayer::addPowerItemPacks() {
         const Pack& pack = *packs[i];
         Button* card = addPackCard(pack.number, kPowerCardSize,
                                    Vec2(kPowerCardX0 + kPowerCardStep * i, kPowerCardY));
-        addPicture(card, frameName(kPowerItemPackIcon, static_cast<int>(i) + 1), kPowerIconY)
+        addPicture(card, format(kPowerItemPackIcon, static_cast<int>(i) + 1), kPowerIconY)
             ->setScale(kPowerIconScale);
         Label* amount = amountLabel(pack, kPowerAmountSize);
         amount->setPosition(kPowerCardSize.width / 2, kPowerAmountY);
@@ -643,7 +638,7 @@ void ShopLayer::addCurrencyPacks(ShopTab tab) {
         const Size size(width, kCurrencyCardHeight);
         Button* card = addPackCard(pack.number, size, Vec2(x, kCurrencyCardY));
 
-        addPicture(card, frameName(coins ? kCoinPicture : kChipPicture, int(i) + 1),
+        addPicture(card, format(coins ? kCoinPicture : kChipPicture, int(i) + 1),
                    kCurrencyPictureY);
         addIconAndLabel(card, coins ? kCoinAmountIcon : kChipAmountIcon,
                         amountLabel(pack, kCurrencyAmountSize), kAmountIconGap,
@@ -713,7 +708,7 @@ void ShopLayer::addInventory() {
     inventoryLabels_.clear();
     for (int i = 0; i < kPowerItemKindCount; ++i) {
         Button* icon =
-            Button::create(frameName(kInventoryItemFrame, i + 1), "", "", TextureResType::PLIST);
+            Button::create(format(kInventoryItemFrame, i + 1), "", "", TextureResType::PLIST);
         icon->setName(inventoryItemName(i));
         icon->setZoomScale(kInventoryItemZoom);
         // Placed by its lower-left corner, so the bubble stands on its top centre.

@@ -641,8 +641,7 @@ void TournamentLayer::addPodium(const std::vector<TournamentPlayerData>& winners
 void TournamentLayer::updateTime(float) {
     if (remainingSeconds_ <= 0) return;
     const int s = remainingSeconds_;
-    char text[32];
-    std::snprintf(text, sizeof text, kCountdownFormat, s / 3600, (s % 3600) / 60, s % 60);
+    const std::string text = format(kCountdownFormat, s / 3600, (s % 3600) / 60, s % 60);
     countdown_->setString(text);
     --remainingSeconds_;
     if (remainingSeconds_ == 0) refreshTournamentStatus(nullptr);
@@ -927,8 +926,7 @@ void TournamentLayer::addRankingEntry(Node* parent, const TournamentPlayerData& 
         parent->addChild(caption);
     }
     if (entry.rank >= 1 && entry.rank <= 3) {
-        char name[64];
-        std::snprintf(name, sizeof name, kTrophyImage, entry.rank);
+        const std::string name = format(kTrophyImage, entry.rank);
         Sprite* trophy = Sprite::create(name);
         trophy->setName("trophy");
         trophy->setPosition(kEntryRankX + shift, middle);

@@ -93,9 +93,7 @@ bool TournamentResultLayer::isRowPlayed(const RoundData& round, int row) {
 
 std::string TournamentResultLayer::rowText(const RoundData& round, int row) {
     if (!isRowPlayed(round, row)) {
-        char text[32];
-        std::snprintf(text, sizeof text, kPlayRoundFormat, row);
-        return text;
+        return format(kPlayRoundFormat, row);
     }
     const std::size_t index = static_cast<std::size_t>(row - 1);
     return index < round.round_score.size() ? toScoreString(round.round_score[index]) : "-";

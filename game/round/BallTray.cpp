@@ -9,6 +9,7 @@
 #include "engine/draw/Label.h"
 #include "game/common/Common.h"
 #include "game/common/ResourceNames.h"
+#include "game/common/TextUtils.h"
 #include "game/round/RoundLayout.h"
 
 using engine::Vec2;
@@ -53,8 +54,7 @@ void BallTray::addBall(int number) {
             engine::ScaleTo::create(0.2f, 0.8f)));
     }
 
-    char frame[32];
-    std::snprintf(frame, sizeof frame, kBallFrame, (number - 1) / 15 + 1);
+    const std::string frame = format(kBallFrame, (number - 1) / 15 + 1);
     engine::Sprite* ball = engine::Sprite::createWithSpriteFrameName(frame);
     ball->setName("ball");
     ball->setTag(number);
@@ -77,8 +77,7 @@ void BallTray::addBall(int number) {
     label->runAction(engine::FadeIn::create(0.3f));
     balls_.emplace_back(ball);
 
-    char sound[32];
-    std::snprintf(sound, sizeof sound, kNumberSound, number);
+    const std::string sound = format(kNumberSound, number);
     Common::playEffectSound(sound);
 
     if (balls_.size() > kTrayCapacity) {

@@ -7,6 +7,7 @@
 #include "game/card/GameMode.h"
 #include "game/common/ResourceNames.h"
 #include "game/common/StaticVars.h"
+#include "game/common/TextUtils.h"
 
 namespace {
 constexpr const char* kBackground = "images/bg_number_status_15x%d.png";
@@ -19,9 +20,7 @@ constexpr float kTopY = 368;
 constexpr float kRowSpacing = 24;
 
 std::string backgroundFor(int columns) {
-    char name[64];
-    std::snprintf(name, sizeof name, kBackground, columns);
-    return name;
+    return format(kBackground, columns);
 }
 }  // namespace
 

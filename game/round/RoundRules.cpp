@@ -5,6 +5,7 @@
 
 #include "game/account/UserData.h"
 #include "game/common/StaticVars.h"
+#include "game/common/TextUtils.h"
 
 int roundCardsCost(int gameMode, int roomCode, int cardCount) {
     if (gameMode == kModeSpecial1) return cardCount * 3;
@@ -28,22 +29,17 @@ int bingosLeftAtStart(int percent, int opponentCards) {
 
 std::string finishPayload(int userId, const UserData& r) {
     using T = RewardDataType;
-    char text[256];
-    std::snprintf(text, sizeof text, "%d::%d::%d::%d::%d::%d::%d::%d::%d::%d::%d::%d", userId,
-                  r.getRewardData(T::Exp),
+    return format("%d::%d::%d::%d::%d::%d::%d::%d::%d::%d::%d::%d", userId, r.getRewardData(T::Exp),
                   r.getRewardData(T::ItemCoins) + r.getRewardData(T::BingoCoins),
                   r.getRewardData(T::Chips) + r.getRewardData(T::ChangeCardChips),
                   r.getRewardData(T::Keys), r.getRewardData(T::UsedCoins),
                   r.getRewardData(T::UsedChips), r.getRewardData(T::UsedSingleCell),
                   r.getRewardData(T::UsedDoubleCell), r.getRewardData(T::UsedInstantBingo),
                   r.getRewardData(T::UsedTreasureChest), r.getRewardData(T::CardChips));
-    return text;
 }
 
 std::string leavePayload(int userId, const UserData& r) {
-    char text[128];
-    std::snprintf(text, sizeof text, "%d::0::0::%d::0::0::0::0::0::0::0::%d", userId,
+    return format("%d::0::0::%d::0::0::0::0::0::0::0::%d", userId,
                   r.getRewardData(RewardDataType::ChangeCardChips),
                   r.getRewardData(RewardDataType::CardChips));
-    return text;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game/common/StaticVars.h"
+#include "game/common/TextUtils.h"
 #include "tools/sim/RoundPlay.h"
 #include "tools/sim/ServerEconomy.h"
 #include "tools/sim/SimCommands.h"
@@ -121,12 +122,6 @@ double shareAtLeast(const std::vector<int>& values, int rounds) {
     if (values.empty()) return 0;
     return double(std::count_if(values.begin(), values.end(), [&](int v) { return v > rounds; })) /
            double(values.size());
-}
-
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
 }
 
 std::string escape(const std::string& text) {

@@ -1,4 +1,4 @@
-// Numbers as text, splitting and version comparison.
+// printf-style text, numbers as text, splitting and version comparison.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,6 +6,16 @@
 #include "game/common/TextUtils.h"
 
 namespace {
+
+// Whatever its length, the text is whole: a long name, a payload of many fields, or nothing.
+TEST(TextUtils, FormatGivesTheWholeText) {
+    const std::string longName(300, 'x');
+    EXPECT_EQ(format("p_%02d", 3), "p_03");
+    EXPECT_EQ(format("%s/%d.png", longName.c_str(), 7), longName + "/7.png");
+    EXPECT_EQ(format("%d::%d::%d", 1, -2, 2147483647), "1::-2::2147483647");
+    EXPECT_EQ(format("%s", ""), "");
+    EXPECT_EQ(format("%s", "a").size(), 1u);  // no terminator inside the text
+}
 
 TEST(TextUtils, Itoa) {
     for (auto [value, text] :
