@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -308,6 +309,653 @@ void Canvas::displayText(const std::string& s, Font font, double size, double cx
     cairo_restore(cr_);
 }
 
+namespace {
+
+// Each glyph draws itself in a 100 x 100 box centred on the origin; `name` tells the variants
+// of one drawing apart (an open or a closed lock, one or two balls).
+using GlyphDrawing = void (*)(Canvas& k, cairo_t* c, const std::string& name);
+
+void ankh(Canvas& k, cairo_t* c, double x, double y, double s, const Rgb& col) {
+    cairo_save(c);
+    cairo_translate(c, x, y);
+    cairo_scale(c, s, s);
+    cairo_new_path(c);
+    cairo_save(c);
+    cairo_scale(c, 0.8, 1.0);
+    cairo_arc(c, 0, -22, 14, 0, 2 * kPi);
+    cairo_restore(c);
+    cairo_move_to(c, -22, 0);
+    cairo_line_to(c, 22, 0);
+    cairo_move_to(c, 0, -8);
+    cairo_line_to(c, 0, 36);
+    k.stroke(col, 8);
+    cairo_restore(c);
+}
+
+void drawCoin(Canvas& k, cairo_t* c, const std::string&) {
+    k.circle(0, 0, 46);
+    k.fillVertical(-46, 46, pal::goldLight, pal::goldDark);
+    k.stroke(pal::goldDark.darker(0.3), 5);
+    k.circle(0, 0, 34);
+    k.stroke(pal::goldLight, 4);
+    ankh(k, c, 0, 2, 1.0, pal::goldDark);
+    ankh(k, c, -1, 0, 1.0, pal::goldLight.lighter(0.3));
+}
+
+void drawChip(Canvas& k, cairo_t* c, const std::string&) {
+    k.circle(0, 0, 46);
+    k.fillVertical(-46, 46, pal::terracotta.lighter(0.2), pal::terracottaDark);
+    k.stroke(pal::terracottaDark.darker(0.3), 4);
+    for (int i = 0; i < 8; ++i) {
+        double a = i * kPi / 4;
+        cairo_new_path(c);
+        cairo_arc(c, 0, 0, 39, a - 0.17, a + 0.17);
+        k.stroke(pal::ivory, 9);
+    }
+    k.circle(0, 0, 27);
+    k.fillPreserve(pal::lapis);
+    k.stroke(pal::goldLight, 4);
+    k.star(0, 0, 19, 8, 5);
+    k.fill(pal::goldLight);
+}
+
+void drawKey(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_arc(c, -24, -20, 18, 0, 2 * kPi);
+    cairo_new_sub_path(c);
+    cairo_move_to(c, -11, -7);
+    cairo_line_to(c, 34, 38);
+    cairo_move_to(c, 18, 22);
+    cairo_line_to(c, 28, 12);
+    cairo_move_to(c, 27, 31);
+    cairo_line_to(c, 37, 21);
+    k.stroke(pal::goldDark.darker(0.3), 17);
+    cairo_new_path(c);
+    cairo_arc(c, -24, -20, 18, 0, 2 * kPi);
+    cairo_new_sub_path(c);
+    cairo_move_to(c, -11, -7);
+    cairo_line_to(c, 34, 38);
+    cairo_move_to(c, 18, 22);
+    cairo_line_to(c, 28, 12);
+    cairo_move_to(c, 27, 31);
+    cairo_line_to(c, 37, 21);
+    k.stroke(pal::gold, 10);
+    k.circle(-24, -20, 6);
+    k.fill(pal::goldLight);
+}
+
+void drawXp(Canvas& k, cairo_t*, const std::string&) {
+    k.star(0, 2, 48, 24, 5);
+    k.fillVertical(-48, 48, pal::turquoise.lighter(0.35), pal::turquoise.darker(0.3));
+    k.stroke(pal::lapisDark, 4);
+    Rgb dark = pal::lapisDark;
+    k.text("XP", Font::Body, 26, 0, 6, pal::white, 44, &dark, 2);
+}
+
+void drawLock(Canvas& k, cairo_t* c, const std::string& name) {
+    bool open = name == "unlock";
+    cairo_new_path(c);
+    if (open) {
+        cairo_arc(c, 22, -16, 20, kPi, 2 * kPi);
+        cairo_line_to(c, 42, -2);
+    } else {
+        cairo_arc(c, 0, -14, 22, kPi, 2 * kPi);
+        cairo_move_to(c, -22, -14);
+        cairo_line_to(c, -22, 2);
+        cairo_move_to(c, 22, -14);
+        cairo_line_to(c, 22, 2);
+    }
+    k.stroke(pal::stone.darker(0.35), 14);
+    k.roundRect(-34, -4, 68, 50, 10);
+    k.fillVertical(-4, 46, pal::goldLight, pal::goldDark);
+    k.stroke(pal::goldDark.darker(0.4), 4);
+    k.circle(0, 14, 7);
+    k.fill(pal::ink);
+    cairo_new_path(c);
+    cairo_move_to(c, 0, 16);
+    cairo_line_to(c, 0, 32);
+    k.stroke(pal::ink, 6);
+}
+
+void drawMedal(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_move_to(c, -26, -48);
+    cairo_line_to(c, -6, -6);
+    cairo_line_to(c, 6, -6);
+    cairo_line_to(c, -10, -48);
+    cairo_close_path(c);
+    k.fill(pal::terracotta);
+    cairo_new_path(c);
+    cairo_move_to(c, 26, -48);
+    cairo_line_to(c, 6, -6);
+    cairo_line_to(c, -6, -6);
+    cairo_line_to(c, 10, -48);
+    cairo_close_path(c);
+    k.fill(pal::lapis);
+    k.circle(0, 16, 32);
+    k.fillVertical(-16, 48, pal::goldLight, pal::goldDark);
+    k.stroke(pal::goldDark.darker(0.3), 4);
+    k.star(0, 17, 20, 9, 5);
+    k.fill(pal::ivory);
+}
+
+void drawPower(Canvas& k, cairo_t* c, const std::string&) {
+    k.circle(0, 0, 46);
+    k.fillRadial(-10, -12, 60, pal::lapisLight, pal::lapisDark);
+    k.stroke(pal::gold, 5);
+    cairo_new_path(c);
+    cairo_move_to(c, 8, -38);
+    cairo_line_to(c, -20, 6);
+    cairo_line_to(c, -2, 6);
+    cairo_line_to(c, -10, 38);
+    cairo_line_to(c, 22, -8);
+    cairo_line_to(c, 4, -8);
+    cairo_close_path(c);
+    k.fillVertical(-38, 38, pal::goldLight, pal::gold);
+    k.stroke(pal::goldDark, 3);
+}
+
+void drawPerson(Canvas& k, cairo_t* c, const std::string& name) {
+    if (name == "nopic") {
+        k.roundRect(-48, -48, 96, 96, 14);
+        k.fillVertical(-48, 48, pal::sand.lighter(0.2), pal::sandDark);
+        k.stroke(pal::goldDark, 3);
+    }
+    Rgb body = name == "nopic" ? pal::ivory : pal::ivory;
+    k.circle(0, -16, 17);
+    k.fill(body);
+    cairo_new_path(c);
+    cairo_arc(c, 0, 36, 32, kPi, 2 * kPi);
+    cairo_close_path(c);
+    k.fill(body);
+    if (name == "person") {
+        k.circle(0, -16, 17);
+        k.stroke(pal::lapisDark, 3);
+    }
+}
+
+void drawPlayers(Canvas& k, cairo_t* c, const std::string&) {
+    for (int i = -1; i <= 1; ++i) {
+        double x = i * 28, y = i == 0 ? -6 : 4;
+        k.circle(x, y - 16, 12);
+        k.fillPreserve(pal::ivory);
+        k.stroke(pal::lapisDark, 2);
+        cairo_new_path(c);
+        cairo_arc(c, x, y + 22, 21, kPi, 2 * kPi);
+        cairo_close_path(c);
+        k.fillPreserve(pal::ivory);
+        k.stroke(pal::lapisDark, 2);
+    }
+}
+
+void drawBoard(Canvas& k, cairo_t*, const std::string& name) {
+    k.roundRect(-40, -40, 80, 80, 8);
+    k.fillPreserve(name == "board" ? pal::ivory : pal::ivory, name == "board" ? 1.0 : 0.15);
+    k.stroke(pal::gold, 5);
+    if (name == "board") {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                k.roundRect(-32 + i * 22, -32 + j * 22, 18, 18, 3);
+                k.fill((i + j) % 2 ? pal::lapis : pal::terracotta);
+            }
+        }
+    }
+}
+
+void drawWarning(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_move_to(c, 0, -44);
+    cairo_line_to(c, 48, 40);
+    cairo_line_to(c, -48, 40);
+    cairo_close_path(c);
+    k.fillVertical(-44, 40, pal::goldLight, pal::terracotta);
+    k.stroke(pal::terracottaDark, 6);
+    cairo_new_path(c);
+    cairo_move_to(c, 0, -16);
+    cairo_line_to(c, 0, 12);
+    k.stroke(pal::ink, 10);
+    k.circle(0, 27, 6);
+    k.fill(pal::ink);
+}
+
+void drawClose(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_move_to(c, -24, -24);
+    cairo_line_to(c, 24, 24);
+    cairo_move_to(c, 24, -24);
+    cairo_line_to(c, -24, 24);
+    k.stroke(pal::ink, 18, 0.5);
+    cairo_new_path(c);
+    cairo_move_to(c, -24, -24);
+    cairo_line_to(c, 24, 24);
+    cairo_move_to(c, 24, -24);
+    cairo_line_to(c, -24, 24);
+    k.stroke(pal::ivory, 11);
+}
+
+void drawGear(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    for (int i = 0; i < 16; ++i) {
+        double a = i * kPi / 8;
+        double r = (i % 2 == 0) ? 40 : 30;
+        double a0 = a - kPi / 16 + 0.06, a1 = a + kPi / 16 - 0.06;
+        cairo_line_to(c, r * std::cos(a0), r * std::sin(a0));
+        cairo_line_to(c, r * std::cos(a1), r * std::sin(a1));
+    }
+    cairo_close_path(c);
+    cairo_new_sub_path(c);
+    cairo_arc_negative(c, 0, 0, 12, 2 * kPi, 0);
+    k.fillPreserve(pal::ivory);
+    k.stroke(pal::lapisDark, 3);
+}
+
+void drawPyramid(Canvas& k, cairo_t* c, const std::string&) {
+    k.circle(22, -26, 12);
+    k.fill(pal::goldLight);
+    cairo_new_path(c);
+    cairo_move_to(c, -44, 36);
+    cairo_line_to(c, -4, -30);
+    cairo_line_to(c, 36, 36);
+    cairo_close_path(c);
+    k.fill(pal::sand);
+    cairo_new_path(c);
+    cairo_move_to(c, -4, -30);
+    cairo_line_to(c, 36, 36);
+    cairo_line_to(c, 6, 36);
+    cairo_close_path(c);
+    k.fill(pal::sandDark);
+    cairo_new_path(c);
+    cairo_move_to(c, -44, 36);
+    cairo_line_to(c, -4, -30);
+    cairo_line_to(c, 36, 36);
+    cairo_close_path(c);
+    k.stroke(pal::ink, 3);
+}
+
+void drawBag(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_arc(c, 0, -18, 16, kPi, 2 * kPi);
+    k.stroke(pal::goldDark, 7);
+    k.roundRect(-34, -18, 68, 60, 10);
+    k.fillVertical(-18, 42, pal::goldLight, pal::gold);
+    k.stroke(pal::goldDark, 4);
+    ankh(k, c, 0, 14, 0.6, pal::terracottaDark);
+}
+
+void drawArrow(Canvas& k, cairo_t* c, const std::string& name) {
+    double turn = name == "arrow_right"  ? 0
+                  : name == "arrow_down" ? kPi / 2
+                  : name == "arrow_left" ? kPi
+                                         : -kPi / 2;
+    cairo_rotate(c, turn);
+    cairo_new_path(c);
+    cairo_move_to(c, -16, -34);
+    cairo_line_to(c, 22, 0);
+    cairo_line_to(c, -16, 34);
+    k.stroke(pal::ink, 22, 0.4);
+    cairo_new_path(c);
+    cairo_move_to(c, -16, -34);
+    cairo_line_to(c, 22, 0);
+    cairo_line_to(c, -16, 34);
+    k.stroke(pal::ivory, 14);
+}
+
+void drawEye(Canvas& k, cairo_t* c, const std::string&) {
+    // Eye of Horus: brow, almond, pupil, the falcon's tear and spiral.
+    cairo_new_path(c);
+    cairo_move_to(c, -44, -22);
+    cairo_curve_to(c, -20, -36, 20, -36, 46, -24);
+    k.stroke(pal::lapisDark, 7);
+    cairo_new_path(c);
+    cairo_move_to(c, -40, 0);
+    cairo_curve_to(c, -18, -22, 18, -22, 42, 0);
+    cairo_curve_to(c, 18, 16, -18, 16, -40, 0);
+    cairo_close_path(c);
+    k.fillPreserve(pal::ivory);
+    k.stroke(pal::lapisDark, 6);
+    k.circle(0, -2, 10);
+    k.fill(pal::lapisDark);
+    cairo_new_path(c);
+    cairo_move_to(c, -6, 10);
+    cairo_line_to(c, -10, 36);
+    cairo_move_to(c, 8, 10);
+    cairo_curve_to(c, 20, 26, 34, 28, 30, 40);
+    cairo_curve_to(c, 26, 46, 18, 40, 22, 34);
+    k.stroke(pal::lapisDark, 6);
+}
+
+void drawPlus(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_move_to(c, 0, -34);
+    cairo_line_to(c, 0, 34);
+    cairo_move_to(c, -34, 0);
+    cairo_line_to(c, 34, 0);
+    k.stroke(pal::goldDark, 22);
+    cairo_new_path(c);
+    cairo_move_to(c, 0, -34);
+    cairo_line_to(c, 0, 34);
+    cairo_move_to(c, -34, 0);
+    cairo_line_to(c, 34, 0);
+    k.stroke(pal::goldLight, 13);
+}
+
+void drawStar(Canvas& k, cairo_t*, const std::string&) {
+    k.star(0, 3, 48, 21, 5);
+    k.fillVertical(-48, 48, pal::goldLight, pal::gold.darker(0.15));
+    k.stroke(pal::goldDark, 4);
+}
+
+void drawBigstar(Canvas& k, cairo_t*, const std::string&) {
+    k.star(0, 0, 50, 30, 12);
+    k.fillVertical(-50, 50, pal::goldLight, pal::gold);
+    k.stroke(pal::goldDark, 3);
+    k.star(0, 0, 34, 16, 6, kPi / 6);
+    k.fill(pal::terracotta.lighter(0.1));
+}
+
+void drawGift(Canvas& k, cairo_t* c, const std::string&) {
+    k.roundRect(-38, -10, 76, 50, 6);
+    k.fillVertical(-10, 40, pal::terracotta.lighter(0.2), pal::terracottaDark);
+    k.roundRect(-44, -24, 88, 18, 5);
+    k.fillVertical(-24, -6, pal::terracotta.lighter(0.3), pal::terracotta);
+    cairo_new_path(c);
+    cairo_rectangle(c, -7, -24, 14, 64);
+    k.fill(pal::gold);
+    cairo_new_path(c);
+    cairo_move_to(c, 0, -24);
+    cairo_curve_to(c, -30, -50, -36, -22, 0, -24);
+    cairo_move_to(c, 0, -24);
+    cairo_curve_to(c, 30, -50, 36, -22, 0, -24);
+    k.stroke(pal::gold, 6);
+}
+
+void drawScarab(Canvas& k, cairo_t* c, const std::string&) {
+    // Wings, body, head and the sun disc it pushes.
+    k.circle(0, -38, 10);
+    k.fill(pal::terracotta);
+    for (int side = -1; side <= 1; side += 2) {
+        cairo_new_path(c);
+        cairo_move_to(c, side * 8, -6);
+        cairo_curve_to(c, side * 50, -26, side * 52, 8, side * 46, 22);
+        cairo_curve_to(c, side * 30, 12, side * 18, 6, side * 8, 8);
+        cairo_close_path(c);
+        k.fillVertical(-26, 22, pal::turquoise.lighter(0.2), pal::lapis);
+        k.stroke(pal::lapisDark, 2.5);
+    }
+    cairo_new_path(c);
+    cairo_save(c);
+    cairo_scale(c, 0.75, 1.0);
+    cairo_arc(c, 0, 8, 24, 0, 2 * kPi);
+    cairo_restore(c);
+    k.fillVertical(-16, 32, pal::goldLight, pal::goldDark);
+    k.stroke(pal::goldDark.darker(0.3), 2.5);
+    cairo_new_path(c);
+    cairo_move_to(c, 0, -14);
+    cairo_line_to(c, 0, 30);
+    k.stroke(pal::goldDark.darker(0.3), 2);
+    k.circle(0, -20, 9);
+    k.fill(pal::goldDark);
+}
+
+void drawTrophy(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_arc(c, -30, -18, 14, kPi / 2, 3 * kPi / 2);
+    cairo_move_to(c, 30, -32);
+    cairo_arc(c, 30, -18, 14, -kPi / 2, kPi / 2);
+    k.stroke(pal::goldDark, 7);
+    cairo_new_path(c);
+    cairo_move_to(c, -32, -38);
+    cairo_line_to(c, 32, -38);
+    cairo_curve_to(c, 32, 0, 14, 10, 6, 14);
+    cairo_line_to(c, 6, 26);
+    cairo_line_to(c, 20, 36);
+    cairo_line_to(c, -20, 36);
+    cairo_line_to(c, -6, 26);
+    cairo_line_to(c, -6, 14);
+    cairo_curve_to(c, -14, 10, -32, 0, -32, -38);
+    cairo_close_path(c);
+    k.fillVertical(-38, 36, pal::goldLight, pal::goldDark);
+    k.stroke(pal::goldDark.darker(0.3), 3);
+    k.roundRect(-26, 36, 52, 10, 3);
+    k.fill(pal::lapisDark);
+    k.star(0, -16, 13, 6, 5);
+    k.fill(pal::ivory);
+}
+
+void drawCheck(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_move_to(c, -34, 0);
+    cairo_line_to(c, -8, 26);
+    cairo_line_to(c, 38, -30);
+    k.stroke(pal::ivory, 26);
+    cairo_new_path(c);
+    cairo_move_to(c, -34, 0);
+    cairo_line_to(c, -8, 26);
+    cairo_line_to(c, 38, -30);
+    k.stroke(pal::malachite, 15);
+}
+
+void drawHourglass(Canvas& k, cairo_t* c, const std::string&) {
+    k.circle(0, 0, 48);
+    k.fillRadial(0, -10, 56, pal::lapisLight, pal::lapisDark);
+    k.stroke(pal::gold, 5);
+    cairo_new_path(c);
+    cairo_move_to(c, -22, -32);
+    cairo_line_to(c, 22, -32);
+    cairo_line_to(c, 3, 0);
+    cairo_line_to(c, 22, 32);
+    cairo_line_to(c, -22, 32);
+    cairo_line_to(c, -3, 0);
+    cairo_close_path(c);
+    k.fillPreserve(pal::ivory, 0.85);
+    k.stroke(pal::goldLight, 4);
+    cairo_new_path(c);
+    cairo_move_to(c, -12, 30);
+    cairo_line_to(c, 0, 16);
+    cairo_line_to(c, 12, 30);
+    cairo_close_path(c);
+    k.fill(pal::sand);
+    cairo_new_path(c);
+    cairo_move_to(c, -14, -26);
+    cairo_line_to(c, 14, -26);
+    cairo_line_to(c, 0, -8);
+    cairo_close_path(c);
+    k.fill(pal::sand);
+}
+
+void drawInstant(Canvas& k, cairo_t*, const std::string&) {
+    k.star(0, 0, 48, 32, 10);
+    k.fillVertical(-48, 48, pal::goldLight, pal::terracotta);
+    k.stroke(pal::terracottaDark, 3);
+    Rgb dark = pal::terracottaDark;
+    k.text("B", Font::Body, 46, 0, 2, pal::white, 0, &dark, 3);
+}
+
+void drawBalls(Canvas& k, cairo_t*, const std::string& name) {
+    int n = name == "single" ? 1 : 2;
+    for (int i = 0; i < n; ++i) {
+        double x = n == 1 ? 0 : (i == 0 ? -14 : 14), y = n == 1 ? 0 : (i == 0 ? -10 : 10);
+        k.circle(x, y, n == 1 ? 40 : 32);
+        k.fillVertical(y - 40, y + 40, pal::turquoise.lighter(0.3), pal::lapis);
+        k.stroke(pal::lapisDark, 4);
+        k.circle(x, y, n == 1 ? 26 : 20);
+        k.stroke(pal::ivory, 4, 0.8);
+    }
+    Rgb dark = pal::lapisDark;
+    k.text(n == 1 ? "1" : "2", Font::Body, 40, n == 1 ? 0 : 14, n == 1 ? 2 : 12, pal::goldLight, 0,
+           &dark, 3);
+}
+
+void drawChest(Canvas& k, cairo_t* c, const std::string&) {
+    k.roundRect(-44, -8, 88, 48, 6);
+    k.fillVertical(-8, 40, pal::terracotta, pal::terracottaDark);
+    k.stroke(pal::goldDark, 4);
+    cairo_new_path(c);
+    cairo_move_to(c, -44, -8);
+    cairo_curve_to(c, -44, -44, 44, -44, 44, -8);
+    cairo_close_path(c);
+    k.fillVertical(-40, -8, pal::terracotta.lighter(0.25), pal::terracotta);
+    k.stroke(pal::goldDark, 4);
+    for (double x : {-28.0, 28.0}) {
+        cairo_new_path(c);
+        cairo_move_to(c, x, -34);
+        cairo_line_to(c, x, 40);
+        k.stroke(pal::gold, 7);
+    }
+    k.roundRect(-9, -16, 18, 22, 3);
+    k.fillPreserve(pal::goldLight);
+    k.stroke(pal::goldDark, 2);
+}
+
+void drawPointer(Canvas& k, cairo_t* c, const std::string&) {
+    // Points to the left: the game anchors it at its left middle, on the target.
+    cairo_new_path(c);
+    cairo_move_to(c, -50, 0);
+    cairo_line_to(c, -6, -34);
+    cairo_line_to(c, -6, -14);
+    cairo_line_to(c, 48, -14);
+    cairo_line_to(c, 48, 14);
+    cairo_line_to(c, -6, 14);
+    cairo_line_to(c, -6, 34);
+    cairo_close_path(c);
+    k.fillVertical(-34, 34, pal::goldLight, pal::terracotta);
+    k.stroke(pal::terracottaDark, 4);
+}
+
+void drawPuzzle(Canvas& k, cairo_t* c, const std::string&) {
+    cairo_new_path(c);
+    cairo_move_to(c, -36, -36);
+    cairo_line_to(c, -8, -36);
+    cairo_arc(c, 0, -38, 10, kPi, 2 * kPi);
+    cairo_line_to(c, 36, -36);
+    cairo_line_to(c, 36, -8);
+    cairo_arc(c, 38, 0, 10, -kPi / 2, kPi / 2);
+    cairo_line_to(c, 36, 36);
+    cairo_line_to(c, -36, 36);
+    cairo_line_to(c, -36, 8);
+    cairo_arc_negative(c, -34, 0, 10, kPi / 2, -kPi / 2);
+    cairo_close_path(c);
+    k.fillVertical(-46, 36, pal::turquoise.lighter(0.2), pal::lapis);
+    k.stroke(pal::lapisDark, 4);
+}
+
+void drawQuestion(Canvas& k, cairo_t*, const std::string&) {
+    Rgb dark = pal::lapisDark;
+    k.text("?", Font::Body, 70, 0, 2, pal::ivory, 0, &dark, 3);
+}
+
+void drawSocial(Canvas& k, cairo_t*, const std::string&) {
+    k.roundRect(-44, -44, 88, 88, 16);
+    k.fillVertical(-44, 44, pal::lapisLight, pal::lapis);
+    k.glyph("person", 0, 4, 70);
+}
+
+void drawApple(Canvas& k, cairo_t*, const std::string&) {
+    k.roundRect(-44, -44, 88, 88, 16);
+    k.fillVertical(-44, 44, pal::stone.darker(0.2), pal::ink);
+    k.text("A", Font::Body, 56, 0, 2, pal::ivory);
+}
+
+void drawAnkh(Canvas& k, cairo_t* c, const std::string&) {
+    ankh(k, c, 0, 0, 1.2, pal::gold);
+}
+
+void drawLotus(Canvas& k, cairo_t* c, const std::string&) {
+    for (int i = -2; i <= 2; ++i) {
+        cairo_save(c);
+        cairo_rotate(c, i * 0.42);
+        cairo_new_path(c);
+        cairo_move_to(c, 0, 30);
+        cairo_curve_to(c, -16, 0, -10, -30, 0, -42);
+        cairo_curve_to(c, 10, -30, 16, 0, 0, 30);
+        cairo_close_path(c);
+        k.fillVertical(-42, 30, pal::ivory, pal::rose);
+        k.stroke(pal::terracottaDark, 2);
+        cairo_restore(c);
+    }
+}
+
+// The shop's item pictures are the glyphs of what they sell, a little larger than the icons.
+struct ShopItemGlyph {
+    const char* name;
+    const char* glyph;
+    double size;
+};
+const ShopItemGlyph kShopItems[] = {
+    {"shopitem1", "coin", 90},   {"shopitem2", "chip", 90},    {"shopitem3", "single", 96},
+    {"shopitem4", "double", 96}, {"shopitem5", "instant", 96}, {"shopitem6", "chest", 96},
+};
+
+void drawShopItem(Canvas& k, cairo_t*, const std::string& name) {
+    for (const ShopItemGlyph& item : kShopItems)
+        if (name == item.name) k.glyph(item.glyph, 0, 0, item.size);
+}
+
+void unknownGlyph(Canvas& k, cairo_t*, const std::string&) {
+    // An unknown glyph name is a mistake in the list: make it obvious.
+    k.roundRect(-40, -40, 80, 80, 8);
+    k.fill(pal::terracotta);
+}
+
+struct GlyphEntry {
+    const char* name;
+    GlyphDrawing draw;
+};
+
+const GlyphEntry kGlyphs[] = {
+    {"coin", drawCoin},
+    {"chip", drawChip},
+    {"key", drawKey},
+    {"xp", drawXp},
+    {"lock", drawLock},
+    {"padlock", drawLock},
+    {"unlock", drawLock},
+    {"medal", drawMedal},
+    {"power", drawPower},
+    {"person", drawPerson},
+    {"nopic", drawPerson},
+    {"players", drawPlayers},
+    {"board", drawBoard},
+    {"window", drawBoard},
+    {"warning", drawWarning},
+    {"close", drawClose},
+    {"gear", drawGear},
+    {"pyramid", drawPyramid},
+    {"bag", drawBag},
+    {"arrow_left", drawArrow},
+    {"arrow_right", drawArrow},
+    {"arrow_up", drawArrow},
+    {"arrow_down", drawArrow},
+    {"eye", drawEye},
+    {"plus", drawPlus},
+    {"star", drawStar},
+    {"bigstar", drawBigstar},
+    {"gift", drawGift},
+    {"scarab", drawScarab},
+    {"trophy", drawTrophy},
+    {"check", drawCheck},
+    {"hourglass", drawHourglass},
+    {"instant", drawInstant},
+    {"single", drawBalls},
+    {"double", drawBalls},
+    {"chest", drawChest},
+    {"pointer", drawPointer},
+    {"puzzle", drawPuzzle},
+    {"question", drawQuestion},
+    {"social", drawSocial},
+    {"apple", drawApple},
+    {"ankh", drawAnkh},
+    {"lotus", drawLotus},
+    {"shopitem1", drawShopItem},
+    {"shopitem2", drawShopItem},
+    {"shopitem3", drawShopItem},
+    {"shopitem4", drawShopItem},
+    {"shopitem5", drawShopItem},
+    {"shopitem6", drawShopItem},
+};
+
+}  // namespace
+
 // Glyphs are drawn in a 100 x 100 box centred on the origin.
 void Canvas::glyph(const std::string& name, double cx, double cy, double size) {
     cairo_t* c = cr_;
@@ -316,515 +964,9 @@ void Canvas::glyph(const std::string& name, double cx, double cy, double size) {
     cairo_scale(c, size / 100.0, size / 100.0);
     cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
-
-    auto ankh = [&](double x, double y, double s, const Rgb& col) {
-        cairo_save(c);
-        cairo_translate(c, x, y);
-        cairo_scale(c, s, s);
-        cairo_new_path(c);
-        cairo_save(c);
-        cairo_scale(c, 0.8, 1.0);
-        cairo_arc(c, 0, -22, 14, 0, 2 * kPi);
-        cairo_restore(c);
-        cairo_move_to(c, -22, 0);
-        cairo_line_to(c, 22, 0);
-        cairo_move_to(c, 0, -8);
-        cairo_line_to(c, 0, 36);
-        stroke(col, 8);
-        cairo_restore(c);
-    };
-
-    if (name == "coin") {
-        circle(0, 0, 46);
-        fillVertical(-46, 46, pal::goldLight, pal::goldDark);
-        stroke(pal::goldDark.darker(0.3), 5);
-        circle(0, 0, 34);
-        stroke(pal::goldLight, 4);
-        ankh(0, 2, 1.0, pal::goldDark);
-        ankh(-1, 0, 1.0, pal::goldLight.lighter(0.3));
-    } else if (name == "chip") {
-        circle(0, 0, 46);
-        fillVertical(-46, 46, pal::terracotta.lighter(0.2), pal::terracottaDark);
-        stroke(pal::terracottaDark.darker(0.3), 4);
-        for (int i = 0; i < 8; ++i) {
-            double a = i * kPi / 4;
-            cairo_new_path(c);
-            cairo_arc(c, 0, 0, 39, a - 0.17, a + 0.17);
-            stroke(pal::ivory, 9);
-        }
-        circle(0, 0, 27);
-        fillPreserve(pal::lapis);
-        stroke(pal::goldLight, 4);
-        star(0, 0, 19, 8, 5);
-        fill(pal::goldLight);
-    } else if (name == "key") {
-        cairo_new_path(c);
-        cairo_arc(c, -24, -20, 18, 0, 2 * kPi);
-        cairo_new_sub_path(c);
-        cairo_move_to(c, -11, -7);
-        cairo_line_to(c, 34, 38);
-        cairo_move_to(c, 18, 22);
-        cairo_line_to(c, 28, 12);
-        cairo_move_to(c, 27, 31);
-        cairo_line_to(c, 37, 21);
-        stroke(pal::goldDark.darker(0.3), 17);
-        cairo_new_path(c);
-        cairo_arc(c, -24, -20, 18, 0, 2 * kPi);
-        cairo_new_sub_path(c);
-        cairo_move_to(c, -11, -7);
-        cairo_line_to(c, 34, 38);
-        cairo_move_to(c, 18, 22);
-        cairo_line_to(c, 28, 12);
-        cairo_move_to(c, 27, 31);
-        cairo_line_to(c, 37, 21);
-        stroke(pal::gold, 10);
-        circle(-24, -20, 6);
-        fill(pal::goldLight);
-    } else if (name == "xp") {
-        star(0, 2, 48, 24, 5);
-        fillVertical(-48, 48, pal::turquoise.lighter(0.35), pal::turquoise.darker(0.3));
-        stroke(pal::lapisDark, 4);
-        Rgb dark = pal::lapisDark;
-        text("XP", Font::Body, 26, 0, 6, pal::white, 44, &dark, 2);
-    } else if (name == "lock" || name == "padlock" || name == "unlock") {
-        bool open = name == "unlock";
-        cairo_new_path(c);
-        if (open) {
-            cairo_arc(c, 22, -16, 20, kPi, 2 * kPi);
-            cairo_line_to(c, 42, -2);
-        } else {
-            cairo_arc(c, 0, -14, 22, kPi, 2 * kPi);
-            cairo_move_to(c, -22, -14);
-            cairo_line_to(c, -22, 2);
-            cairo_move_to(c, 22, -14);
-            cairo_line_to(c, 22, 2);
-        }
-        stroke(pal::stone.darker(0.35), 14);
-        roundRect(-34, -4, 68, 50, 10);
-        fillVertical(-4, 46, pal::goldLight, pal::goldDark);
-        stroke(pal::goldDark.darker(0.4), 4);
-        circle(0, 14, 7);
-        fill(pal::ink);
-        cairo_new_path(c);
-        cairo_move_to(c, 0, 16);
-        cairo_line_to(c, 0, 32);
-        stroke(pal::ink, 6);
-    } else if (name == "medal") {
-        cairo_new_path(c);
-        cairo_move_to(c, -26, -48);
-        cairo_line_to(c, -6, -6);
-        cairo_line_to(c, 6, -6);
-        cairo_line_to(c, -10, -48);
-        cairo_close_path(c);
-        fill(pal::terracotta);
-        cairo_new_path(c);
-        cairo_move_to(c, 26, -48);
-        cairo_line_to(c, 6, -6);
-        cairo_line_to(c, -6, -6);
-        cairo_line_to(c, 10, -48);
-        cairo_close_path(c);
-        fill(pal::lapis);
-        circle(0, 16, 32);
-        fillVertical(-16, 48, pal::goldLight, pal::goldDark);
-        stroke(pal::goldDark.darker(0.3), 4);
-        star(0, 17, 20, 9, 5);
-        fill(pal::ivory);
-    } else if (name == "power") {
-        circle(0, 0, 46);
-        fillRadial(-10, -12, 60, pal::lapisLight, pal::lapisDark);
-        stroke(pal::gold, 5);
-        cairo_new_path(c);
-        cairo_move_to(c, 8, -38);
-        cairo_line_to(c, -20, 6);
-        cairo_line_to(c, -2, 6);
-        cairo_line_to(c, -10, 38);
-        cairo_line_to(c, 22, -8);
-        cairo_line_to(c, 4, -8);
-        cairo_close_path(c);
-        fillVertical(-38, 38, pal::goldLight, pal::gold);
-        stroke(pal::goldDark, 3);
-    } else if (name == "person" || name == "nopic") {
-        if (name == "nopic") {
-            roundRect(-48, -48, 96, 96, 14);
-            fillVertical(-48, 48, pal::sand.lighter(0.2), pal::sandDark);
-            stroke(pal::goldDark, 3);
-        }
-        Rgb body = name == "nopic" ? pal::ivory : pal::ivory;
-        circle(0, -16, 17);
-        fill(body);
-        cairo_new_path(c);
-        cairo_arc(c, 0, 36, 32, kPi, 2 * kPi);
-        cairo_close_path(c);
-        fill(body);
-        if (name == "person") {
-            circle(0, -16, 17);
-            stroke(pal::lapisDark, 3);
-        }
-    } else if (name == "players") {
-        for (int i = -1; i <= 1; ++i) {
-            double x = i * 28, y = i == 0 ? -6 : 4;
-            circle(x, y - 16, 12);
-            fillPreserve(pal::ivory);
-            stroke(pal::lapisDark, 2);
-            cairo_new_path(c);
-            cairo_arc(c, x, y + 22, 21, kPi, 2 * kPi);
-            cairo_close_path(c);
-            fillPreserve(pal::ivory);
-            stroke(pal::lapisDark, 2);
-        }
-    } else if (name == "board" || name == "window") {
-        roundRect(-40, -40, 80, 80, 8);
-        fillPreserve(name == "board" ? pal::ivory : pal::ivory, name == "board" ? 1.0 : 0.15);
-        stroke(pal::gold, 5);
-        if (name == "board") {
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) {
-                    roundRect(-32 + i * 22, -32 + j * 22, 18, 18, 3);
-                    fill((i + j) % 2 ? pal::lapis : pal::terracotta);
-                }
-            }
-        }
-    } else if (name == "warning") {
-        cairo_new_path(c);
-        cairo_move_to(c, 0, -44);
-        cairo_line_to(c, 48, 40);
-        cairo_line_to(c, -48, 40);
-        cairo_close_path(c);
-        fillVertical(-44, 40, pal::goldLight, pal::terracotta);
-        stroke(pal::terracottaDark, 6);
-        cairo_new_path(c);
-        cairo_move_to(c, 0, -16);
-        cairo_line_to(c, 0, 12);
-        stroke(pal::ink, 10);
-        circle(0, 27, 6);
-        fill(pal::ink);
-    } else if (name == "close") {
-        cairo_new_path(c);
-        cairo_move_to(c, -24, -24);
-        cairo_line_to(c, 24, 24);
-        cairo_move_to(c, 24, -24);
-        cairo_line_to(c, -24, 24);
-        stroke(pal::ink, 18, 0.5);
-        cairo_new_path(c);
-        cairo_move_to(c, -24, -24);
-        cairo_line_to(c, 24, 24);
-        cairo_move_to(c, 24, -24);
-        cairo_line_to(c, -24, 24);
-        stroke(pal::ivory, 11);
-    } else if (name == "gear") {
-        cairo_new_path(c);
-        for (int i = 0; i < 16; ++i) {
-            double a = i * kPi / 8;
-            double r = (i % 2 == 0) ? 40 : 30;
-            double a0 = a - kPi / 16 + 0.06, a1 = a + kPi / 16 - 0.06;
-            cairo_line_to(c, r * std::cos(a0), r * std::sin(a0));
-            cairo_line_to(c, r * std::cos(a1), r * std::sin(a1));
-        }
-        cairo_close_path(c);
-        cairo_new_sub_path(c);
-        cairo_arc_negative(c, 0, 0, 12, 2 * kPi, 0);
-        fillPreserve(pal::ivory);
-        stroke(pal::lapisDark, 3);
-    } else if (name == "pyramid") {
-        circle(22, -26, 12);
-        fill(pal::goldLight);
-        cairo_new_path(c);
-        cairo_move_to(c, -44, 36);
-        cairo_line_to(c, -4, -30);
-        cairo_line_to(c, 36, 36);
-        cairo_close_path(c);
-        fill(pal::sand);
-        cairo_new_path(c);
-        cairo_move_to(c, -4, -30);
-        cairo_line_to(c, 36, 36);
-        cairo_line_to(c, 6, 36);
-        cairo_close_path(c);
-        fill(pal::sandDark);
-        cairo_new_path(c);
-        cairo_move_to(c, -44, 36);
-        cairo_line_to(c, -4, -30);
-        cairo_line_to(c, 36, 36);
-        cairo_close_path(c);
-        stroke(pal::ink, 3);
-    } else if (name == "bag") {
-        cairo_new_path(c);
-        cairo_arc(c, 0, -18, 16, kPi, 2 * kPi);
-        stroke(pal::goldDark, 7);
-        roundRect(-34, -18, 68, 60, 10);
-        fillVertical(-18, 42, pal::goldLight, pal::gold);
-        stroke(pal::goldDark, 4);
-        ankh(0, 14, 0.6, pal::terracottaDark);
-    } else if (name == "arrow_left" || name == "arrow_right" || name == "arrow_up" ||
-               name == "arrow_down") {
-        double turn = name == "arrow_right"  ? 0
-                      : name == "arrow_down" ? kPi / 2
-                      : name == "arrow_left" ? kPi
-                                             : -kPi / 2;
-        cairo_rotate(c, turn);
-        cairo_new_path(c);
-        cairo_move_to(c, -16, -34);
-        cairo_line_to(c, 22, 0);
-        cairo_line_to(c, -16, 34);
-        stroke(pal::ink, 22, 0.4);
-        cairo_new_path(c);
-        cairo_move_to(c, -16, -34);
-        cairo_line_to(c, 22, 0);
-        cairo_line_to(c, -16, 34);
-        stroke(pal::ivory, 14);
-    } else if (name == "eye") {
-        // Eye of Horus: brow, almond, pupil, the falcon's tear and spiral.
-        cairo_new_path(c);
-        cairo_move_to(c, -44, -22);
-        cairo_curve_to(c, -20, -36, 20, -36, 46, -24);
-        stroke(pal::lapisDark, 7);
-        cairo_new_path(c);
-        cairo_move_to(c, -40, 0);
-        cairo_curve_to(c, -18, -22, 18, -22, 42, 0);
-        cairo_curve_to(c, 18, 16, -18, 16, -40, 0);
-        cairo_close_path(c);
-        fillPreserve(pal::ivory);
-        stroke(pal::lapisDark, 6);
-        circle(0, -2, 10);
-        fill(pal::lapisDark);
-        cairo_new_path(c);
-        cairo_move_to(c, -6, 10);
-        cairo_line_to(c, -10, 36);
-        cairo_move_to(c, 8, 10);
-        cairo_curve_to(c, 20, 26, 34, 28, 30, 40);
-        cairo_curve_to(c, 26, 46, 18, 40, 22, 34);
-        stroke(pal::lapisDark, 6);
-    } else if (name == "plus") {
-        cairo_new_path(c);
-        cairo_move_to(c, 0, -34);
-        cairo_line_to(c, 0, 34);
-        cairo_move_to(c, -34, 0);
-        cairo_line_to(c, 34, 0);
-        stroke(pal::goldDark, 22);
-        cairo_new_path(c);
-        cairo_move_to(c, 0, -34);
-        cairo_line_to(c, 0, 34);
-        cairo_move_to(c, -34, 0);
-        cairo_line_to(c, 34, 0);
-        stroke(pal::goldLight, 13);
-    } else if (name == "star") {
-        star(0, 3, 48, 21, 5);
-        fillVertical(-48, 48, pal::goldLight, pal::gold.darker(0.15));
-        stroke(pal::goldDark, 4);
-    } else if (name == "bigstar") {
-        star(0, 0, 50, 30, 12);
-        fillVertical(-50, 50, pal::goldLight, pal::gold);
-        stroke(pal::goldDark, 3);
-        star(0, 0, 34, 16, 6, kPi / 6);
-        fill(pal::terracotta.lighter(0.1));
-    } else if (name == "gift") {
-        roundRect(-38, -10, 76, 50, 6);
-        fillVertical(-10, 40, pal::terracotta.lighter(0.2), pal::terracottaDark);
-        roundRect(-44, -24, 88, 18, 5);
-        fillVertical(-24, -6, pal::terracotta.lighter(0.3), pal::terracotta);
-        cairo_new_path(c);
-        cairo_rectangle(c, -7, -24, 14, 64);
-        fill(pal::gold);
-        cairo_new_path(c);
-        cairo_move_to(c, 0, -24);
-        cairo_curve_to(c, -30, -50, -36, -22, 0, -24);
-        cairo_move_to(c, 0, -24);
-        cairo_curve_to(c, 30, -50, 36, -22, 0, -24);
-        stroke(pal::gold, 6);
-    } else if (name == "scarab") {
-        // Wings, body, head and the sun disc it pushes.
-        circle(0, -38, 10);
-        fill(pal::terracotta);
-        for (int side = -1; side <= 1; side += 2) {
-            cairo_new_path(c);
-            cairo_move_to(c, side * 8, -6);
-            cairo_curve_to(c, side * 50, -26, side * 52, 8, side * 46, 22);
-            cairo_curve_to(c, side * 30, 12, side * 18, 6, side * 8, 8);
-            cairo_close_path(c);
-            fillVertical(-26, 22, pal::turquoise.lighter(0.2), pal::lapis);
-            stroke(pal::lapisDark, 2.5);
-        }
-        cairo_new_path(c);
-        cairo_save(c);
-        cairo_scale(c, 0.75, 1.0);
-        cairo_arc(c, 0, 8, 24, 0, 2 * kPi);
-        cairo_restore(c);
-        fillVertical(-16, 32, pal::goldLight, pal::goldDark);
-        stroke(pal::goldDark.darker(0.3), 2.5);
-        cairo_new_path(c);
-        cairo_move_to(c, 0, -14);
-        cairo_line_to(c, 0, 30);
-        stroke(pal::goldDark.darker(0.3), 2);
-        circle(0, -20, 9);
-        fill(pal::goldDark);
-    } else if (name == "trophy") {
-        cairo_new_path(c);
-        cairo_arc(c, -30, -18, 14, kPi / 2, 3 * kPi / 2);
-        cairo_move_to(c, 30, -32);
-        cairo_arc(c, 30, -18, 14, -kPi / 2, kPi / 2);
-        stroke(pal::goldDark, 7);
-        cairo_new_path(c);
-        cairo_move_to(c, -32, -38);
-        cairo_line_to(c, 32, -38);
-        cairo_curve_to(c, 32, 0, 14, 10, 6, 14);
-        cairo_line_to(c, 6, 26);
-        cairo_line_to(c, 20, 36);
-        cairo_line_to(c, -20, 36);
-        cairo_line_to(c, -6, 26);
-        cairo_line_to(c, -6, 14);
-        cairo_curve_to(c, -14, 10, -32, 0, -32, -38);
-        cairo_close_path(c);
-        fillVertical(-38, 36, pal::goldLight, pal::goldDark);
-        stroke(pal::goldDark.darker(0.3), 3);
-        roundRect(-26, 36, 52, 10, 3);
-        fill(pal::lapisDark);
-        star(0, -16, 13, 6, 5);
-        fill(pal::ivory);
-    } else if (name == "check") {
-        cairo_new_path(c);
-        cairo_move_to(c, -34, 0);
-        cairo_line_to(c, -8, 26);
-        cairo_line_to(c, 38, -30);
-        stroke(pal::ivory, 26);
-        cairo_new_path(c);
-        cairo_move_to(c, -34, 0);
-        cairo_line_to(c, -8, 26);
-        cairo_line_to(c, 38, -30);
-        stroke(pal::malachite, 15);
-    } else if (name == "hourglass") {
-        circle(0, 0, 48);
-        fillRadial(0, -10, 56, pal::lapisLight, pal::lapisDark);
-        stroke(pal::gold, 5);
-        cairo_new_path(c);
-        cairo_move_to(c, -22, -32);
-        cairo_line_to(c, 22, -32);
-        cairo_line_to(c, 3, 0);
-        cairo_line_to(c, 22, 32);
-        cairo_line_to(c, -22, 32);
-        cairo_line_to(c, -3, 0);
-        cairo_close_path(c);
-        fillPreserve(pal::ivory, 0.85);
-        stroke(pal::goldLight, 4);
-        cairo_new_path(c);
-        cairo_move_to(c, -12, 30);
-        cairo_line_to(c, 0, 16);
-        cairo_line_to(c, 12, 30);
-        cairo_close_path(c);
-        fill(pal::sand);
-        cairo_new_path(c);
-        cairo_move_to(c, -14, -26);
-        cairo_line_to(c, 14, -26);
-        cairo_line_to(c, 0, -8);
-        cairo_close_path(c);
-        fill(pal::sand);
-    } else if (name == "instant") {
-        star(0, 0, 48, 32, 10);
-        fillVertical(-48, 48, pal::goldLight, pal::terracotta);
-        stroke(pal::terracottaDark, 3);
-        Rgb dark = pal::terracottaDark;
-        text("B", Font::Body, 46, 0, 2, pal::white, 0, &dark, 3);
-    } else if (name == "single" || name == "double") {
-        int n = name == "single" ? 1 : 2;
-        for (int i = 0; i < n; ++i) {
-            double x = n == 1 ? 0 : (i == 0 ? -14 : 14), y = n == 1 ? 0 : (i == 0 ? -10 : 10);
-            circle(x, y, n == 1 ? 40 : 32);
-            fillVertical(y - 40, y + 40, pal::turquoise.lighter(0.3), pal::lapis);
-            stroke(pal::lapisDark, 4);
-            circle(x, y, n == 1 ? 26 : 20);
-            stroke(pal::ivory, 4, 0.8);
-        }
-        Rgb dark = pal::lapisDark;
-        text(n == 1 ? "1" : "2", Font::Body, 40, n == 1 ? 0 : 14, n == 1 ? 2 : 12, pal::goldLight,
-             0, &dark, 3);
-    } else if (name == "chest") {
-        roundRect(-44, -8, 88, 48, 6);
-        fillVertical(-8, 40, pal::terracotta, pal::terracottaDark);
-        stroke(pal::goldDark, 4);
-        cairo_new_path(c);
-        cairo_move_to(c, -44, -8);
-        cairo_curve_to(c, -44, -44, 44, -44, 44, -8);
-        cairo_close_path(c);
-        fillVertical(-40, -8, pal::terracotta.lighter(0.25), pal::terracotta);
-        stroke(pal::goldDark, 4);
-        for (double x : {-28.0, 28.0}) {
-            cairo_new_path(c);
-            cairo_move_to(c, x, -34);
-            cairo_line_to(c, x, 40);
-            stroke(pal::gold, 7);
-        }
-        roundRect(-9, -16, 18, 22, 3);
-        fillPreserve(pal::goldLight);
-        stroke(pal::goldDark, 2);
-    } else if (name == "pointer") {
-        // Points to the left: the game anchors it at its left middle, on the target.
-        cairo_new_path(c);
-        cairo_move_to(c, -50, 0);
-        cairo_line_to(c, -6, -34);
-        cairo_line_to(c, -6, -14);
-        cairo_line_to(c, 48, -14);
-        cairo_line_to(c, 48, 14);
-        cairo_line_to(c, -6, 14);
-        cairo_line_to(c, -6, 34);
-        cairo_close_path(c);
-        fillVertical(-34, 34, pal::goldLight, pal::terracotta);
-        stroke(pal::terracottaDark, 4);
-    } else if (name == "puzzle") {
-        cairo_new_path(c);
-        cairo_move_to(c, -36, -36);
-        cairo_line_to(c, -8, -36);
-        cairo_arc(c, 0, -38, 10, kPi, 2 * kPi);
-        cairo_line_to(c, 36, -36);
-        cairo_line_to(c, 36, -8);
-        cairo_arc(c, 38, 0, 10, -kPi / 2, kPi / 2);
-        cairo_line_to(c, 36, 36);
-        cairo_line_to(c, -36, 36);
-        cairo_line_to(c, -36, 8);
-        cairo_arc_negative(c, -34, 0, 10, kPi / 2, -kPi / 2);
-        cairo_close_path(c);
-        fillVertical(-46, 36, pal::turquoise.lighter(0.2), pal::lapis);
-        stroke(pal::lapisDark, 4);
-    } else if (name == "question") {
-        Rgb dark = pal::lapisDark;
-        text("?", Font::Body, 70, 0, 2, pal::ivory, 0, &dark, 3);
-    } else if (name == "social") {
-        roundRect(-44, -44, 88, 88, 16);
-        fillVertical(-44, 44, pal::lapisLight, pal::lapis);
-        glyph("person", 0, 4, 70);
-    } else if (name == "apple") {
-        roundRect(-44, -44, 88, 88, 16);
-        fillVertical(-44, 44, pal::stone.darker(0.2), pal::ink);
-        text("A", Font::Body, 56, 0, 2, pal::ivory);
-    } else if (name == "ankh") {
-        ankh(0, 0, 1.2, pal::gold);
-    } else if (name == "lotus") {
-        for (int i = -2; i <= 2; ++i) {
-            cairo_save(c);
-            cairo_rotate(c, i * 0.42);
-            cairo_new_path(c);
-            cairo_move_to(c, 0, 30);
-            cairo_curve_to(c, -16, 0, -10, -30, 0, -42);
-            cairo_curve_to(c, 10, -30, 16, 0, 0, 30);
-            cairo_close_path(c);
-            fillVertical(-42, 30, pal::ivory, pal::rose);
-            stroke(pal::terracottaDark, 2);
-            cairo_restore(c);
-        }
-    } else if (name == "shopitem1") {
-        glyph("coin", 0, 0, 90);
-    } else if (name == "shopitem2") {
-        glyph("chip", 0, 0, 90);
-    } else if (name == "shopitem3") {
-        glyph("single", 0, 0, 96);
-    } else if (name == "shopitem4") {
-        glyph("double", 0, 0, 96);
-    } else if (name == "shopitem5") {
-        glyph("instant", 0, 0, 96);
-    } else if (name == "shopitem6") {
-        glyph("chest", 0, 0, 96);
-    } else {
-        // An unknown glyph name is a mistake in the list: make it obvious.
-        roundRect(-40, -40, 80, 80, 8);
-        fill(pal::terracotta);
-    }
+    const auto known = std::find_if(std::begin(kGlyphs), std::end(kGlyphs),
+                                    [&](const GlyphEntry& e) { return name == e.name; });
+    (known != std::end(kGlyphs) ? known->draw : unknownGlyph)(*this, c, name);
     cairo_restore(c);
 }
 
