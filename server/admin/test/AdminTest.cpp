@@ -1,5 +1,5 @@
 // The admin commands on a real SQLite file: which account `user show` finds for each way of
-// naming it, support ids that are all digits included.
+// naming it, support ids that are all digits included, and what every command refuses.
 #include "server/admin/Admin.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,117 @@ TEST(AdminTest, UserShowTellsUserIdsFromSupportIds) {
     std::ostringstream out, err;
     runAdmin(settings, {"user", "show", "23456789"}, out, err);
     EXPECT_NE(err.str().find("--id or --code"), std::string::npos) << err.str();
+}
+
+// One operator's session, in order: every command's refusals (exit 2, nothing written), its
+// failures (exit 1) and what it does when it is right, read back through the other commands.
+TEST(AdminTest, EveryCommandRefusesWhatItCannotUse) {
+    TestDatabase db(TestDatabase::Kind::Sqlite);
+    Settings settings;
+    settings.databaseUrl = db.url();
+    settings.dataDir = db.dir().string();
+    int64_t player = 0;
+    {
+        std::string error;
+        auto store = Store::open(db.url(), 1, 1000, error);
+        ASSERT_TRUE(store) << error;
+        player = store->transact([&](Tx& tx) {
+            Account a;
+            a.userCode = "KQ7TX2ZB";
+            return tx.createAccount(a);
+        });
+    }
+    const std::string id = std::to_string(player);
+    struct Step {
+        std::vector<std::string> args;
+        int exit;
+        std::string out;  // what the output starts with
+        bool testMode = false;
+    };
+    const std::vector<Step> steps = {
+        {{}, 2, ""},
+        {{"frobnicate"}, 2, ""},
+        {{"maintenance"}, 2, ""},
+        {{"maintenance", "on"}, 2, ""},
+        {{"maintenance", "on", ""}, 2, ""},
+        {{"maintenance", "on", "back soon", "extra"}, 2, ""},
+        {{"maintenance", "off", "now"}, 2, ""},
+        {{"maintenance", "sideways"}, 2, ""},
+        {{"maintenance", "on", "back soon"}, 0, "maintenance on\n"},
+        {{"maintenance", "off"}, 0, "maintenance off\n"},
+        {{"version"}, 2, ""},
+        {{"version", "1.2", "https://example.com/get", "later"}, 2, ""},
+        {{"version", "1.2", "https://example.com/get", "force", "now"}, 2, ""},
+        {{"version", "1.2"}, 0, "latest version 1.2\n"},
+        {{"version", "1.3", "https://example.com/get", "force"},
+         0,
+         "latest version 1.3 (forced)\n"},
+        {{"version", "clear"}, 0, "latest version cleared\n"},
+        {{"user"}, 2, ""},
+        {{"user", "show"}, 2, ""},
+        {{"user", "list", id}, 2, ""},
+        {{"user", "show", "--id", id, "extra"}, 2, ""},
+        {{"user", "show", "--name", id}, 2, ""},
+        {{"grant"}, 2, ""},
+        {{"grant", id}, 2, ""},
+        {{"grant", "first", "coins=5"}, 2, ""},
+        {{"grant", id, "gold=5"}, 2, ""},
+        {{"grant", id, "coins"}, 2, ""},
+        {{"grant", id, "coins=five"}, 2, ""},
+        {{"grant", id, "coins=5", "chips=x"}, 2, ""},
+        {{"grant", "999999", "coins=5"}, 1, ""},
+        {{"grant", id, "coins=5", "keys=2", "item_chest=1"}, 0, "granted\n"},
+        {{"grant", id, "coins=-6"}, 1, ""},  // below zero: refused whole
+        {{"grant", id, "keys=1", "chips=-1"}, 1, ""},
+        {{"grant", id, "keys=-3"}, 1, ""},
+        {{"grant", id, "item_chest=-2"}, 1, ""},  // one field below zero spoils the grant
+        {{"user", "show", "--id", id}, 0, "user_id " + id + "\nuser_code KQ7TX2ZB\n"},
+        {{"audit", "now"}, 2, ""},
+        {{"audit"}, 0, "audit clean\n"},
+        {{"clock", "show"}, 1, ""},  // the clock moves only in test mode
+        {{"clock", "advance", "30"}, 1, ""},
+        {{"clock"}, 2, "", true},
+        {{"clock", "advance"}, 2, "", true},
+        {{"clock", "advance", "-1"}, 2, "", true},
+        {{"clock", "advance", "soon"}, 2, "", true},
+        {{"clock", "show", "now"}, 2, "", true},
+        {{"clock", "show"}, 0, "clock offset 0 s\n", true},
+        {{"clock", "advance", "30"}, 0, "clock offset 30 s\n", true},
+        {{"clock", "advance", "15"}, 0, "clock offset 45 s\n", true},
+        {{"clock", "show"}, 0, "clock offset 45 s\n", true},
+        {{"backup"}, 2, ""},
+        {{"backup", "a.db", "b.db"}, 2, ""},
+    };
+    for (const Step& step : steps) {
+        std::ostringstream out, err;
+        std::string what;
+        for (const auto& a : step.args) what += a + " ";
+        Settings run = settings;
+        run.testMode = step.testMode;
+        EXPECT_EQ(runAdmin(run, step.args, out, err), step.exit) << what << err.str();
+        EXPECT_EQ(out.str().substr(0, step.out.size()), step.out) << what << out.str();
+        if (step.exit != 0) {
+            EXPECT_NE(err.str(), "") << what;
+        }
+        if (step.out.empty()) {
+            EXPECT_EQ(out.str(), "") << what;
+        }
+    }
+    // Only the one whole grant reached the balances.
+    std::ostringstream out, err;
+    ASSERT_EQ(runAdmin(settings, {"user", "show", "--id", id}, out, err), 0) << err.str();
+    for (const char* line : {"\ncoins 5\n", "\nchips 0\n", "\nkeys 2\n", " 0 0 0 0 0 1\n"})
+        EXPECT_NE(out.str().find(line), std::string::npos) << line << " in " << out.str();
+}
+
+// A backup copies SQLite files only: PostgreSQL has its own tools, and nothing is opened.
+TEST(AdminTest, BackupRefusesAnotherDatabase) {
+    Settings settings;
+    settings.databaseUrl = "postgresql://nobody@127.0.0.1:1/none";
+    std::ostringstream out, err;
+    EXPECT_EQ(runAdmin(settings, {"backup", "copy.db"}, out, err), 1);
+    EXPECT_NE(err.str().find("pg_dump"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace
