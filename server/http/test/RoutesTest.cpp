@@ -201,6 +201,57 @@ TEST_F(RoutesTest, SocialSignInLinksTheGuestAndIsRefusedWhenItDoesNotVerify) {
     EXPECT_EQ(status(get("/user_new/loginUser", "loginInfo", loginPayload("phone", token))), 4);
 }
 
+// Every way a sign-in goes: which account answers, and which account the device signs in to as
+// a guest afterwards.
+TEST_F(RoutesTest, SignInFindsTakesOrMakesTheAccountAndTiesTheDeviceToIt) {
+    auto token = [&](const std::string& id) {
+        return makeSocialToken({id, "Name of " + id}, settings_.socialSecret);
+    };
+    auto signIn = [&](const std::string& device, const std::string& social,
+                      const std::string& other = "") {
+        auto r = get("/user_new/loginUser", "loginInfo", loginPayload(device, social, other));
+        EXPECT_EQ(status(r), 0) << r.body;
+        return num(json(r), "user_id");
+    };
+    const int guest = userId("phone");
+    EXPECT_EQ(signIn("phone", token("fb-1")), guest);  // the device's guest takes the social id
+    const int second = signIn("phone", token("fb-2"));
+    EXPECT_NE(second, guest);  // the guest has a social id already: a new account
+    EXPECT_EQ(userId("phone"), second);
+    EXPECT_EQ(signIn("phone", token("fb-1")), guest);  // the known social id takes the device back
+    EXPECT_EQ(userId("phone"), guest);
+    const int fresh = signIn("new-phone", token("fb-3"));  // a new device, a new social id
+    EXPECT_NE(fresh, guest);
+    EXPECT_NE(fresh, second);
+    EXPECT_EQ(userId("new-phone"), fresh);
+    // The other login is a second identity: the guest that has a social id but not this one
+    // takes it as well.
+    EXPECT_EQ(signIn("phone", "", token("apple-1")), guest);
+    EXPECT_EQ(signIn("tablet", "", token("apple-1")), guest);
+    EXPECT_EQ(userId("tablet"), guest);
+    EXPECT_NE(signIn("tablet", "", token("apple-2")), guest);  // it has one of that kind now
+
+    struct Refused {
+        std::string payload;
+        int status;
+    } refused[] = {
+        {loginPayload(""), 1},
+        {loginPayload(std::string(129, 'd')), 1},
+        {loginPayload("phone", std::string(1025, 't')), 1},
+        {loginPayload("phone", "", std::string(1025, 'o')), 1},
+        {loginPayload("phone", "", "%zz"), 4},  // not form-encoded
+        {loginPayload("phone", "", "v1.abc"), 4},
+    };
+    for (const Refused& r : refused) {
+        EXPECT_EQ(status(get("/user_new/loginUser", "loginInfo", r.payload)), r.status)
+            << r.payload.substr(0, 40);
+    }
+    // Maintenance stops a known device's sign-in too, not only a new one.
+    store_->transact([](Tx& tx) { tx.setState("maintenance", "Back at noon."); });
+    login("phone", 3);
+    login("tablet", 3);
+}
+
 TEST_F(RoutesTest, ServerCheckCarriesAuthExceptionMaintenanceAndUpdate) {
     auto check = [&](const std::string& device) {
         HttpRequest r;
