@@ -184,7 +184,12 @@ const std::map<std::string, Setter>& keyTable() {
         t["notices.update_notice"] = textKey(&Settings::updateNotice);
         t["notices.support_address"] = textKey(&Settings::supportAddress);
         t["notices.events_file"] = textKey(&Settings::eventsFile);
-        t["notices.tournament_time_zone"] = textKey(&Settings::tournamentTimeZone);
+        t["notices.tournament_time_zone"] = [](const std::string& v, Settings& s) -> std::string {
+            std::optional<int> offset = parseTimeZoneOffset(v);
+            if (!offset) return "expects UTC or UTC+HH:MM (UTC-HH:MM west of it)";
+            s.tournamentOffsetSeconds = *offset;
+            return "";
+        };
         t["sandbox.store_public_key_file"] = textKey(&Settings::storePublicKeyFile);
         t["sandbox.social_secret"] = textKey(&Settings::socialSecret);
         t["sandbox.store_package"] = textKey(&Settings::storePackage);
@@ -285,8 +290,7 @@ std::string Settings::effectivePublicUrl(int boundPort) const {
     return "http://" + listenHost + ":" + std::to_string(boundPort) + "/Ovantis";
 }
 
-std::optional<int> Settings::tournamentOffsetSeconds() const {
-    const std::string& z = tournamentTimeZone;
+std::optional<int> parseTimeZoneOffset(const std::string& z) {
     if (z == "UTC") return 0;
     // UTC+HH:MM or UTC-HH:MM
     if (z.size() != 9 || z.compare(0, 3, "UTC") != 0 || (z[3] != '+' && z[3] != '-') || z[6] != ':')
@@ -314,7 +318,9 @@ std::string Settings::validate() const {
     if (cipherKey.size() != 16) return "protocol.cipher_key must be 16 characters";
     if (chainBlock.size() != 16) return "protocol.chain_block must be 16 characters";
     if (deviceCheckWord.size() != 10) return "protocol.device_check_word must be 10 characters";
-    if (!tournamentOffsetSeconds()) return "notices.tournament_time_zone must be UTC or UTC+HH:MM";
+    if (tournamentOffsetSeconds < -kLargestTimeZoneOffset ||
+        tournamentOffsetSeconds > kLargestTimeZoneOffset)
+        return "notices.tournament_time_zone must be UTC or UTC+HH:MM";
     std::string url = effectiveDatabaseUrl();
     if (url.rfind("sqlite:", 0) != 0 && url.rfind("postgresql://", 0) != 0 &&
         url.rfind("postgres://", 0) != 0)

@@ -134,7 +134,8 @@ struct Settings {
     std::string updateNotice = "A new version of Ovantis Bingo is available.";
     std::string supportAddress = "support@ovantis.example";
     std::string eventsFile;  // empty: dataDir + "/events.json"
-    std::string tournamentTimeZone = "UTC";
+    // The tournament's day: seconds east of UTC, read once from "UTC", "UTC+09:00", "UTC-05:30".
+    int tournamentOffsetSeconds = 0;
 
     // [sandbox]
     std::string storePublicKeyFile;  // PEM; empty: the documented sandbox store key
@@ -165,13 +166,16 @@ struct Settings {
     std::string effectiveDatabaseUrl() const;
     std::string effectiveEventsFile() const;
     std::string effectivePublicUrl(int boundPort) const;
-    // The tournament time zone as an offset from UTC in seconds ("UTC", "UTC+09:00", "UTC-05:30").
-    std::optional<int> tournamentOffsetSeconds() const;
     // The metrics address split into host and port; nothing when it is empty or malformed.
     std::optional<std::pair<std::string, int>> metricsAddress() const;
     // Checks what cannot work (key lengths, ranges); empty when everything is usable.
     std::string validate() const;
 };
+
+// A time zone as its offset from UTC in seconds: "UTC", "UTC+HH:MM" or "UTC-HH:MM" (hours up to
+// 14); nothing for anything else.
+std::optional<int> parseTimeZoneOffset(const std::string& text);
+constexpr int kLargestTimeZoneOffset = 14 * 3600 + 59 * 60;
 
 // Reads an INI text into settings (sections [server], [database], [protocol], [notices],
 // [sandbox], [tournament], [rules], [limits], [economy]). Unknown sections and keys are errors, so

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/http/RateLimiter.h"
 #include "server/rules/Economy.h"
 

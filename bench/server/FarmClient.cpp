@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 
 namespace {
 

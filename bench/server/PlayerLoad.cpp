@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/rules/Receipt.h"
 
 namespace {

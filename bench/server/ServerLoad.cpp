@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/http/Routes.h"
 #include "server/storage/Store.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server/Settings.h"
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/http/Routes.h"
 #include "server/storage/Store.h"
 

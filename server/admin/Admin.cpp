@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "server/admin/Backup.h"
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/rules/Economy.h"
 #include "server/storage/Store.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "server/codec/Envelope.h"
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
-#include "server/http/Envelope.h"
 #include "server/rules/SocialToken.h"
 
 namespace server {
@@ -113,7 +113,7 @@ HttpResponse Router::loginUser(Call& c) {
     if (auto bad = openFields(c.param("loginInfo"), 9, settings_, c.fields)) return *bad;
     SignIn in;
     if (auto bad = readSignIn(c.fields, settings_, in)) return *bad;
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     auto answer = [&](Tx& tx, const Account& acc, int64_t t) {
         Answer a(ResultCode::Ok, "");
         writeUserPacket(a, acc, t, offset);

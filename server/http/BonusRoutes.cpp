@@ -13,7 +13,7 @@ HttpResponse Router::resetBonusTime(Call& c) {
     int userId = n[0];
     c.userId = userId;
     const EconomySettings& e = settings_.economy;
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};

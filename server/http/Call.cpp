@@ -3,8 +3,8 @@
 
 #include <iterator>
 
+#include "server/codec/Envelope.h"
 #include "server/http/Answer.h"
-#include "server/http/Envelope.h"
 
 namespace server {
 

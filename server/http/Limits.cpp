@@ -3,9 +3,9 @@
 // refusal of a burst is logged.
 #include <iostream>
 
+#include "server/codec/Envelope.h"
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
-#include "server/http/Envelope.h"
 #include "server/http/Routes.h"
 
 namespace server {

@@ -43,7 +43,7 @@ HttpResponse Router::getGameInfo(Call& c) {
     if (!price) return refusal(ResultCode::BadRequest, "There is no such room.");
     if (c.fields[4].empty() || c.fields[4].size() > 32)
         return refusal(ResultCode::BadRequest, "The version field is malformed.");
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     TournamentCalendar cal = calendar();
     const int perSet = settings_.tournament.roundsPerSet;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
@@ -109,7 +109,7 @@ HttpResponse Router::finishGame(Call& c) {
     for (size_t i = 0; i < 6; ++i) report.usedItems[i] = n[5 + i];
     report.cardsCost = n[11];
     const EconomySettings& e = settings_.economy;
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};

@@ -3,9 +3,9 @@
 // the purchase row.
 #include <algorithm>
 
+#include "server/codec/Envelope.h"
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
-#include "server/http/Envelope.h"
 #include "server/http/Routes.h"
 #include "server/http/TournamentAnswer.h"
 
@@ -28,7 +28,7 @@ HttpResponse Router::buyWithCoins(Call& c, const char* key, Product::Sale sale) 
     const Product* product = catalogue_.find(c.fields[1]);
     if (!product || product->sale != sale)
         return refusal(ResultCode::BadRequest, "There is no such pack in the shop.", userId);
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
         auto acc = tx.accountById(userId, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
@@ -72,7 +72,7 @@ HttpResponse Router::setPaylog(Call& c) {
     // A restore before sign-in carries no user: nothing is credited and the token stays unspent,
     // so the same purchase can be logged again once the player has signed in.
     if (*userId == 0) return refusal(ResultCode::UnknownUser, "Sign in to receive this purchase.");
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     TournamentCalendar calendar(offset, settings_.tournament.graceSeconds);
     struct Result {
         std::optional<HttpResponse> refused;

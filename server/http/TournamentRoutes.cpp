@@ -16,8 +16,7 @@ constexpr int kEveryone = std::numeric_limits<int>::max();
 }  // namespace
 
 TournamentCalendar Router::calendar() const {
-    return TournamentCalendar(*settings_.tournamentOffsetSeconds(),
-                              settings_.tournament.graceSeconds);
+    return TournamentCalendar(settings_.tournamentOffsetSeconds, settings_.tournament.graceSeconds);
 }
 
 void Router::settleTournaments(int64_t t) {
@@ -111,7 +110,7 @@ HttpResponse Router::setTournamentUserData(Call& c) {
     int64_t t0 = store_.read([&](Tx& tx) { return now(tx); });
     settleTournaments(t0);
     TournamentCalendar cal = calendar();
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     struct Result {
         std::optional<HttpResponse> refused;
         Account account;
@@ -156,7 +155,7 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
     for (size_t i = 0; i < 6; ++i) report.usedItems[i] = n[5 + i];
     report.cardsCost = n[11];
     const int perSet = settings_.tournament.roundsPerSet;
-    int offset = *settings_.tournamentOffsetSeconds();
+    int offset = settings_.tournamentOffsetSeconds;
     TournamentCalendar cal = calendar();
     struct Result {
         std::optional<HttpResponse> refused;

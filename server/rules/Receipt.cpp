@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 
 namespace server {
 

@@ -73,18 +73,53 @@ TEST(SettingsTest, MistakesNameTheLine) {
     s.cipherKey = "short";
     EXPECT_NE(s.validate(), "");
     s = Settings();
-    s.tournamentTimeZone = "Europe/Paris";
+    s.tournamentOffsetSeconds = kLargestTimeZoneOffset + 60;
     EXPECT_NE(s.validate(), "");
-    s.tournamentTimeZone = "UTC-05:30";
+    s.tournamentOffsetSeconds = -(5 * 3600 + 30 * 60);
     EXPECT_EQ(s.validate(), "");
     s.socialSecret = "";
     EXPECT_NE(s.validate().find("sandbox.social_secret must not be empty"), std::string::npos);
     s = Settings();
     s.trustedProxyHeader = "X-Real-IP: 1.2.3.4";
     EXPECT_NE(s.validate().find("limits.trusted_proxy_header"), std::string::npos);
-    s = Settings();
-    s.tournamentTimeZone = "UTC-05:30";
-    EXPECT_EQ(s.tournamentOffsetSeconds(), -(5 * 3600 + 30 * 60));
+}
+
+// The tournament's time zone is read once, into its offset: a zone it cannot read stops the
+// start at its line.
+TEST(SettingsTest, TheTournamentTimeZoneIsReadIntoItsOffset) {
+    const struct {
+        const char* zone;
+        std::optional<int> offset;
+    } cases[] = {
+        {"UTC", 0},
+        {"UTC+09:00", 9 * 3600},
+        {"UTC-05:30", -(5 * 3600 + 30 * 60)},
+        {"UTC+14:59", kLargestTimeZoneOffset},
+        {"UTC-00:00", 0},
+        {"Europe/Paris", std::nullopt},
+        {"UTC+15:00", std::nullopt},
+        {"UTC+09:60", std::nullopt},
+        {"UTC+9:00", std::nullopt},
+        {"UTC 09:00", std::nullopt},
+        {"UTC+09-00", std::nullopt},
+        {"utc", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseTimeZoneOffset(c.zone), c.offset) << c.zone;
+        Settings s;
+        s.tournamentOffsetSeconds = 123;
+        std::string error =
+            applyIni(std::string("[notices]\ntournament_time_zone = ") + c.zone + "\n", s);
+        if (c.offset) {
+            EXPECT_EQ(error, "") << c.zone;
+            EXPECT_EQ(s.tournamentOffsetSeconds, *c.offset) << c.zone;
+        } else {
+            EXPECT_EQ(error.rfind("line 2: notices.tournament_time_zone expects", 0), 0u)
+                << c.zone << " gave " << error;
+            EXPECT_EQ(s.tournamentOffsetSeconds, 123) << c.zone;
+        }
+    }
 }
 
 // The metrics address: empty (no metrics) or HOST:PORT; anything else stops the start.

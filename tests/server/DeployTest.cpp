@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "server/Settings.h"
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 
 namespace {
 

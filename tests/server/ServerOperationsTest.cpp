@@ -15,7 +15,7 @@
 #include <tuple>
 
 #include "server/Settings.h"
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/storage/Store.h"
 #include "server/test/TestDatabase.h"
 #include "tests/server/ServerProcess.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <thread>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/http/Routes.h"
 #include "server/rules/SocialToken.h"
 #include "server/test/TestDatabase.h"

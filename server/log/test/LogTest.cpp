@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/http/HttpServer.h"
 #include "server/test/TestDatabase.h"
 

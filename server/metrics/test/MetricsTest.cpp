@@ -15,7 +15,7 @@
 #include <fstream>
 #include <thread>
 
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 #include "server/http/HttpServer.h"
 #include "server/metrics/MetricsServer.h"
 #include "server/test/TestDatabase.h"

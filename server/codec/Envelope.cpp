@@ -1,5 +1,5 @@
 // The request envelope on OpenSSL EVP (AES-128-CBC without padding) and a strict Base64 codec.
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 
 #include <openssl/evp.h>
 

@@ -1,6 +1,6 @@
 // The server's own envelope reader: round trips, strict Base64 and hex, field splitting and
 // the number rule of every numeric field.
-#include "server/http/Envelope.h"
+#include "server/codec/Envelope.h"
 
 #include <gtest/gtest.h>
 
