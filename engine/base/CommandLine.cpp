@@ -1,0 +1,106 @@
+// Reading a command line against its table of options.
+#include "engine/base/CommandLine.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace engine {
+
+CommandOption valueOption(std::string name, std::string needs, CommandOption::Reader read) {
+    CommandOption option;
+    option.name = std::move(name);
+    option.needs = std::move(needs);
+    option.read = std::move(read);
+    return option;
+}
+
+CommandOption flagOption(std::string name, std::function<void()> set) {
+    CommandOption option;
+    option.name = std::move(name);
+    option.read = [set = std::move(set)](const std::string&) {
+        if (set) set();
+        return true;
+    };
+    return option;
+}
+
+std::string readCommandLine(const std::vector<std::string>& args,
+                            const std::vector<CommandOption>& options, CommandWords words) {
+    std::set<const CommandOption*> seen;
+    bool onlyWords = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool looksLikeOption = arg.size() > 1 && arg[0] == '-';
+        if (onlyWords || !looksLikeOption) {
+            if (!words.words) return "unexpected argument \"" + arg + "\"";
+            words.words->push_back(arg);
+            continue;
+        }
+        if (arg == "--" && words.dashDashEndsOptions) {
+            onlyWords = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (auto equals = arg.find('='); arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            inlineValue = arg.substr(equals + 1);
+        }
+        const CommandOption* option = nullptr;
+        for (const CommandOption& o : options)
+            if (o.name == name || (!o.alias.empty() && o.alias == name)) option = &o;
+        if (!option) {
+            if (words.commandTakesUnknownOptions && words.words && !words.words->empty()) {
+                words.words->push_back(arg);
+                continue;
+            }
+            return "unknown option " + name;
+        }
+        if (!option->repeatable && !seen.insert(option).second)
+            return option->name + " given twice";
+        std::string value;
+        if (option->needs.empty()) {
+            if (inlineValue) return option->name + " takes no value";
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return option->name + " needs " + option->needs;
+        }
+        if (option->read && !option->read(value)) return option->name + " needs " + option->needs;
+        if (option->endsReading) return "";
+    }
+    return "";
+}
+
+std::vector<std::string> commandArguments(int argc, const char* const* argv) {
+    if (argc <= 1 || !argv) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::optional<double> readDecimal(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno == ERANGE || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> readWhole(const std::string& text, uint64_t max) {
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (digit > max || value > (max - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace engine

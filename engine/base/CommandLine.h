@@ -1,0 +1,75 @@
+// Command-line options read against a table, the same way in every program: "--name VALUE",
+// "--name=VALUE" and "--flag", in the order given, with one clear error for the first argument
+// that cannot be used. The programs keep their own --help texts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct CommandOption {
+    using Reader = std::function<bool(const std::string& value)>;
+
+    std::string name;  // with its dashes: "--seconds"
+    // What the value must be, for the error ("--seconds needs a number of seconds above 0");
+    // empty: the option is a flag and takes no value.
+    std::string needs;
+    // Takes the value (empty for a flag); false when it cannot use it. Called in the order the
+    // options stand, so an option may refer to the one before it.
+    Reader read;
+    bool repeatable = false;
+    std::string alias;  // another spelling ("-h"), or empty
+    // Reading ends at this option, whatever follows (--help).
+    bool endsReading = false;
+
+    CommandOption& repeated() {
+        repeatable = true;
+        return *this;
+    }
+    CommandOption& alsoAs(std::string spelling) {
+        alias = std::move(spelling);
+        return *this;
+    }
+    CommandOption& stopsReading() {
+        endsReading = true;
+        return *this;
+    }
+};
+
+// An option with a value: valueOption("--seconds", "a number of seconds above 0", reader).
+CommandOption valueOption(std::string name, std::string needs, CommandOption::Reader read);
+// A flag: flagOption("--offscreen", [&] { offscreen = true; }).
+CommandOption flagOption(std::string name, std::function<void()> set);
+
+// What a program takes besides its options.
+struct CommandWords {
+    // Where the words that are no options go, in order; null: a word is an error.
+    std::vector<std::string>* words = nullptr;
+    // "--" ends the options: every argument after it is a word.
+    bool dashDashEndsOptions = false;
+    // Once a first word (a command) has been read, an option the table does not know is a word
+    // too, for the command to read.
+    bool commandTakesUnknownOptions = false;
+};
+
+// Reads the arguments after the program's name; returns the error ("unknown option --x",
+// "--seconds needs a number of seconds above 0", "--size given twice", "unexpected argument
+// \"x\""), or an empty text when every argument was used.
+std::string readCommandLine(const std::vector<std::string>& args,
+                            const std::vector<CommandOption>& options, CommandWords words = {});
+
+// The arguments of main() after the program's name.
+std::vector<std::string> commandArguments(int argc, const char* const* argv);
+
+// A finite decimal number written whole ("2.5", "-1", "1e3"); nothing for an empty text,
+// trailing characters, leading spaces, infinities or NaN.
+std::optional<double> readDecimal(const std::string& text);
+// A whole number of digits only, 0..max ("+", "-", spaces and overflow are nothing).
+std::optional<uint64_t> readWhole(const std::string& text, uint64_t max);
+
+}  // namespace engine

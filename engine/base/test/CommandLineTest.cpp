@@ -1,0 +1,135 @@
+// The command-line reader: what each kind of argument becomes, and the error for each kind of
+// argument it cannot use.
+#include "engine/base/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+// A program with a value, a repeatable value, a flag with an alias and --help.
+struct Program {
+    std::optional<double> seconds;
+    std::vector<std::string> folders;
+    bool quiet = false;
+    bool help = false;
+    std::vector<std::string> words;
+
+    std::vector<CommandOption> options() {
+        return {
+            valueOption("--seconds", "a number of seconds above 0",
+                        [this](const std::string& v) {
+                            seconds = readDecimal(v);
+                            return seconds && *seconds > 0;
+                        }),
+            valueOption("--resources", "a folder",
+                        [this](const std::string& v) {
+                            folders.push_back(v);
+                            return !v.empty();
+                        })
+                .repeated(),
+            flagOption("--quiet", [this] { quiet = true; }).alsoAs("-q"),
+            flagOption("--help", [this] { help = true; }).alsoAs("-h").stopsReading(),
+        };
+    }
+};
+
+TEST(CommandLineTest, OptionsAreReadInOrderInEitherSpelling) {
+    Program p;
+    const std::string error =
+        readCommandLine({"--seconds=2.5", "--resources", "a", "-q", "--resources=b"}, p.options());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(p.seconds, 2.5);
+    EXPECT_EQ(p.folders, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(p.quiet);
+    EXPECT_FALSE(p.help);
+}
+
+TEST(CommandLineTest, EachBadArgumentHasItsError) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus=1"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--seconds"}, "--seconds needs a number of seconds above 0"},
+        {{"--seconds", "soon"}, "--seconds needs a number of seconds above 0"},
+        {{"--seconds", "0"}, "--seconds needs a number of seconds above 0"},
+        {{"--seconds="}, "--seconds needs a number of seconds above 0"},
+        {{"--seconds", "1", "--seconds", "2"}, "--seconds given twice"},
+        {{"-q", "--quiet"}, "--quiet given twice"},
+        {{"--quiet=yes"}, "--quiet takes no value"},
+        {{"--resources", ""}, "--resources needs a folder"},
+        {{"word"}, "unexpected argument \"word\""},
+        {{"--quiet", "-"}, "unexpected argument \"-\""},
+        // --help ends the reading: what follows it does not matter.
+        {{"--help", "--bogus"}, ""},
+        {{"--bogus", "--help"}, "unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        Program p;
+        EXPECT_EQ(readCommandLine(c.args, p.options()), c.error) << c.args.front();
+    }
+}
+
+TEST(CommandLineTest, WordsGoWhereTheProgramTakesThem) {
+    Program p;
+    CommandWords words{&p.words};
+    EXPECT_EQ(readCommandLine({"admin", "-q", "user", "-"}, p.options(), words), "");
+    EXPECT_EQ(p.words, (std::vector<std::string>{"admin", "user", "-"}));
+    EXPECT_TRUE(p.quiet);
+
+    // "--" ends the options where the program says so; elsewhere it is an unknown option.
+    Program q;
+    words = {&q.words, true};
+    EXPECT_EQ(readCommandLine({"-q", "--", "--seconds", "-q"}, q.options(), words), "");
+    EXPECT_EQ(q.words, (std::vector<std::string>{"--seconds", "-q"}));
+    Program r;
+    EXPECT_EQ(readCommandLine({"--"}, r.options(), {&r.words}), "unknown option --");
+
+    // A command's own options pass to it, but only after the command; the program's options
+    // are still the program's wherever they stand.
+    Program s;
+    words = {&s.words, false, true};
+    EXPECT_EQ(readCommandLine({"show", "--id", "5", "--seconds", "3"}, s.options(), words), "");
+    EXPECT_EQ(s.words, (std::vector<std::string>{"show", "--id", "5"}));
+    EXPECT_EQ(s.seconds, 3);
+    Program t;
+    words = {&t.words, false, true};
+    EXPECT_EQ(readCommandLine({"--id", "5", "show"}, t.options(), words), "unknown option --id");
+}
+
+TEST(CommandLineTest, NumbersAreWrittenWhole) {
+    const struct {
+        const char* text;
+        std::optional<double> decimal;
+        std::optional<uint64_t> whole;  // at most 1000
+    } cases[] = {
+        {"0", 0, 0},
+        {"1000", 1000, 1000},
+        {"1001", 1001, std::nullopt},
+        {"2.5", 2.5, std::nullopt},
+        {"-1", -1, std::nullopt},
+        {"+1", 1, std::nullopt},
+        {"1e3", 1000, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {" 1", std::nullopt, std::nullopt},
+        {"1 ", std::nullopt, std::nullopt},
+        {"1x", std::nullopt, std::nullopt},
+        {"inf", std::nullopt, std::nullopt},
+        {"nan", std::nullopt, std::nullopt},
+        {"1e999", std::nullopt, std::nullopt},
+        {"99999999999999999999999", 1e23, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readDecimal(c.text), c.decimal) << c.text;
+        EXPECT_EQ(readWhole(c.text, 1000), c.whole) << c.text;
+    }
+    EXPECT_EQ(readWhole("18446744073709551615", UINT64_MAX), UINT64_MAX);
+    EXPECT_EQ(readWhole("18446744073709551616", UINT64_MAX), std::nullopt);
+    EXPECT_EQ(readWhole("7", 5), std::nullopt);
+}
+
+}  // namespace
+}  // namespace engine
