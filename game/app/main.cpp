@@ -40,7 +40,7 @@
 #include "game/net/RequestEnvelope.h"
 #include "host/desktop/DesktopHost.h"
 
-#ifdef OVANTIS_GAME_SDL
+#ifdef OVANTIS_WITH_SDL
 #include "engine/backend/sdl/SdlApp.h"
 #endif
 
@@ -415,7 +415,7 @@ int main(int argc, char** argv) {
     if (!options.resources && std::filesystem::is_directory(OVANTIS_GAME_ASSETS))
         engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_GAME_ASSETS});
 
-#ifdef OVANTIS_GAME_SDL
+#ifdef OVANTIS_WITH_SDL
     const bool window = !options.headless && !options.offscreen && hasDisplay();
 #else
     const bool window = false;
@@ -451,7 +451,7 @@ int main(int argc, char** argv) {
             return taken;
         };
     }
-#ifdef OVANTIS_GAME_SDL
+#ifdef OVANTIS_WITH_SDL
     if (!options.screens.empty())
         hooks.screenshot = [](const std::string& file) {
             return engine::sdl::requestScreenshot(file);
@@ -480,7 +480,7 @@ int main(int argc, char** argv) {
     if (options.headless) {
         status = runHeadless(options, app);
     } else {
-#ifdef OVANTIS_GAME_SDL
+#ifdef OVANTIS_WITH_SDL
         std::vector<std::string> args = options.runnerArgs;
         if (!window && !options.seconds) {
             args.push_back("--seconds");

@@ -18,7 +18,7 @@
 #include "game/app/DrawingSettings.h"
 #include "tools/gallery/GalleryScene.h"
 
-#ifdef OVANTIS_GALLERY_SDL
+#ifdef OVANTIS_WITH_SDL
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/scene/AppDelegate.h"
 #endif
@@ -33,14 +33,14 @@ void usage(std::FILE* out) {
                  "                    build's asset folder, %s, when it exists)\n"
                  "Runs every node, widget and action of the engine headless, taps the gallery's\n"
                  "buttons on the way, and prints the scene tree at the end.\n"
-#ifdef OVANTIS_GALLERY_SDL
+#ifdef OVANTIS_WITH_SDL
                  "Without --headless the gallery runs in a window, or offscreen; its options:\n"
 #endif
                  ,
                  OVANTIS_GALLERY_ASSETS);
 }
 
-#ifdef OVANTIS_GALLERY_SDL
+#ifdef OVANTIS_WITH_SDL
 // The gallery as an application: a 960 x 640 design grown to the window's aspect, covering it.
 class GalleryApp : public engine::AppDelegate {
 public:
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // The gallery shows the game's art and reads the game's settings: it runs as the game does.
     engine::AppIdentity::set({"Ovantis", "Ovantis"});
     DrawingSettings::apply();
-#ifdef OVANTIS_GALLERY_SDL
+#ifdef OVANTIS_WITH_SDL
     bool headless = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--headless") headless = true;

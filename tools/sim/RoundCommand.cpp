@@ -46,7 +46,7 @@
 #include "tools/sim/SimOptions.h"
 #include "tools/sim/SimWorld.h"
 
-#ifdef OVANTIS_SIM_SDL
+#ifdef OVANTIS_WITH_SDL
 #include "engine/backend/sdl/Screen.h"
 #include "engine/backend/sdl/SdlRenderer.h"
 #endif
@@ -294,7 +294,7 @@ CollectionDetailLayer* grantDetail(engine::Node* round, const NamedNodes& nodes)
 // Draws the current frame of the running scene offscreen and writes it; false with a message
 // when that cannot be done.
 bool drawScreenshot(const Screenshot& shot, std::ostream& err) {
-#ifdef OVANTIS_SIM_SDL
+#ifdef OVANTIS_WITH_SDL
     auto screen = engine::sdl::Screen::offscreen(kScreenWidth, kScreenHeight);
     if (!screen) {
         err << "ovantis-sim round: no offscreen surface for the screenshot\n";

@@ -18,7 +18,7 @@
 
 #include "server/Settings.h"
 
-#ifdef OVANTIS_SIM_TEST_SDL
+#ifdef OVANTIS_WITH_SDL
 #include <SDL_image.h>
 #endif
 
@@ -241,7 +241,7 @@ TEST(SimRound, TheScreenshotIsAPictureOfTheRound) {
     };
     EXPECT_EQ(be32(16), 1136u);
     EXPECT_EQ(be32(20), 640u);
-#ifdef OVANTIS_SIM_TEST_SDL
+#ifdef OVANTIS_WITH_SDL
     // The soft top edge of the players panel's person icon (a frame of the round's compressed
     // sheet): drawn as the game draws it, it blends the ivory icon into the blue panel (about
     // 139,143,158); colours left premultiplied draw it near 78,84,104.
