@@ -1,9 +1,7 @@
 // Reading the runner's options.
 #include "engine/backend/sdl/AppOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "engine/base/CommandLine.h"
 
 namespace engine::sdl {
 
@@ -11,22 +9,10 @@ namespace {
 
 constexpr int kLargestSide = 16384;
 
-std::optional<double> readSeconds(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value) || value < 0) return std::nullopt;
-    return value;
-}
-
 std::optional<int> readSide(const std::string& text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    int value = std::atoi(text.c_str());
-    if (value <= 0 || value > kLargestSide) return std::nullopt;
-    return value;
+    std::optional<uint64_t> side = readWhole(text, kLargestSide);
+    if (!side || *side == 0) return std::nullopt;
+    return static_cast<int>(*side);
 }
 
 }  // namespace
@@ -35,77 +21,51 @@ std::optional<AppOptions> AppOptions::parse(const std::vector<std::string>& args
                                             std::string& error) {
     AppOptions options;
     bool lastScreenshotTimed = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--offscreen") {
-            options.offscreen = true;
-        } else if (name == "--draw-only-screenshots") {
-            options.offscreen = true;
-            options.drawOnlyScreenshots = true;
-        } else if (name == "--screenshot") {
-            auto file = value();
-            if (!file || file->empty()) {
-                error = "--screenshot needs a file name";
-                return std::nullopt;
-            }
-            options.screenshots.push_back({*file, 0});
-            lastScreenshotTimed = false;
-        } else if (name == "--at") {
-            auto text = value();
-            auto seconds = text ? readSeconds(*text) : std::nullopt;
-            if (!seconds) {
-                error = "--at needs a number of seconds, 0 or more";
-                return std::nullopt;
-            }
-            if (options.screenshots.empty() || lastScreenshotTimed) {
-                error = "--at belongs after a --screenshot FILE";
-                return std::nullopt;
-            }
-            options.screenshots.back().at = *seconds;
-            lastScreenshotTimed = true;
-        } else if (name == "--size") {
-            auto text = value();
-            auto x = text ? text->find('x') : std::string::npos;
-            auto w = x != std::string::npos ? readSide(text->substr(0, x)) : std::nullopt;
-            auto h = x != std::string::npos ? readSide(text->substr(x + 1)) : std::nullopt;
-            if (!w || !h) {
-                error = "--size needs WIDTHxHEIGHT in pixels, such as 1136x640";
-                return std::nullopt;
-            }
-            options.width = *w;
-            options.height = *h;
-        } else if (name == "--resources") {
-            auto folder = value();
-            if (!folder || folder->empty()) {
-                error = "--resources needs a folder";
-                return std::nullopt;
-            }
-            options.resourceFolders.push_back(*folder);
-        } else if (name == "--seconds") {
-            auto text = value();
-            auto seconds = text ? readSeconds(*text) : std::nullopt;
-            if (!seconds || *seconds <= 0) {
-                error = "--seconds needs a number of seconds above 0";
-                return std::nullopt;
-            }
-            options.seconds = *seconds;
-        } else {
-            error = "unknown option " + args[i];
-            return std::nullopt;
-        }
-    }
+    const std::vector<CommandOption> table = {
+        flagOption("--help", [&] { options.help = true; }).alsoAs("-h"),
+        flagOption("--offscreen", [&] { options.offscreen = true; }),
+        flagOption("--draw-only-screenshots",
+                   [&] { options.offscreen = options.drawOnlyScreenshots = true; }),
+        valueOption("--screenshot", "a file name",
+                    [&](const std::string& file) {
+                        options.screenshots.push_back({file, 0});
+                        lastScreenshotTimed = false;
+                        return !file.empty();
+                    })
+            .repeated(),
+        valueOption("--at", "a number of seconds, 0 or more, after a --screenshot FILE",
+                    [&](const std::string& text) {
+                        std::optional<double> seconds = readDecimal(text);
+                        if (!seconds || *seconds < 0 || lastScreenshotTimed) return false;
+                        options.screenshots.back().at = *seconds;
+                        lastScreenshotTimed = true;
+                        return true;
+                    })
+            .repeated(),
+        valueOption("--size", "WIDTHxHEIGHT in pixels, such as 1136x640",
+                    [&](const std::string& text) {
+                        auto x = text.find('x');
+                        if (x == std::string::npos) return false;
+                        auto w = readSide(text.substr(0, x)), h = readSide(text.substr(x + 1));
+                        if (!w || !h) return false;
+                        options.width = *w;
+                        options.height = *h;
+                        return true;
+                    }),
+        valueOption("--resources", "a folder",
+                    [&](const std::string& folder) {
+                        options.resourceFolders.push_back(folder);
+                        return !folder.empty();
+                    })
+            .repeated(),
+        valueOption("--seconds", "a number of seconds above 0",
+                    [&](const std::string& text) {
+                        options.seconds = readDecimal(text);
+                        return options.seconds && *options.seconds > 0;
+                    }),
+    };
+    error = readCommandLine(args, table);
+    if (!error.empty()) return std::nullopt;
     return options;
 }
 
