@@ -21,6 +21,7 @@
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/AppIdentity.h"
+#include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/input/EventDispatcher.h"
@@ -120,11 +121,8 @@ bool isServerUrl(const std::string& url) {
 }
 
 std::optional<double> readSeconds(const std::string& text) {
-    char* end = nullptr;
-    errno = 0;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
+    std::optional<double> value = engine::readDecimal(text);
+    if (!value || *value <= 0) return std::nullopt;
     return value;
 }
 
@@ -157,117 +155,90 @@ struct Options {
     std::vector<std::string> runnerArgs;
 };
 
-// Takes the game's own options out and checks the runner's that the headless run reads too.
+// Takes the game's own options out and checks the runner's that the headless run reads too;
+// the runner's pass on to it as given.
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
+    using engine::flagOption;
+    using engine::valueOption;
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::optional<std::string> inlineValue;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        auto pass = [&](const std::optional<std::string>& v) {
-            options.runnerArgs.push_back(arg);
-            if (v) options.runnerArgs.push_back(*v);
-        };
-        if (arg == "--server") {
-            auto url = value();
-            if (!url || !isServerUrl(*url)) {
-                error = "--server needs an http:// or https:// URL with a host";
-                return std::nullopt;
-            }
-            options.server = *url;
-        } else if (arg == "--headless") {
-            options.headless = true;
-        } else if (arg == "--fast") {
-            options.fast = true;
-        } else if (arg == "--seed") {
-            auto text = value();
-            char* end = nullptr;
-            errno = 0;
-            unsigned long long seed = text ? std::strtoull(text->c_str(), &end, 10) : 0;
-            if (!text || text->empty() || errno != 0 || *end != '\0' || (*text)[0] == '-') {
-                error = "--seed needs a whole number of 0 or more";
-                return std::nullopt;
-            }
-            options.bot.seed = seed;
-        } else if (arg == "--minutes") {
-            auto text = value();
-            auto minutes = text ? readSeconds(*text) : std::nullopt;
-            if (!minutes) {
-                error = "--minutes needs a number of minutes above 0";
-                return std::nullopt;
-            }
-            options.bot.seconds = *minutes * 60;
-        } else if (arg == "--transcript") {
-            auto file = value();
-            if (!file || file->empty()) {
-                error = "--transcript needs a file";
-                return std::nullopt;
-            }
-            options.bot.transcript = *file;
-        } else if (arg == "--notifications") {
-            options.notifications = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--screens") {
-            auto dir = value();
-            if (!dir || dir->empty()) {
-                error = "--screens needs a folder";
-                return std::nullopt;
-            }
-            options.screens = *dir;
-        } else if (arg == "--route") {
-            auto name = value();
-            if (!name || (*name != "bot" && !PlayRoutes::find(*name))) {
-                error = "--route needs one of " + PlayRoutes::names() + ", bot";
-                return std::nullopt;
-            }
-            options.route = *name;
-        } else if (arg == "--size") {
-            auto text = value();
-            auto size = text ? readSize(*text) : std::nullopt;
-            if (!size) {
-                error = "--size needs WIDTHxHEIGHT in pixels, such as 1136x640";
-                return std::nullopt;
-            }
-            options.size = *size;
-            pass(text);
-        } else if (arg == "--seconds") {
-            auto text = value();
-            auto seconds = text ? readSeconds(*text) : std::nullopt;
-            if (!seconds) {
-                error = "--seconds needs a number of seconds above 0";
-                return std::nullopt;
-            }
-            options.seconds = seconds;
-            pass(text);
-        } else if (arg == "--offscreen") {
-            options.offscreen = true;
-            pass(std::nullopt);
-        } else if (arg == "--screenshot" || arg == "--at") {
-            options.screenshots = true;
-            const std::optional<std::string> v = value();
-            // The runner checks the time; the player keeps the run going until the last one.
-            if (arg == "--at" && v) {
-                if (std::optional<double> at = readSeconds(*v))
-                    options.lastScreenshotAt = std::max(options.lastScreenshotAt, *at);
-            }
-            pass(v);
-        } else if (arg == "--resources") {
-            options.resources = true;
-            pass(value());
-        } else {
-            error = "unknown option " + std::string(argv[i]);
-            return std::nullopt;
-        }
-    }
+    // An option the SDL runner reads: it passes on as given, once the game has read it.
+    auto runner = [&options](const char* name, const char* needs, auto read) {
+        return valueOption(name, needs, [&options, name, read](const std::string& v) {
+            options.runnerArgs.insert(options.runnerArgs.end(), {name, v});
+            return read(v);
+        });
+    };
+    const std::vector<engine::CommandOption> table = {
+        valueOption("--server", "an http:// or https:// URL with a host",
+                    [&](const std::string& url) {
+                        options.server = url;
+                        return isServerUrl(url);
+                    }),
+        flagOption("--headless", [&] { options.headless = true; }),
+        flagOption("--fast", [&] { options.fast = true; }),
+        valueOption("--seed", "a whole number of 0 or more",
+                    [&](const std::string& text) {
+                        auto seed = engine::readWhole(text, UINT64_MAX);
+                        if (seed) options.bot.seed = *seed;
+                        return seed.has_value();
+                    }),
+        valueOption("--minutes", "a number of minutes above 0",
+                    [&](const std::string& text) {
+                        auto minutes = readSeconds(text);
+                        if (minutes) options.bot.seconds = *minutes * 60;
+                        return minutes.has_value();
+                    }),
+        valueOption("--transcript", "a file",
+                    [&](const std::string& file) {
+                        options.bot.transcript = file;
+                        return !file.empty();
+                    }),
+        flagOption("--notifications", [&] { options.notifications = true; }),
+        flagOption("--help", [&] { options.help = true; }).alsoAs("-h"),
+        valueOption("--screens", "a folder",
+                    [&](const std::string& dir) {
+                        options.screens = dir;
+                        return !dir.empty();
+                    }),
+        valueOption("--route", "one of " + PlayRoutes::names() + ", bot",
+                    [&](const std::string& name) {
+                        options.route = name;
+                        return name == "bot" || PlayRoutes::find(name);
+                    }),
+        runner("--size", "WIDTHxHEIGHT in pixels, such as 1136x640",
+               [&](const std::string& text) {
+                   auto size = readSize(text);
+                   if (size) options.size = *size;
+                   return size.has_value();
+               }),
+        runner("--seconds", "a number of seconds above 0",
+               [&](const std::string& text) {
+                   options.seconds = readSeconds(text);
+                   return options.seconds.has_value();
+               }),
+        flagOption("--offscreen",
+                   [&] {
+                       options.offscreen = true;
+                       options.runnerArgs.push_back("--offscreen");
+                   }),
+        // The runner checks the screenshots' times; the player keeps the run going until the
+        // last one.
+        runner("--screenshot", "a file name",
+               [&](const std::string&) { return options.screenshots = true; })
+            .repeated(),
+        runner("--at", "a number of seconds, 0 or more, after a --screenshot FILE",
+               [&](const std::string& text) {
+                   if (std::optional<double> at = readSeconds(text))
+                       options.lastScreenshotAt = std::max(options.lastScreenshotAt, *at);
+                   return options.screenshots = true;
+               })
+            .repeated(),
+        runner("--resources", "a folder",
+               [&](const std::string&) { return options.resources = true; })
+            .repeated(),
+    };
+    error = engine::readCommandLine(engine::commandArguments(argc, argv), table);
+    if (!error.empty()) return std::nullopt;
     if (options.headless && (options.screenshots || !options.screens.empty())) {
         error = "--headless draws nothing: screenshots need a run without --headless";
         return std::nullopt;
