@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/base/CommandLine.h"
+
 namespace server {
 namespace {
 
@@ -394,36 +396,30 @@ std::string usageText() {
 
 CommandLine parseCommandLine(int argc, const char* const* argv, Settings& settings) {
     CommandLine cl;
-    std::vector<std::string> args(argv + 1, argv + argc);
     std::string config, listen, database, data;
+    auto text = [](const char* name, const char* needs, std::string& into) {
+        return engine::valueOption(name, needs, [&into](const std::string& v) {
+            into = v;
+            return true;
+        });
+    };
+    const std::vector<engine::CommandOption> table = {
+        engine::flagOption("--help", [&] { cl.mode = CommandLine::Mode::Help; })
+            .alsoAs("-h")
+            .stopsReading(),
+        text("--config", "a settings file", config),
+        text("--listen", "HOST:PORT", listen),
+        text("--database", "a URL", database),
+        text("--data", "a folder", data),
+    };
+    // The words of an admin command, its own options among them ("user show --id 5"); the
+    // server's options may stand anywhere.
     std::vector<std::string> rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                cl.error = a + " needs a value";
-                return;
-            }
-            out = args[++i];
-        };
-        if (a == "--help" || a == "-h") {
-            cl.mode = CommandLine::Mode::Help;
-            return cl;
-        } else if (a == "--config") {
-            value(config);
-        } else if (a == "--listen") {
-            value(listen);
-        } else if (a == "--database") {
-            value(database);
-        } else if (a == "--data") {
-            value(data);
-        } else if (a.rfind("--", 0) == 0) {
-            cl.error = "unknown flag " + a;
-        } else {
-            rest.push_back(a);
-        }
-        if (!cl.error.empty()) return cl;
-    }
+    engine::CommandWords words;
+    words.words = &rest;
+    words.commandTakesUnknownOptions = true;
+    cl.error = engine::readCommandLine(engine::commandArguments(argc, argv), table, words);
+    if (cl.mode == CommandLine::Mode::Help || !cl.error.empty()) return cl;
     if (!rest.empty()) {
         if (rest[0] != "admin") {
             cl.error = "unknown command " + rest[0];

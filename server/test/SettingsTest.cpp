@@ -187,8 +187,23 @@ TEST(SettingsTest, FlagsOverrideTheFile) {
         EXPECT_EQ(cl.adminArgs, (std::vector<std::string>{"audit"}));
         EXPECT_EQ(s.effectiveDatabaseUrl(), "sqlite:/y.db");
     }
+    {
+        // An admin command's own options are its words; the server's stay the server's.
+        Settings s;
+        const char* argv[] = {"ovantis-server", "--data", "/d", "admin",      "user",
+                              "show",           "--id",   "5",  "--database", "sqlite:/z.db"};
+        auto cl = parseCommandLine(10, argv, s);
+        EXPECT_EQ(cl.error, "");
+        EXPECT_EQ(cl.mode, CommandLine::Mode::Admin);
+        EXPECT_EQ(cl.adminArgs, (std::vector<std::string>{"user", "show", "--id", "5"}));
+        EXPECT_EQ(s.effectiveDatabaseUrl(), "sqlite:/z.db");
+    }
     for (auto args :
          std::vector<std::vector<const char*>>{{"ovantis-server", "--listen", "nocolon"},
+                                               {"ovantis-server", "--listen"},
+                                               {"ovantis-server", "--id", "5", "admin", "audit"},
+                                               {"ovantis-server", "--data", "/a", "--data", "/b"},
+                                               {"ovantis-server", "--data=/a", "--help=yes"},
                                                {"ovantis-server", "--config"},
                                                {"ovantis-server", "--config", "/no/such/file"},
                                                {"ovantis-server", "--database", "mysql://x"},
