@@ -2,16 +2,15 @@
 // offscreen and writes screenshots); with --headless, or without SDL, it runs on the headless
 // backend for some seconds of virtual time, taps its buttons as a player would, and prints the
 // scene tree.
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/AppIdentity.h"
+#include "engine/base/CommandLine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/FileUtils.h"
@@ -70,17 +69,6 @@ private:
 };
 #endif
 
-bool parseSeconds(const std::string& text, double& out) {
-    errno = 0;
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0 ||
-        value > 3600)
-        return false;
-    out = value;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,33 +93,32 @@ int main(int argc, char** argv) {
 #endif
     double seconds = 3;
     std::vector<std::string> folders;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            return 0;
-        }
-        if (arg == "--headless") continue;
-        if ((arg == "--seconds" || arg == "--resources") && i + 1 >= argc) {
-            std::fprintf(stderr, "ovantis-gallery: %s needs a value\n", arg.c_str());
-            usage(stderr);
-            return 2;
-        }
-        if (arg == "--seconds") {
-            if (!parseSeconds(argv[++i], seconds)) {
-                std::fprintf(
-                    stderr,
-                    "ovantis-gallery: --seconds wants a number from 0 to 3600, not \"%s\"\n",
-                    argv[i]);
-                return 2;
-            }
-        } else if (arg == "--resources") {
-            folders.push_back(argv[++i]);
-        } else {
-            std::fprintf(stderr, "ovantis-gallery: unknown option \"%s\"\n", arg.c_str());
-            usage(stderr);
-            return 2;
-        }
+    bool help = false;
+    const std::vector<engine::CommandOption> table = {
+        engine::flagOption("--help", [&] { help = true; }).alsoAs("-h").stopsReading(),
+        engine::flagOption("--headless", nullptr),
+        engine::valueOption("--seconds", "a number from 0 to 3600",
+                            [&](const std::string& text) {
+                                std::optional<double> value = engine::readDecimal(text);
+                                if (value) seconds = *value;
+                                return value && *value >= 0 && *value <= 3600;
+                            }),
+        engine::valueOption("--resources", "a folder",
+                            [&](const std::string& folder) {
+                                folders.push_back(folder);
+                                return !folder.empty();
+                            })
+            .repeated(),
+    };
+    if (std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), table);
+        !error.empty()) {
+        std::fprintf(stderr, "ovantis-gallery: %s\n", error.c_str());
+        usage(stderr);
+        return 2;
+    }
+    if (help) {
+        usage(stdout);
+        return 0;
     }
     if (folders.empty() && std::filesystem::is_directory(OVANTIS_GALLERY_ASSETS))
         folders.push_back(OVANTIS_GALLERY_ASSETS);

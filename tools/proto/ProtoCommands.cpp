@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/base/CommandLine.h"
 #include "engine/base/Ref.h"
 #include "game/net/Base64Encoder.h"
 #include "game/net/EncryptUtil.h"
@@ -101,33 +102,29 @@ struct Options {
 
 Options parse(const std::vector<std::string>& args) {
     Options o;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) -> std::string {
-            const std::string prefix = std::string(name) + "=";
-            if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
-            if (i + 1 >= args.size()) throw Failure{std::string(name) + " needs a value"};
-            return args[++i];
-        };
-        if (optionsEnded || a == "-" || a.empty() || a[0] != '-') {
-            if (o.command.empty())
-                o.command = a;
-            else
-                o.inputs.push_back(a);
-        } else if (a == "--") {
-            optionsEnded = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "-d" || a == "--decode") {
-            o.decode = true;
-        } else if (a == "--key" || a.rfind("--key=", 0) == 0) {
-            o.key = value("--key");
-        } else if (a == "--chain" || a.rfind("--chain=", 0) == 0) {
-            o.chain = value("--chain");
-        } else {
-            throw Failure{"unknown option " + a + " (see ovantis-proto --help)"};
-        }
+    std::vector<std::string> words;
+    const std::vector<engine::CommandOption> table = {
+        engine::flagOption("--help", [&] { o.help = true; }).alsoAs("-h"),
+        engine::flagOption("--decode", [&] { o.decode = true; }).alsoAs("-d"),
+        engine::valueOption("--key", "a value",
+                            [&](const std::string& v) {
+                                o.key = v;
+                                return true;
+                            }),
+        engine::valueOption("--chain", "a value",
+                            [&](const std::string& v) {
+                                o.chain = v;
+                                return true;
+                            }),
+    };
+    engine::CommandWords commandWords;
+    commandWords.words = &words;
+    commandWords.dashDashEndsOptions = true;
+    std::string error = engine::readCommandLine(args, table, commandWords);
+    if (!error.empty()) throw Failure{error + " (see ovantis-proto --help)"};
+    if (!words.empty()) {
+        o.command = words.front();
+        o.inputs.assign(words.begin() + 1, words.end());
     }
     return o;
 }

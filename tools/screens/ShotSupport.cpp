@@ -10,6 +10,7 @@
 
 #include "engine/backend/sdl/Screen.h"
 #include "engine/backend/sdl/SdlRenderer.h"
+#include "engine/base/CommandLine.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -118,37 +119,36 @@ int RunnerLayoutCheck::finish(const std::string& moment) {
 
 std::optional<int> readArguments(int argc, char** argv, const char* program, const char* usage,
                                  std::string& folder) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: %s --out FOLDER [--size WxH] [--check]\n%s"
-                "  --size WxH  the window size of the pictures (default 1136x640)\n"
-                "  --check     the layout check judges every picture: texts and buttons\n"
-                "              outside their panel or the screen, texts that overlap,\n"
-                "              too little contrast; what it finds fails the run\n",
-                program, usage);
-            return 0;
-        }
-        if (arg == "--check") {
-            runOptions().check = true;
-            continue;
-        }
-        if (arg == "--size" && i + 1 < argc) {
-            RunOptions& options = runOptions();
-            if (!readSize(argv[++i], options.width, options.height)) {
-                std::fprintf(stderr, "%s: --size is WIDTHxHEIGHT, e.g. 1136x640\n", program);
-                return 2;
-            }
-            options.sizeGiven = true;
-            continue;
-        }
-        if (arg == "--out" && i + 1 < argc) {
-            folder = argv[++i];
-            continue;
-        }
-        std::fprintf(stderr, "%s: unexpected argument '%s' (see --help)\n", program, arg.c_str());
+    bool help = false;
+    const std::vector<engine::CommandOption> table = {
+        engine::flagOption("--help", [&] { help = true; }).alsoAs("-h").stopsReading(),
+        engine::flagOption("--check", [] { runOptions().check = true; }),
+        engine::valueOption("--size", "WIDTHxHEIGHT from 100x100 to 8000x8000, e.g. 1136x640",
+                            [](const std::string& text) {
+                                RunOptions& options = runOptions();
+                                options.sizeGiven = true;
+                                return readSize(text, options.width, options.height);
+                            }),
+        engine::valueOption("--out", "a folder",
+                            [&](const std::string& v) {
+                                folder = v;
+                                return !v.empty();
+                            }),
+    };
+    if (std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), table);
+        !error.empty()) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", program, error.c_str());
         return 2;
+    }
+    if (help) {
+        std::printf(
+            "usage: %s --out FOLDER [--size WxH] [--check]\n%s"
+            "  --size WxH  the window size of the pictures (default 1136x640)\n"
+            "  --check     the layout check judges every picture: texts and buttons\n"
+            "              outside their panel or the screen, texts that overlap,\n"
+            "              too little contrast; what it finds fails the run\n",
+            program, usage);
+        return 0;
     }
     if (folder.empty()) {
         std::fprintf(stderr, "%s: --out FOLDER is needed\n", program);

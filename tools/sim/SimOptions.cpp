@@ -1,46 +1,38 @@
 // Option parsing for ovantis-sim.
 #include "tools/sim/SimOptions.h"
 
+#include "engine/base/CommandLine.h"
 #include "game/card/GameMode.h"
 
 std::optional<SimOptions> parseOptions(const std::vector<std::string>& args,
                                        const std::vector<OptionSpec>& spec, std::string& error) {
     SimOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
-            error = "unexpected argument \"" + arg + "\"";
-            return std::nullopt;
-        }
-        const std::string name = arg.substr(2);
-        const OptionSpec* known = nullptr;
-        for (const OptionSpec& s : spec)
-            if (s.name == name) known = &s;
-        if (!known) {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        }
-        if (options.has(name)) {
-            error = "option " + arg + " given twice";
-            return std::nullopt;
-        }
-        if (!known->takesValue) {
-            options.flags.insert(name);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = "option " + arg + " needs a value";
-            return std::nullopt;
-        }
-        options.values[name] = args[++i];
+    std::vector<engine::CommandOption> table;
+    for (const OptionSpec& s : spec) {
+        const std::string name = s.name;
+        if (s.takesValue)
+            table.push_back(
+                engine::valueOption("--" + name, "a value", [&options, name](const std::string& v) {
+                    options.values[name] = v;
+                    return true;
+                }));
+        else
+            table.push_back(
+                engine::flagOption("--" + name, [&options, name] { options.flags.insert(name); }));
     }
+    error = engine::readCommandLine(args, table);
+    if (!error.empty()) return std::nullopt;
     for (const OptionSpec& s : spec) {
         if (s.required && !options.has(s.name)) {
-            error = "option --" + s.name + " is required";
+            error = "--" + s.name + " is required";
             return std::nullopt;
         }
     }
     return options;
+}
+
+std::optional<uint64_t> parseNumber(const std::string& text, uint64_t max) {
+    return engine::readWhole(text, max);
 }
 
 std::optional<int> parseMode(const std::string& text) {
@@ -62,16 +54,4 @@ const char* modeName(int mode) {
         default:
             return "normal";
     }
-}
-
-std::optional<uint64_t> parseNumber(const std::string& text, uint64_t max) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (digit > max || value > (max - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
 }

@@ -24,6 +24,7 @@
 #include "Manifest.h"
 #include "Output.h"
 #include "Styles.h"
+#include "engine/base/CommandLine.h"
 
 namespace fs = std::filesystem;
 using namespace assetgen;
@@ -38,43 +39,42 @@ struct Options {
     unsigned jobs = 0;
 };
 
-bool parseArgs(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        bool ok = true;
-        if (a == "--manifest")
-            ok = value(o.manifest);
-        else if (a == "--out")
-            ok = value(o.out);
-        else if (a == "--cache")
-            ok = value(o.cache);
-        else if (a == "--font-cache")
-            ok = value(o.fontCache);
-        else if (a == "--only")
-            ok = value(o.only);
-        else if (a == "--lame")
-            ok = value(o.lame);
-        else if (a == "--espeak")
-            ok = value(o.espeak);
-        else if (a == "--stamp")
-            ok = value(o.stamp);
-        else if (a == "--contact-sheet")
-            ok = value(o.contactSheet);
-        else if (a == "--jobs") {
-            std::string n;
-            ok = value(n);
-            o.jobs = static_cast<unsigned>(std::atoi(n.c_str()));
-        } else {
-            ok = false;
-        }
-        if (!ok) return false;
-    }
-    return !o.manifest.empty() && !o.out.empty();
+const char* const kUsage =
+    "usage: ovantis-assetgen --manifest FILE --out DIR [--cache DIR] [--font-cache DIR] "
+    "[--jobs N] [--only images,sounds,fonts] [--lame PATH] [--espeak PATH] [--stamp FILE] "
+    "[--contact-sheet FILE]\n";
+
+// Reads the options; the error when they cannot be used, else an empty text.
+std::string parseArgs(int argc, char** argv, Options& o, bool& help) {
+    using engine::valueOption;
+    auto text = [](const char* name, const char* needs, std::string& into) {
+        return valueOption(name, needs, [&into](const std::string& v) {
+            into = v;
+            return !v.empty();
+        });
+    };
+    const std::vector<engine::CommandOption> table = {
+        text("--manifest", "the asset list", o.manifest),
+        text("--out", "a folder", o.out),
+        text("--cache", "a folder", o.cache),
+        text("--font-cache", "a folder", o.fontCache),
+        text("--only", "a list of images, sounds, fonts", o.only),
+        text("--lame", "a program", o.lame),
+        text("--espeak", "a program", o.espeak),
+        text("--stamp", "a file", o.stamp),
+        text("--contact-sheet", "a file", o.contactSheet),
+        valueOption("--jobs", "a number of threads from 1 to 1024 (0: one per core)",
+                    [&o](const std::string& v) {
+                        auto jobs = engine::readWhole(v, 1024);
+                        if (jobs) o.jobs = static_cast<unsigned>(*jobs);
+                        return jobs.has_value();
+                    }),
+        engine::flagOption("--help", [&help] { help = true; }).alsoAs("-h").stopsReading(),
+    };
+    std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), table);
+    if (error.empty() && !help && (o.manifest.empty() || o.out.empty()))
+        error = "--manifest FILE and --out DIR are required";
+    return error;
 }
 
 // Runs work(i) for i in [0, count) on `jobs` threads.
@@ -333,12 +333,14 @@ bool writeContactSheet(const Manifest& manifest, const std::string& path) {
 
 int main(int argc, char** argv) {
     Options o;
-    if (!parseArgs(argc, argv, o)) {
-        std::fprintf(stderr,
-                     "usage: ovantis-assetgen --manifest FILE --out DIR [--cache DIR] "
-                     "[--font-cache DIR] [--jobs N] [--only images,sounds,fonts] [--lame PATH] "
-                     "[--espeak PATH] [--stamp FILE] [--contact-sheet FILE]\n");
+    bool help = false;
+    if (std::string error = parseArgs(argc, argv, o, help); !error.empty()) {
+        std::fprintf(stderr, "ovantis-assetgen: %s\n%s", error.c_str(), kUsage);
         return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (o.jobs == 0) o.jobs = std::max(1u, std::thread::hardware_concurrency());
     if (o.cache.empty()) o.cache = (fs::path(o.out).parent_path() / "assetgen-cache").string();
