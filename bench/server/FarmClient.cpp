@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/base/CommandLine.h"
 #include "server/codec/Envelope.h"
 
 namespace {
@@ -101,14 +104,29 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE]\n");
+    const char* const kUsage = "usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE]\n";
+    std::vector<std::string> words;
+    engine::CommandWords takes;
+    takes.words = &words;
+    std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), {}, takes);
+    // Each number with its bounds; a word that is none, or out of them, stops the run.
+    auto number = [&](size_t i, const char* name, uint64_t lo, uint64_t hi) {
+        std::optional<uint64_t> n =
+            i < words.size() ? engine::readWhole(words[i], hi) : std::nullopt;
+        if (error.empty() && (!n || *n < lo))
+            error = std::string(name) + " needs a whole number from " + std::to_string(lo) +
+                    " to " + std::to_string(hi);
+        return static_cast<int>(n.value_or(0));
+    };
+    int port = number(0, "PORT", 1, 65535);
+    int seconds = number(1, "SECONDS", 1, 3600);
+    int waitMs = number(2, "WAIT_MS", 0, 600000);
+    if (error.empty() && words.size() > 4) error = "unexpected argument \"" + words[4] + "\"";
+    if (!error.empty()) {
+        std::fprintf(stderr, "ovantis_server_farm: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
-    int port = std::atoi(argv[1]);
-    int seconds = std::clamp(std::atoi(argv[2]), 1, 3600);
-    int waitMs = std::clamp(std::atoi(argv[3]), 0, 600000);
-    Farmer f(port, argc > 4 ? argv[4] : "farm-" + std::to_string(::getpid()));
+    Farmer f(port, words.size() > 3 ? words[3] : "farm-" + std::to_string(::getpid()));
     std::string before = f.signIn();
     auto until = Clock::now() + std::chrono::seconds(seconds);
     long long rounds = 0, paid = 0;

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/CommandLine.h"
 #include "server/codec/Envelope.h"
 #include "server/rules/Receipt.h"
 
@@ -247,21 +248,38 @@ float percentile(std::vector<float>& v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: see the top of bench/server/PlayerLoad.cpp\n");
+    const char* const kUsage =
+        "usage: ovantis_server_players PORT PLAYERS SECONDS STORE_KEY_PEM [DEVICE_PREFIX]\n";
+    std::vector<std::string> words;
+    engine::CommandWords takes;
+    takes.words = &words;
+    std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), {}, takes);
+    // Each number with its bounds; a word that is none, or out of them, stops the run.
+    auto number = [&](size_t i, const char* name, uint64_t lo, uint64_t hi) {
+        std::optional<uint64_t> n =
+            i < words.size() ? engine::readWhole(words[i], hi) : std::nullopt;
+        if (error.empty() && (!n || *n < lo))
+            error = std::string(name) + " needs a whole number from " + std::to_string(lo) +
+                    " to " + std::to_string(hi);
+        return static_cast<int>(n.value_or(0));
+    };
+    int port = number(0, "PORT", 1, 65535);
+    int players = number(1, "PLAYERS", 1, 1000);
+    int seconds = number(2, "SECONDS", 1, 600);
+    if (error.empty() && words.size() < 4) error = "STORE_KEY_PEM needs the store key's file";
+    if (error.empty() && words.size() > 5) error = "unexpected argument \"" + words[5] + "\"";
+    if (!error.empty()) {
+        std::fprintf(stderr, "ovantis_server_players: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
-    int port = std::atoi(argv[1]);
-    int players = std::clamp(std::atoi(argv[2]), 1, 1000);
-    int seconds = std::clamp(std::atoi(argv[3]), 1, 600);
-    std::ifstream keyFile(argv[4]);
+    std::ifstream keyFile(words[3]);
     std::stringstream key;
     key << keyFile.rdbuf();
     if (key.str().empty()) {
-        std::fprintf(stderr, "cannot read the store key %s\n", argv[4]);
+        std::fprintf(stderr, "cannot read the store key %s\n", words[3].c_str());
         return 2;
     }
-    std::string prefix = argc > 5 ? argv[5] : "load-" + std::to_string(::getpid());
+    std::string prefix = words.size() > 4 ? words[4] : "load-" + std::to_string(::getpid());
     std::string pem = key.str();
 
     auto cpuSeconds = [] {
