@@ -167,6 +167,108 @@ bool takeScreenshots(std::vector<AppOptions::Screenshot>& pending, double now,
 // The running runner's screenshots still to write; null while none runs.
 std::vector<AppOptions::Screenshot>* runningScreenshots = nullptr;
 
+// The runner's options, and the resource folders they name in place; the exit status when the
+// run stops there (--help, or an option it cannot use).
+std::optional<int> readOptions(int argc, char** argv, const std::string& program,
+                               AppOptions& options) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    std::string error;
+    std::optional<AppOptions> parsed = AppOptions::parse(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
+                     AppOptions::usage(program).c_str());
+        return 2;
+    }
+    options = *parsed;
+    if (options.help) {
+        std::fputs(AppOptions::usage(program).c_str(), stdout);
+        return 0;
+    }
+    if (!options.resourceFolders.empty()) {
+        for (const std::string& folder : options.resourceFolders)
+            if (!std::filesystem::is_directory(folder))
+                log::warn("resource folder " + folder + " does not exist");
+        FileUtils::getInstance()->setSearchPaths(options.resourceFolders);
+    }
+    return std::nullopt;
+}
+
+// Offscreen: frames run on virtual time until `end`; returns 1 when a screenshot could not be
+// written.
+int runOffscreen(Director* director, RunnerView& view, const AppOptions& options,
+                 std::vector<AppOptions::Screenshot>& pending, double end) {
+    int status = 0;
+    // Frames run as fast as they can be drawn; the first one shows time 0. SDL's events
+    // carry an interrupt or a termination signal as a quit, which ends the run as closing
+    // the window does (the application is told it terminates).
+    const bool events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    const Screen& screen = *view.screen();
+    double now = 0;
+    view.virtualFrame(0);
+    if (!takeScreenshots(pending, now, screen)) status = 1;
+    while (now + kTimeEpsilon < end && !director->hasEnded()) {
+        if (events && SDL_QuitRequested()) {
+            log::info("asked to quit: the run ends");
+            break;
+        }
+        double step = std::min(director->getAnimationInterval(), end - now);
+        // With only the screenshots' frames drawn, a frame is drawn when a picture is
+        // due after it (one asked for during the run is due at once).
+        bool draw = !options.drawOnlyScreenshots;
+        for (const auto& shot : pending)
+            if (shot.at <= now + step + kTimeEpsilon) draw = true;
+        view.virtualFrame(step, draw);
+        now += step;
+        // A picture asked for in a frame that was not drawn is written after the next.
+        if (draw && !takeScreenshots(pending, now, screen)) status = 1;
+    }
+    return status;
+}
+
+// In a window: frames on real time until the window closes, the application ends or the run's
+// seconds have passed; returns 1 when a screenshot could not be written.
+int runInWindow(Director* director, RunnerView& view, const AppOptions& options,
+                std::vector<AppOptions::Screenshot>& pending) {
+    int status = 0;
+    Screen& screen = *view.screen();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(screen.window(), &width, &height);
+    InputTranslator input;
+    input.setWindowSize(width, height);
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double now = 0;
+    bool running = true;
+    bool first = true;
+    while (running) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (!input.handle(event)) running = false;
+        if (!running) break;
+        Uint64 frameStart = SDL_GetPerformanceCounter();
+        double dt = first ? 0 : static_cast<double>(frameStart - last) / frequency;
+        first = false;
+        last = frameStart;
+        dt = std::clamp(dt, 0.0, kLongestFrame);
+        director->mainLoop(static_cast<float>(dt));
+        now += dt;
+        if (!takeScreenshots(pending, now, screen)) status = 1;
+        screen.present();
+        if (director->hasEnded()) break;
+        if (options.seconds && now + kTimeEpsilon >= *options.seconds) break;
+        if (!director->isAnimating()) {
+            // Stopped (in the background): wait for the system rather than spin.
+            SDL_WaitEventTimeout(nullptr, 100);
+            continue;
+        }
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        double rest = director->getAnimationInterval() - spent;
+        if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
+    }
+    return status;
+}
+
 }  // namespace
 
 bool requestScreenshot(const std::string& file) {
@@ -187,27 +289,8 @@ int runApp(int argc, char** argv, AppDelegate& delegate) {
 int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates) {
     std::string program = argc > 0 && argv[0] ? argv[0] : AppIdentity::get().folderName();
     if (auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    std::string error;
-    std::optional<AppOptions> parsed = AppOptions::parse(args, error);
-    if (!parsed) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
-                     AppOptions::usage(program).c_str());
-        return 2;
-    }
-    AppOptions options = *parsed;
-    if (options.help) {
-        std::fputs(AppOptions::usage(program).c_str(), stdout);
-        return 0;
-    }
-
-    if (!options.resourceFolders.empty()) {
-        for (const std::string& folder : options.resourceFolders)
-            if (!std::filesystem::is_directory(folder))
-                log::warn("resource folder " + folder + " does not exist");
-        FileUtils::getInstance()->setSearchPaths(options.resourceFolders);
-    }
+    AppOptions options;
+    if (std::optional<int> stop = readOptions(argc, argv, program, options)) return *stop;
 
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
@@ -255,67 +338,9 @@ int runApp(int argc, char** argv, AppDelegate& delegate, FrameDates dates) {
         } else if (!view.screen()) {
             status = 1;
         } else if (view.screen()->isOffscreen()) {
-            // Frames run as fast as they can be drawn; the first one shows time 0. SDL's events
-            // carry an interrupt or a termination signal as a quit, which ends the run as closing
-            // the window does (the application is told it terminates).
-            const bool events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
-            const Screen& screen = *view.screen();
-            double now = 0;
-            view.virtualFrame(0);
-            if (!takeScreenshots(pending, now, screen)) status = 1;
-            while (now + kTimeEpsilon < end && !director->hasEnded()) {
-                if (events && SDL_QuitRequested()) {
-                    log::info("asked to quit: the run ends");
-                    break;
-                }
-                double step = std::min(director->getAnimationInterval(), end - now);
-                // With only the screenshots' frames drawn, a frame is drawn when a picture is
-                // due after it (one asked for during the run is due at once).
-                bool draw = !options.drawOnlyScreenshots;
-                for (const auto& shot : pending)
-                    if (shot.at <= now + step + kTimeEpsilon) draw = true;
-                view.virtualFrame(step, draw);
-                now += step;
-                // A picture asked for in a frame that was not drawn is written after the next.
-                if (draw && !takeScreenshots(pending, now, screen)) status = 1;
-            }
+            status = runOffscreen(director, view, options, pending, end);
         } else {
-            Screen& screen = *view.screen();
-            int width = 0, height = 0;
-            SDL_GetWindowSize(screen.window(), &width, &height);
-            InputTranslator input;
-            input.setWindowSize(width, height);
-            const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-            Uint64 last = SDL_GetPerformanceCounter();
-            double now = 0;
-            bool running = true;
-            bool first = true;
-            while (running) {
-                SDL_Event event;
-                while (SDL_PollEvent(&event))
-                    if (!input.handle(event)) running = false;
-                if (!running) break;
-                Uint64 frameStart = SDL_GetPerformanceCounter();
-                double dt = first ? 0 : static_cast<double>(frameStart - last) / frequency;
-                first = false;
-                last = frameStart;
-                dt = std::clamp(dt, 0.0, kLongestFrame);
-                director->mainLoop(static_cast<float>(dt));
-                now += dt;
-                if (!takeScreenshots(pending, now, screen)) status = 1;
-                screen.present();
-                if (director->hasEnded()) break;
-                if (options.seconds && now + kTimeEpsilon >= *options.seconds) break;
-                if (!director->isAnimating()) {
-                    // Stopped (in the background): wait for the system rather than spin.
-                    SDL_WaitEventTimeout(nullptr, 100);
-                    continue;
-                }
-                double spent =
-                    static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
-                double rest = director->getAnimationInterval() - spent;
-                if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000));
-            }
+            status = runInWindow(director, view, options, pending);
         }
         runningScreenshots = nullptr;
         for (const auto& shot : pending)
