@@ -304,6 +304,32 @@ bool MainScene::init() {
         },
         this);
 
+    buildBackground();
+    Node* root = getContentRoot();
+    UserPacket* record = currentRecord();
+    buildThemeStrip(root, record ? record->level : 1);
+    buildButtons(root);
+    buildMoreGames(root);
+    buildCountdowns(root, record);
+
+    schedule([this](float dt) { updateTime(dt); }, "updateTime");
+
+    const float bonusLeft = record ? record->bonus_date : 0;
+    if (StaticVars::tutorialState != 0 || store->getBoolForKey(kDidTutorialKey, false)) {
+        if (bonusLeft <= 0)
+            showBonus();
+        else if (engine::Random::get().next32() % 100 < kEventChance)
+            getEventData();
+    } else {
+        showTutorialPrompt();
+    }
+
+    const std::string clock = format("Clock: %f", engine::Clock::get().processSeconds());
+    engine::log::info(clock);
+    return true;
+}
+
+void MainScene::buildBackground() {
     Sprite* background = Sprite::create(kBackground);
     background->setName("background");
     const Size& window = getContentSize();
@@ -313,8 +339,10 @@ bool MainScene::init() {
             std::max(window.width / picture.width, window.height / picture.height));
     background->setPosition(window.width / 2, window.height / 2);
     addChild(background, 0);
+}
 
-    Node* root = getContentRoot();
+// The strip of theme cards, scrolled to a theme the player has just unlocked.
+void MainScene::buildThemeStrip(Node* root, int level) {
     const Size area = root->getContentSize();
     const float width = area.width;
 
@@ -330,8 +358,6 @@ bool MainScene::init() {
     themeStrip_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     themeStrip_->setPosition(0, (area.height - kStripHeight) / 2);
     root->addChild(themeStrip_);
-    UserPacket* record = currentRecord();
-    const int level = record ? record->level : 1;
     for (int theme = 0; theme < StaticVars::kThemeCount; ++theme) buildThemeCard(theme, level);
 
     if (StaticVars::newTheme >= 1) {
@@ -341,7 +367,12 @@ bool MainScene::init() {
     } else {
         themeStrip_->setInnerContainerPosition(Vec2(0, 0));
     }
+}
 
+// The fixed buttons: settings, event, collections, shop, the rooms and the bonus.
+void MainScene::buildButtons(Node* root) {
+    const Size area = root->getContentSize();
+    const float width = area.width;
     Button* settings =
         fixedButton(kSettingsImage, "settings_button",
                     Vec2(width - kSettingsInset, area.height - kSettingsInset), root);
@@ -412,7 +443,10 @@ bool MainScene::init() {
                                      engine::RotateTo::create(0.1f, 0)),
             kWiggleLoops));
     }
+}
 
+void MainScene::buildMoreGames(Node* root) {
+    const Size area = root->getContentSize();
     // "More Games": the listed promotions whose pictures are cached.
     for (const EventData& promotion : StaticVars::s_promotionPacketList) {
         if (promotion.status != 1 && promotion.status != 3) continue;
@@ -451,7 +485,14 @@ bool MainScene::init() {
             root->addChild(promotionButtons_[i], 1);
         }
     }
+}
 
+// The tournament's countdown and the bonus timer, which stands where the bonus button does
+// until the bonus is due.
+void MainScene::buildCountdowns(Node* root, const UserPacket* record) {
+    const Size area = root->getContentSize();
+    const float width = area.width;
+    const Vec2 bonusPos(width - kBonusFromBottomRight.x, kBonusFromBottomRight.y);
     tournamentLabel_ = Label::createWithTTF("", kNumberFont, kTournamentLabelSize);
     tournamentLabel_->setName("tournament_countdown");
     tournamentLabel_->setTextColor(kTournamentLabelColor);
@@ -481,21 +522,6 @@ bool MainScene::init() {
     } else {
         bonusTimer_->setVisible(false);
     }
-
-    schedule([this](float dt) { updateTime(dt); }, "updateTime");
-
-    if (StaticVars::tutorialState != 0 || store->getBoolForKey(kDidTutorialKey, false)) {
-        if (bonusLeft <= 0)
-            showBonus();
-        else if (engine::Random::get().next32() % 100 < kEventChance)
-            getEventData();
-    } else {
-        showTutorialPrompt();
-    }
-
-    const std::string clock = format("Clock: %f", engine::Clock::get().processSeconds());
-    engine::log::info(clock);
-    return true;
 }
 
 void MainScene::buildThemeCard(int theme, int level) {

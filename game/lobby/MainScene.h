@@ -77,7 +77,13 @@ public:
     MainScene() = default;
 
 private:
+    // What init builds, in drawing order.
+    void buildBackground();
+    void buildThemeStrip(engine::Node* root, int level);
     void buildThemeCard(int theme, int level);
+    void buildButtons(engine::Node* root);
+    void buildMoreGames(engine::Node* root);
+    void buildCountdowns(engine::Node* root, const UserPacket* record);
     void showTutorialPrompt();
     void claimBonus();
     void showChipGain(int oldChips, int newChips);
