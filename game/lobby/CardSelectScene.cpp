@@ -869,6 +869,130 @@ void CardSelectScene::showShopLayer(ShopTab tab) {
 // ---------------------------------------------------------------------------------------------
 // The winning-patterns popup
 
+namespace {
+
+// A pattern's picture from the sprite sheet, named after its frame.
+Sprite* patternFrame(Sprite* panel, const std::string& frame, const Vec2& pos) {
+    Sprite* sprite = Sprite::createWithSpriteFrameName(frame);
+    sprite->setName("pattern_" + frame);
+    sprite->setPosition(pos);
+    panel->addChild(sprite);
+    return sprite;
+}
+
+// What the special rooms' panels say under their picture.
+void patternNotice(Sprite* panel, float y) {
+    Label* notice = Label::createWithTTF(kSpecialNotice, kTextFont, kSpecialNoticeSize);
+    notice->setName("pattern_notice");
+    notice->setTextColor(Color4B::WHITE);
+    notice->setAlignment(engine::TextHAlignment::CENTER);
+    notice->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+    notice->setPosition(panel->getContentSize().width / 2, y);
+    panel->addChild(notice);
+}
+
+// The tournament's patterns and how its score is counted.
+void tournamentPatterns(Sprite* panel) {
+    const float middle = panel->getContentSize().width / 2;
+    for (int i = 0; i < kTournamentPatternCount; ++i) {
+        const int row = i / kTournamentPerRow;
+        const int column = i % kTournamentPerRow;
+        patternFrame(panel, format(kPatternFrame, i + 1),
+                     Vec2(middle + (column - (kTournamentPerRow - 1) / 2.0f) * kTournamentStep,
+                          kTournamentFirstRow - row * kTournamentStep));
+    }
+    // "Score will be based on number of total coins gathered" on one line, the coins in
+    // colour, and the rest below it.
+    Label* start = textLabel(kScoreTextStart, kTextFont, kScoreTextSize, Color4B::WHITE);
+    start->setName("score_text_start");
+    Label* coins = textLabel(kScoreTextCoins, kTextFont, kScoreTextSize, kScoreCoinsColor);
+    coins->setName("score_text_coins");
+    start->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+    coins->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+    const float space = kScoreTextSize / 3;
+    const float width = start->getContentSize().width + space + coins->getContentSize().width;
+    start->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    start->setPosition(middle - width / 2, kScoreFirstLineY);
+    coins->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    coins->setPosition(start->getPositionX() + start->getContentSize().width + space,
+                       kScoreFirstLineY);
+    panel->addChild(start);
+    panel->addChild(coins);
+    Label* rest = textLabel(kScoreTextEnd, kTextFont, kScoreTextSize, Color4B::WHITE);
+    rest->setName("score_text_end");
+    rest->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
+    rest->setAlignment(engine::TextHAlignment::CENTER);
+    rest->setPosition(middle, kScoreRestY);
+    panel->addChild(rest);
+}
+
+// The first special room's one picture, popping in.
+void special1Pattern(Sprite* panel, Sprite* title) {
+    const float middle = panel->getContentSize().width / 2;
+    // A tall picture goes down as far as it must to stay clear of the title.
+    Sprite* win = patternFrame(panel, kSpecial1Frame, Vec2(middle, kSpecial1FrameY));
+    const float clearOfTitle = title->getPositionY() - title->getContentSize().height / 2 -
+                               kTitleGap - win->getContentSize().height / 2;
+    win->setPositionY(std::min(kSpecial1FrameY, clearOfTitle));
+    win->setScale(0);
+    const float delay = (engine::Random::get().next32() % kPopDelaySteps) / 100.0f;
+    win->runAction(engine::Sequence::create(engine::DelayTime::create(delay), popUp()));
+    patternNotice(panel, kSpecial1NoticeY);
+}
+
+void special2Pattern(Sprite* panel) {
+    // A demonstration: five gems found one after another, then BINGO.
+    Sprite* board = Sprite::create(kSpecial2Board);
+    board->setName("pattern_board");
+    board->setScale(kSpecial2BoardScale);
+    board->setPosition(kSpecial2BoardPos);
+    panel->addChild(board);
+    std::vector<Sprite*> marks;
+    for (int cell = 0; cell < 25; ++cell) {
+        Sprite* mark = Sprite::create(kChocolateMark);
+        mark->setName("pattern_mark");
+        mark->setTag(cell);
+        mark->setPosition(kBoardFirstCell +
+                          Vec2(kBoardCellStep * (cell / 5), kBoardCellStep * (cell % 5)));
+        board->addChild(mark, 1);
+        marks.push_back(mark);
+    }
+    for (int k = 0; k < kGemPictureCount; ++k) {
+        Sprite* mark = marks[kDemoGemCells[k]];
+        mark->runAction(engine::Sequence::create(engine::DelayTime::create(1.0f + k),
+                                                 engine::FadeOut::create(kDemoFadeTime)));
+        Sprite* gem = Sprite::create(format(kGemPicture, k + 1));
+        gem->setName("pattern_gem");
+        gem->setTag(kDemoGemCells[k]);
+        gem->setPosition(mark->getPosition());
+        gem->setScale(0);
+        gem->runAction(
+            engine::Sequence::create(engine::DelayTime::create(1.0f + k + kDemoGemLater), popUp()));
+        board->addChild(gem, 2);
+    }
+    Sprite* bingo = Sprite::create(kBingoPicture);
+    bingo->setName("pattern_bingo");
+    bingo->setPosition(kBingoOnBoard);
+    bingo->setScale(0);
+    bingo->runAction(engine::Sequence::create(engine::DelayTime::create(kDemoBingoAt), popUp()));
+    board->addChild(bingo, 3);
+    patternNotice(panel, kSpecial2NoticeY);
+}
+
+// A normal room's winning patterns, in rows.
+void normalPatterns(Sprite* panel) {
+    const float middle = panel->getContentSize().width / 2;
+    for (int i = 0; i < kNormalPatternCount; ++i) {
+        const int row = i / kWinPerRow;
+        const int inRow = row < 2 ? kWinPerRow : kNormalPatternCount - 2 * kWinPerRow;
+        const int column = i % kWinPerRow;
+        patternFrame(panel, format(kWinFrame, i + 1),
+                     Vec2(middle + (column - (inRow - 1) / 2.0f) * kWinStep, kWinRows[row]));
+    }
+}
+
+}  // namespace
+
 void CardSelectScene::showWinningPattern() {
     LayerColor* dim = LayerColor::create(Color4B(0, 0, 0, kDimOpacity), getContentSize().width,
                                          getContentSize().height);
@@ -899,111 +1023,14 @@ void CardSelectScene::showWinningPattern() {
                        size.height - kPatternCloseFromTopRight.y);
     panel->addChild(close, 10);
 
-    auto frameAt = [panel](const std::string& frame, const Vec2& pos) {
-        Sprite* sprite = Sprite::createWithSpriteFrameName(frame);
-        sprite->setName("pattern_" + frame);
-        sprite->setPosition(pos);
-        panel->addChild(sprite);
-        return sprite;
-    };
-    auto noticeAt = [panel, middle](float y) {
-        Label* notice = Label::createWithTTF(kSpecialNotice, kTextFont, kSpecialNoticeSize);
-        notice->setName("pattern_notice");
-        notice->setTextColor(Color4B::WHITE);
-        notice->setAlignment(engine::TextHAlignment::CENTER);
-        notice->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
-        notice->setPosition(middle, y);
-        panel->addChild(notice);
-    };
-
-    if (mode == kModeTournament) {
-        for (int i = 0; i < kTournamentPatternCount; ++i) {
-            const int row = i / kTournamentPerRow;
-            const int column = i % kTournamentPerRow;
-            frameAt(format(kPatternFrame, i + 1),
-                    Vec2(middle + (column - (kTournamentPerRow - 1) / 2.0f) * kTournamentStep,
-                         kTournamentFirstRow - row * kTournamentStep));
-        }
-        // "Score will be based on number of total coins gathered" on one line, the coins in
-        // colour, and the rest below it.
-        Label* start = textLabel(kScoreTextStart, kTextFont, kScoreTextSize, Color4B::WHITE);
-        start->setName("score_text_start");
-        Label* coins = textLabel(kScoreTextCoins, kTextFont, kScoreTextSize, kScoreCoinsColor);
-        coins->setName("score_text_coins");
-        start->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
-        coins->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
-        const float space = kScoreTextSize / 3;
-        const float width = start->getContentSize().width + space + coins->getContentSize().width;
-        start->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        start->setPosition(middle - width / 2, kScoreFirstLineY);
-        coins->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-        coins->setPosition(start->getPositionX() + start->getContentSize().width + space,
-                           kScoreFirstLineY);
-        panel->addChild(start);
-        panel->addChild(coins);
-        Label* rest = textLabel(kScoreTextEnd, kTextFont, kScoreTextSize, Color4B::WHITE);
-        rest->setName("score_text_end");
-        rest->enableOutline(kPanelTextOutline, kPanelTextOutlineWidth);
-        rest->setAlignment(engine::TextHAlignment::CENTER);
-        rest->setPosition(middle, kScoreRestY);
-        panel->addChild(rest);
-    } else if (mode == kModeSpecial1) {
-        // A tall picture goes down as far as it must to stay clear of the title.
-        Sprite* win = frameAt(kSpecial1Frame, Vec2(middle, kSpecial1FrameY));
-        const float clearOfTitle = title->getPositionY() - title->getContentSize().height / 2 -
-                                   kTitleGap - win->getContentSize().height / 2;
-        win->setPositionY(std::min(kSpecial1FrameY, clearOfTitle));
-        win->setScale(0);
-        const float delay = (engine::Random::get().next32() % kPopDelaySteps) / 100.0f;
-        win->runAction(engine::Sequence::create(engine::DelayTime::create(delay), popUp()));
-        noticeAt(kSpecial1NoticeY);
-    } else if (mode == kModeSpecial2) {
-        // A demonstration: five gems found one after another, then BINGO.
-        Sprite* board = Sprite::create(kSpecial2Board);
-        board->setName("pattern_board");
-        board->setScale(kSpecial2BoardScale);
-        board->setPosition(kSpecial2BoardPos);
-        panel->addChild(board);
-        std::vector<Sprite*> marks;
-        for (int cell = 0; cell < 25; ++cell) {
-            Sprite* mark = Sprite::create(kChocolateMark);
-            mark->setName("pattern_mark");
-            mark->setTag(cell);
-            mark->setPosition(kBoardFirstCell +
-                              Vec2(kBoardCellStep * (cell / 5), kBoardCellStep * (cell % 5)));
-            board->addChild(mark, 1);
-            marks.push_back(mark);
-        }
-        for (int k = 0; k < kGemPictureCount; ++k) {
-            Sprite* mark = marks[kDemoGemCells[k]];
-            mark->runAction(engine::Sequence::create(engine::DelayTime::create(1.0f + k),
-                                                     engine::FadeOut::create(kDemoFadeTime)));
-            Sprite* gem = Sprite::create(format(kGemPicture, k + 1));
-            gem->setName("pattern_gem");
-            gem->setTag(kDemoGemCells[k]);
-            gem->setPosition(mark->getPosition());
-            gem->setScale(0);
-            gem->runAction(engine::Sequence::create(
-                engine::DelayTime::create(1.0f + k + kDemoGemLater), popUp()));
-            board->addChild(gem, 2);
-        }
-        Sprite* bingo = Sprite::create(kBingoPicture);
-        bingo->setName("pattern_bingo");
-        bingo->setPosition(kBingoOnBoard);
-        bingo->setScale(0);
-        bingo->runAction(
-            engine::Sequence::create(engine::DelayTime::create(kDemoBingoAt), popUp()));
-        board->addChild(bingo, 3);
-        noticeAt(kSpecial2NoticeY);
-    } else {
-        for (int i = 0; i < kNormalPatternCount; ++i) {
-            const int row = i / kWinPerRow;
-            const int inRow = row < 2 ? kWinPerRow : kNormalPatternCount - 2 * kWinPerRow;
-            const int column = i % kWinPerRow;
-            frameAt(format(kWinFrame, i + 1),
-                    Vec2(middle + (column - (inRow - 1) / 2.0f) * kWinStep, kWinRows[row]));
-        }
-    }
+    if (mode == kModeTournament)
+        tournamentPatterns(panel);
+    else if (mode == kModeSpecial1)
+        special1Pattern(panel, title);
+    else if (mode == kModeSpecial2)
+        special2Pattern(panel);
+    else
+        normalPatterns(panel);
     popIn(panel);
 }
 
