@@ -417,7 +417,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, Settings& settin
     std::vector<std::string> rest;
     engine::CommandWords words;
     words.words = &rest;
-    words.commandTakesUnknownOptions = true;
+    words.unknownOptions = engine::CommandWords::Unknown::CommandsOwn;
     cl.error = engine::readCommandLine(engine::commandArguments(argc, argv), table, words);
     if (cl.mode == CommandLine::Mode::Help || !cl.error.empty()) return cl;
     if (!rest.empty()) {

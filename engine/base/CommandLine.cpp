@@ -53,7 +53,10 @@ std::string readCommandLine(const std::vector<std::string>& args,
         for (const CommandOption& o : options)
             if (o.name == name || (!o.alias.empty() && o.alias == name)) option = &o;
         if (!option) {
-            if (words.commandTakesUnknownOptions && words.words && !words.words->empty()) {
+            const bool passed = words.unknownOptions == CommandWords::Unknown::PassedOn ||
+                                (words.unknownOptions == CommandWords::Unknown::CommandsOwn &&
+                                 !words.words->empty());
+            if (words.words && passed) {
                 words.words->push_back(arg);
                 continue;
             }

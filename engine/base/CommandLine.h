@@ -52,9 +52,11 @@ struct CommandWords {
     std::vector<std::string>* words = nullptr;
     // "--" ends the options: every argument after it is a word.
     bool dashDashEndsOptions = false;
-    // Once a first word (a command) has been read, an option the table does not know is a word
-    // too, for the command to read.
-    bool commandTakesUnknownOptions = false;
+    // What an option the table does not know is: an error, a word once a first word (a
+    // command) has been read, for the command to read, or always a word, passed on in order to
+    // whatever reads the rest (with the value that follows it, which is a word anyway).
+    enum class Unknown { Refused, CommandsOwn, PassedOn };
+    Unknown unknownOptions = Unknown::Refused;
 };
 
 // Reads the arguments after the program's name; returns the error ("unknown option --x",

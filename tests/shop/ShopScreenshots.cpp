@@ -14,6 +14,7 @@
 
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/base/AppIdentity.h"
+#include "engine/base/CommandLine.h"
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/AppDelegate.h"
@@ -133,40 +134,51 @@ bool takeNumber(const std::string& text, int& out) {
 int main(int argc, char** argv) {
     engine::AppIdentity::set({"Ovantis", "Ovantis"});
     Shot shot;
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--check") {
-            shot.check = true;
-            continue;
-        }
-        int* into = arg == "--tab"          ? &shot.tab
-                    : arg == "--bubble"     ? &shot.bubble
-                    : arg == "--store-pack" ? &shot.storePack
-                    : arg == "--coin-pack"  ? &shot.coinPack
-                    : arg == "--coins"      ? &shot.coins
-                                            : nullptr;
-        if (arg == "--help" || arg == "-h")
-            std::printf(
-                "shop-screenshots [--tab 1-4] [--bubble 0-5] [--store-pack 5-16] "
-                "[--coin-pack N --coins N] and the runner's options:\n"
-                "  --tab N          the tab shown: 1 Power Items, 2 Coins, 3 Bingo Chips, 4 Keys\n"
-                "  --bubble I       the bubble of inventory item I (Power Items)\n"
-                "  --store-pack N   the desktop store's confirmation for pack N\n"
-                "  --coin-pack N    a purchase of pack N for coins (with --coins below its price:\n"
-                "                   the \"Not Enough Coins\" alert)\n"
-                "  --coins N        the player's coins (default 12345)\n"
-                "  --check          the layout check judges the last frame; findings fail\n");
-        if (!into) {
-            rest.push_back(argv[i]);
-            continue;
-        }
-        if (i + 1 >= argc || !takeNumber(argv[i + 1], *into)) {
-            std::fprintf(stderr, "shop-screenshots: %s needs a number\n", arg.c_str());
-            return 2;
-        }
-        ++i;
+    // The shop's own options; the runner's pass on to it in order.
+    std::vector<std::string> runnerArgs;
+    auto number = [](const char* name, int& into) {
+        return engine::valueOption(name, "a number",
+                                   [&into](const std::string& v) { return takeNumber(v, into); });
+    };
+    const std::vector<engine::CommandOption> table = {
+        engine::flagOption("--check", [&] { shot.check = true; }),
+        number("--tab", shot.tab),
+        number("--bubble", shot.bubble),
+        number("--store-pack", shot.storePack),
+        number("--coin-pack", shot.coinPack),
+        number("--coins", shot.coins),
+        engine::flagOption("--help",
+                           [&] {
+                               std::printf(
+                                   "shop-screenshots [--tab 1-4] [--bubble 0-5] [--store-pack "
+                                   "5-16] [--coin-pack N --coins N] and the runner's options:\n"
+                                   "  --tab N          the tab shown: 1 Power Items, 2 Coins, 3 "
+                                   "Bingo Chips, 4 Keys\n"
+                                   "  --bubble I       the bubble of inventory item I (Power "
+                                   "Items)\n"
+                                   "  --store-pack N   the desktop store's confirmation for pack "
+                                   "N\n"
+                                   "  --coin-pack N    a purchase of pack N for coins (with "
+                                   "--coins below its price:\n"
+                                   "                   the \"Not Enough Coins\" alert)\n"
+                                   "  --coins N        the player's coins (default 12345)\n"
+                                   "  --check          the layout check judges the last frame; "
+                                   "findings fail\n");
+                               runnerArgs.push_back("--help");
+                           })
+            .alsoAs("-h"),
+    };
+    engine::CommandWords passOn;
+    passOn.words = &runnerArgs;
+    passOn.unknownOptions = engine::CommandWords::Unknown::PassedOn;
+    if (std::string error =
+            engine::readCommandLine(engine::commandArguments(argc, argv), table, passOn);
+        !error.empty()) {
+        std::fprintf(stderr, "shop-screenshots: %s\n", error.c_str());
+        return 2;
     }
+    std::vector<char*> rest = {argv[0]};
+    for (std::string& a : runnerArgs) rest.push_back(a.data());
     if (shot.tab < 1 || shot.tab > 4) {
         std::fprintf(stderr, "shop-screenshots: --tab is 1 to 4\n");
         return 2;

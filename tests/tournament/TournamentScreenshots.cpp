@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/base/AppIdentity.h"
+#include "engine/base/CommandLine.h"
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/AppDelegate.h"
@@ -214,18 +214,27 @@ int main(int argc, char** argv) {
     engine::AppIdentity::set({"Ovantis", "Ovantis"});
     std::string view = "running";
     bool check = false;
-    std::vector<char*> rest = {argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--view") == 0 && i + 1 < argc) {
-            view = argv[++i];
-            continue;
-        }
-        if (std::strcmp(argv[i], "--check") == 0) {
-            check = true;
-            continue;
-        }
-        rest.push_back(argv[i]);
+    // The tournament's own options; the runner's pass on to it in order.
+    std::vector<std::string> runnerArgs;
+    const std::vector<engine::CommandOption> table = {
+        engine::valueOption("--view", "a view",
+                            [&](const std::string& v) {
+                                view = v;
+                                return true;
+                            }),
+        engine::flagOption("--check", [&] { check = true; }),
+    };
+    engine::CommandWords passOn;
+    passOn.words = &runnerArgs;
+    passOn.unknownOptions = engine::CommandWords::Unknown::PassedOn;
+    if (std::string error =
+            engine::readCommandLine(engine::commandArguments(argc, argv), table, passOn);
+        !error.empty()) {
+        std::fprintf(stderr, "tournament-screenshots: %s\n", error.c_str());
+        return 2;
     }
+    std::vector<char*> rest = {argv[0]};
+    for (std::string& a : runnerArgs) rest.push_back(a.data());
     const char* views[] = {"running", "rules", "scores", "ranking",
                            "reward",  "over",  "result", "empty"};
     bool known = false;

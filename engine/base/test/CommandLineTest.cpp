@@ -91,13 +91,20 @@ TEST(CommandLineTest, WordsGoWhereTheProgramTakesThem) {
     // A command's own options pass to it, but only after the command; the program's options
     // are still the program's wherever they stand.
     Program s;
-    words = {&s.words, false, true};
+    words = {&s.words, false, CommandWords::Unknown::CommandsOwn};
     EXPECT_EQ(readCommandLine({"show", "--id", "5", "--seconds", "3"}, s.options(), words), "");
     EXPECT_EQ(s.words, (std::vector<std::string>{"show", "--id", "5"}));
     EXPECT_EQ(s.seconds, 3);
     Program t;
-    words = {&t.words, false, true};
+    words = {&t.words, false, CommandWords::Unknown::CommandsOwn};
     EXPECT_EQ(readCommandLine({"--id", "5", "show"}, t.options(), words), "unknown option --id");
+
+    // Passed on: what the table does not know goes on in order, for a reader after this one.
+    Program u;
+    words = {&u.words, false, CommandWords::Unknown::PassedOn};
+    EXPECT_EQ(readCommandLine({"--size", "960x640", "-q", "--at=2", "x"}, u.options(), words), "");
+    EXPECT_EQ(u.words, (std::vector<std::string>{"--size", "960x640", "--at=2", "x"}));
+    EXPECT_TRUE(u.quiet);
 }
 
 TEST(CommandLineTest, NumbersAreWrittenWhole) {
