@@ -24,6 +24,7 @@
 #include "engine/backend/sdl/SdlRenderer.h"
 #include "engine/base/AppIdentity.h"
 #include "engine/base/Clock.h"
+#include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
 #include "engine/scene/AppDelegate.h"
 #include "engine/scene/Director.h"
@@ -171,10 +172,8 @@ std::vector<AppOptions::Screenshot>* runningScreenshots = nullptr;
 // run stops there (--help, or an option it cannot use).
 std::optional<int> readOptions(int argc, char** argv, const std::string& program,
                                AppOptions& options) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::string error;
-    std::optional<AppOptions> parsed = AppOptions::parse(args, error);
+    std::optional<AppOptions> parsed = AppOptions::parse(commandArguments(argc, argv), error);
     if (!parsed) {
         std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
                      AppOptions::usage(program).c_str());
