@@ -62,7 +62,8 @@ std::string readCommandLine(const std::vector<std::string>& args,
             }
             return "unknown option " + name;
         }
-        if (!option->repeatable && !seen.insert(option).second)
+        // A flag twice says the same thing twice; a value twice would leave one unused.
+        if (!option->repeatable && !option->needs.empty() && !seen.insert(option).second)
             return option->name + " given twice";
         std::string value;
         if (option->needs.empty()) {

@@ -22,6 +22,7 @@ struct CommandOption {
     // Takes the value (empty for a flag); false when it cannot use it. Called in the order the
     // options stand, so an option may refer to the one before it.
     Reader read;
+    // A value that may be given again (each is read); a flag may always stand twice.
     bool repeatable = false;
     std::string alias;  // another spelling ("-h"), or empty
     // Reading ends at this option, whatever follows (--help).

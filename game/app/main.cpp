@@ -169,11 +169,14 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
         });
     };
     const std::vector<engine::CommandOption> table = {
+        // scripts/play names the server and the screens' folder; the player's own, after
+        // them, win.
         valueOption("--server", "an http:// or https:// URL with a host",
                     [&](const std::string& url) {
                         options.server = url;
                         return isServerUrl(url);
-                    }),
+                    })
+            .repeated(),
         flagOption("--headless", [&] { options.headless = true; }),
         flagOption("--fast", [&] { options.fast = true; }),
         valueOption("--seed", "a whole number of 0 or more",
@@ -199,7 +202,8 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
                     [&](const std::string& dir) {
                         options.screens = dir;
                         return !dir.empty();
-                    }),
+                    })
+            .repeated(),
         valueOption("--route", "one of " + PlayRoutes::names() + ", bot",
                     [&](const std::string& name) {
                         options.route = name;

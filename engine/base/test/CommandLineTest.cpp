@@ -58,7 +58,8 @@ TEST(CommandLineTest, EachBadArgumentHasItsError) {
         {{"--seconds", "0"}, "--seconds needs a number of seconds above 0"},
         {{"--seconds="}, "--seconds needs a number of seconds above 0"},
         {{"--seconds", "1", "--seconds", "2"}, "--seconds given twice"},
-        {{"-q", "--quiet"}, "--quiet given twice"},
+        {{"-q", "--quiet", "--seconds", "1", "--seconds=1"}, "--seconds given twice"},
+        {{"-q", "--quiet", "--bogus"}, "unknown option --bogus"},  // a flag twice is no error
         {{"--quiet=yes"}, "--quiet takes no value"},
         {{"--resources", ""}, "--resources needs a folder"},
         {{"word"}, "unexpected argument \"word\""},
