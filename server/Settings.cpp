@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 
 namespace server {
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 #include "server/codec/Envelope.h"
 
 namespace {

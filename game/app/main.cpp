@@ -21,9 +21,9 @@
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/AppIdentity.h"
-#include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/commandline/CommandLine.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"

@@ -14,7 +14,7 @@
 
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/base/AppIdentity.h"
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/AppDelegate.h"

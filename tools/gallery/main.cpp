@@ -10,7 +10,7 @@
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/base/AppIdentity.h"
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/NodeSearch.h"
 #include "engine/service/FileUtils.h"

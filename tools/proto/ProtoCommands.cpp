@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/base/CommandLine.h"
 #include "engine/base/Ref.h"
+#include "engine/commandline/CommandLine.h"
 #include "game/net/Base64Encoder.h"
 #include "game/net/EncryptUtil.h"
 #include "game/net/ResponsePacket.h"

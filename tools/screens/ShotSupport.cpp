@@ -10,7 +10,7 @@
 
 #include "engine/backend/sdl/Screen.h"
 #include "engine/backend/sdl/SdlRenderer.h"
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"

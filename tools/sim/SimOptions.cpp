@@ -1,7 +1,7 @@
 // Option parsing for ovantis-sim.
 #include "tools/sim/SimOptions.h"
 
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 #include "game/card/GameMode.h"
 
 std::optional<SimOptions> parseOptions(const std::vector<std::string>& args,

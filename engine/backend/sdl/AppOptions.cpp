@@ -1,7 +1,7 @@
 // Reading the runner's options.
 #include "engine/backend/sdl/AppOptions.h"
 
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 
 namespace engine::sdl {
 

@@ -24,7 +24,7 @@
 #include "Manifest.h"
 #include "Output.h"
 #include "Styles.h"
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 
 namespace fs = std::filesystem;
 using namespace assetgen;

@@ -1,5 +1,5 @@
 // Reading a command line against its table of options.
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The command-line reader: what each kind of argument becomes, and the error for each kind of
 // argument it cannot use.
-#include "engine/base/CommandLine.h"
+#include "engine/commandline/CommandLine.h"
 
 #include <gtest/gtest.h>
 
