@@ -1,20 +1,13 @@
 // The player state against the real server: a guest sign-in answer, sent through the envelope
 // and the real HTTP client, fills the status panel; the guest pictures come from the server's
 // static folder and only a real picture is kept.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/draw/Sprite.h"
 #include "engine/service/FileUtils.h"
@@ -24,17 +17,11 @@
 #include "game/common/PictureFiles.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/testing/ScreenTest.h"
-
-extern char** environ;
+#include "tests/server/GameServer.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using server::testing::readFile;
 
 class PlayerStateServerTest : public gametest::ScreenTest {
 protected:
@@ -42,16 +29,14 @@ protected:
         ScreenTest::SetUp();
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
         http = nullptr;
-        serverDir = folder.path() + "server/";
+        server.prepare(folder.path() + "server/");
+        serverDir = server.folder();
         std::filesystem::create_directories(serverDir + "images/profile");
         std::filesystem::copy_file(
             std::string(OVANTIS_ASSETS_DIR) + "/images/CommonImages/nopic.png",
             serverDir + "images/profile/p_3");
         std::ofstream(serverDir + "images/profile/p_4") << "not a picture";
-        std::ofstream(serverDir + "settings.ini")
-            << "[server]\nport_file = " << serverDir << "port\n";
-        startServer();
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(port) + "/Ovantis");
+        ASSERT_NO_FATAL_FAILURE(server.start());
         screen = show(Common::create());
         user = UserData::create();
         screen->addChild(user->getStatusPan(), 100);
@@ -60,40 +45,7 @@ protected:
     void TearDown() override {
         RequestEnvelope::setBaseUrl("");
         ScreenTest::TearDown();  // shuts the client down before the server goes
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-        }
-    }
-
-    void startServer() {
-        std::vector<std::string> args = {
-            OVANTIS_SERVER_BIN, "--config",   serverDir + "settings.ini",           "--data",
-            serverDir,          "--database", "sqlite:" + serverDir + "ovantis.db", "--listen",
-            "127.0.0.1:0"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        const std::string log = serverDir + "server.log";
-        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-        ASSERT_EQ(posix_spawn(&pid, OVANTIS_SERVER_BIN, &files, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&files);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(serverDir + "port")) {
-            ASSERT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << readFile(log);
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(log);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        std::string written;
-        while ((written = readFile(serverDir + "port")).empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        port = std::stoi(written);
+        server.stop();
     }
 
     // Runs frames (real time passes for the transfer) until `done` or 10 s.
@@ -108,9 +60,8 @@ protected:
         return true;
     }
 
+    server::testing::GameServer server;
     std::string serverDir;
-    pid_t pid = -1;
-    int port = 0;
     Common* screen = nullptr;
     engine::RefPtr<UserData> user;
 };
@@ -128,7 +79,7 @@ TEST_F(PlayerStateServerTest, AGuestSignInFillsTheStatusPanel) {
             user->refreshWithResponsePacket(answer.packet());
         });
     screen->addPendingRequest(request);
-    ASSERT_TRUE(runUntil([&] { return answered; })) << readFile(serverDir + "server.log");
+    ASSERT_TRUE(runUntil([&] { return answered; })) << server.log();
 
     const auto& record = user->getUserPacket();
     ASSERT_NE(record, nullptr);
@@ -154,8 +105,7 @@ TEST_F(PlayerStateServerTest, GuestPicturesComeFromTheServerAndOnlyPicturesAreKe
     screen->getContentRoot()->addChild(shown);
     loadProfileImage(3, shown, 80);
     const std::string saved = folder.path() + "data/images/profile/p_3";
-    ASSERT_TRUE(runUntil([&] { return shown->getTextureName() == saved; }))
-        << readFile(serverDir + "server.log");
+    ASSERT_TRUE(runUntil([&] { return shown->getTextureName() == saved; })) << server.log();
     EXPECT_EQ(readFile(saved), readFile(serverDir + "images/profile/p_3"));
     EXPECT_FLOAT_EQ(shown->getScale(), 80.0f / 50);
 

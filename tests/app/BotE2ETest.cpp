@@ -67,14 +67,10 @@ void playBots(server::testing::TestDatabase::Kind kind) {
     server::testing::TestDatabase database(kind);
     const std::string folder = database.dir().string() + "/";
     GameServer server;
+    // Rounds on virtual time finish long before the server's clock says they could: the
+    // server's round-time slack for the game's tests lets them through.
     server.prepare(folder + "server/");
     server.database = database.url();
-    // Rounds on virtual time finish long before the server's clock says they could: the
-    // round-time check is given all the slack it takes.
-    {
-        std::ofstream settings(server.folder() + "settings.ini", std::ios::app);
-        settings << "[rules]\nround_time_slack_seconds = 1000000000\n";
-    }
     ASSERT_NO_FATAL_FAILURE(server.start());
     const std::string url = RequestEnvelope::baseUrl();
 

@@ -3,8 +3,7 @@
 // the path of its collection's kind; the server stores it, the answer's tables reach the player
 // state, and a second grant in the same round is refused without changing anything.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,36 +23,17 @@
 #include "game/net/RequestEnvelope.h"
 #include "game/testing/ScreenTest.h"
 #include "server/storage/Connection.h"
-#include "server/test/TestDatabase.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
-
-using server::testing::readFile;
-using server::testing::TestDatabase;
 
 class CollectionServerTest : public gametest::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
-        dir_ = db_->dir();
-        std::ofstream(dir_ / "settings.ini")
-            << "[server]\nport_file = " << (dir_ / "port").string() << "\n";
-        pid_ = server::testing::spawn(
-            {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
-             dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
-            dir_ / "server.out", dir_ / "server.log");
-        ASSERT_GT(pid_, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(dir_ / "port")).empty()) {
-            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << readFile(dir_ / "server.log");
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(dir_ / "server.log");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
+        server.prepare(folder.path() + "server/");
+        server.runFramesWith([this] { tester.frame(); });
+        ASSERT_NO_FATAL_FAILURE(server.start());
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
         http = nullptr;
         CollectionDetailLayer::installNavigation();
@@ -63,10 +43,7 @@ protected:
         Navigation::screens().collectionDetail = nullptr;
         RequestEnvelope::setBaseUrl("");
         ScreenTest::TearDown();  // shuts the client down before the server goes
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            server::testing::reap(pid_, 10);
-        }
+        server.stop();
     }
 
     // Frames run (real time passes for the transfer) until `done`, at most 10 s.
@@ -92,15 +69,13 @@ protected:
                     UserData::getInstance()->refreshWithResponsePacket(answer.packet());
                 done = true;
             });
-        EXPECT_TRUE(runUntil([&] { return done; })) << readFile(dir_ / "server.log");
+        EXPECT_TRUE(runUntil([&] { return done; })) << server.log();
         return answer;
     }
     void signIn() {
-        ServerAnswer answer =
-            ask("/user_new/loginUser", "?loginInfo=",
-                "collector " + std::to_string(getpid()) +
-                    "::Desktop::6.1::en::com.corvane.Ovantis::1.33.1.2::::linux desktop::");
-        ASSERT_TRUE(answer.accepted()) << answer.message();
+        const ServerAnswer answer = server.signIn("collector " + std::to_string(getpid()));
+        ASSERT_TRUE(answer.accepted());
+        UserData::getInstance()->signIn(answer.packet());
         ASSERT_GE(userId(), 1);
     }
     void openRound(int roomCode) {
@@ -128,7 +103,7 @@ protected:
         if (!detail) return grant;
         grant.piece = detail->getGrantedPiece();
         EXPECT_TRUE(runUntil([&] { return tester.findByName("close_button", detail.get()); }))
-            << readFile(dir_ / "server.log");
+            << server.log();
         EXPECT_FALSE(detail->isIndicatorShown());
         tester.advance(3);  // the jump and any stamp
         EXPECT_TRUE(tester.tap(tester.findByName("close_button", detail.get())));
@@ -138,7 +113,7 @@ protected:
 
     // The pieces the server holds for the player: (collection id, piece) pairs.
     std::vector<std::pair<int, int>> storedPieces() const {
-        auto connection = server::openSqlite(db_->url().substr(7), 1000);
+        auto connection = server::openSqlite(server.databaseUrl().substr(7), 1000);
         std::vector<std::pair<int, int>> pieces;
         for (const auto& row : connection->query(
                  "SELECT collection_id, piece FROM collection_pieces WHERE user_id = $1 "
@@ -148,9 +123,7 @@ protected:
         return pieces;
     }
 
-    std::unique_ptr<TestDatabase> db_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    server::testing::GameServer server;
     Common* screen = nullptr;
 };
 
@@ -184,11 +157,11 @@ TEST_F(CollectionServerTest, APieceGrantedInARoundIsStoredAndASecondOneIsRefused
 
     // The server's log: each grant on its kind's path, the last one refused as "not now" (3).
     std::vector<std::string> grants;
-    std::istringstream log(readFile(dir_ / "server.log"));
+    std::istringstream log(server.log());
     for (std::string line; std::getline(log, line);)
         if (line.find("CollectionInfo ") != std::string::npos)
             grants.push_back(line.substr(0, line.find("ms ")));
-    ASSERT_EQ(grants.size(), 4u) << readFile(dir_ / "server.log");
+    ASSERT_EQ(grants.size(), 4u) << server.log();
     const char* paths[] = {
         "/user_new/setCollectionInfo 200 0 ", "/tournament/setCollectionInfo 200 0 ",
         "/user_new/setSpecialCollectionInfo 200 0 ", "/user_new/setSpecialCollectionInfo 200 3 "};

@@ -4,8 +4,6 @@
 // arrives again, also when the screen that bought has gone, and a log that never reached the
 // server is credited by the next restore.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,11 +24,10 @@
 #include "host/desktop/DesktopHost.h"
 #include "server/storage/Connection.h"
 #include "server/test/TestDatabase.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
 
-using server::testing::readFile;
 using server::testing::TestDatabase;
 
 class HostServerTest : public ::testing::Test {
@@ -38,22 +35,11 @@ protected:
     void SetUp() override {
         db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
         dir_ = db_->dir();
-        std::ofstream(dir_ / "settings.ini")
-            << "[server]\nport_file = " << (dir_ / "port").string() << "\n";
-        pid_ = server::testing::spawn(
-            {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
-             dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
-            dir_ / "server.out", dir_ / "server.log");
-        ASSERT_GT(pid_, 0);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(dir_ / "port")).empty()) {
-            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << readFile(dir_ / "server.log");
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(dir_ / "server.log");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        serverUrl_ = "http://127.0.0.1:" + std::to_string(std::stoi(port)) + "/Ovantis";
-        RequestEnvelope::setBaseUrl(serverUrl_);
+        server_.prepare(dir_.string() + "/");
+        server_.database = db_->url();
+        server_.runFramesWith([this] { tester_.frame(); });
+        ASSERT_NO_FATAL_FAILURE(server_.start());
+        serverUrl_ = RequestEnvelope::baseUrl();
         engine::HttpClient::setInstance(nullptr);  // the real client
         engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
 
@@ -71,10 +57,7 @@ protected:
         engine::HttpClient::destroyInstance();  // before the server goes
         engine::Application::setInstance(nullptr);
         RequestEnvelope::setBaseUrl("");
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            server::testing::reap(pid_, 10);
-        }
+        server_.stop();
         tester_.director()->reset();
     }
 
@@ -92,20 +75,9 @@ protected:
 
     // A guest sign-in with the desktop host's identifiers, applied to the player state.
     void signIn() {
-        std::string payload = RequestEnvelope::makePayload(
-            {NativeHelper::getDeviceID(), NativeHelper::getDeviceModel(),
-             NativeHelper::getOSVersion(), "en", NativeHelper::getBundleID(),
-             NativeHelper::kAppVersion, "", NativeHelper::getDeviceInfo(), ""});
-        bool done = false;
-        RequestEnvelope::send(
-            "/user_new/loginUser", "?loginInfo=", payload,
-            [&](engine::HttpClient*, engine::HttpResponse* response) {
-                ServerAnswer answer = ServerAnswer::accept(response);
-                ASSERT_TRUE(answer.accepted()) << answer.message();
-                UserData::getInstance()->refreshWithResponsePacket(answer.packet());
-                done = true;
-            });
-        ASSERT_TRUE(runUntil([&] { return done; })) << readFile(dir_ / "server.log");
+        const ServerAnswer answer = server_.signIn();
+        ASSERT_TRUE(answer.accepted());
+        UserData::getInstance()->signIn(answer.packet());
         ASSERT_GE(userId(), 1);
     }
     int userId() const {
@@ -128,17 +100,14 @@ protected:
         auto rows = database()->query("SELECT COUNT(*) FROM purchases", {});
         return rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
     }
-    int audit() const {
-        pid_t pid = server::testing::spawn({OVANTIS_SERVER_BIN, "admin", "audit", "--data",
-                                            dir_.string(), "--database", db_->url()},
-                                           dir_ / "audit.out", dir_ / "audit.log");
-        return server::testing::reap(pid, 30);
-    }
+    // The server's audit of its books: 0 when they balance.
+    int audit() { return server_.admin({"audit"}, &auditSaid_); }
 
     engine::SceneTester tester_;
     std::unique_ptr<TestDatabase> db_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    std::filesystem::path dir_;  // the database, the server's files and the player's
+    server::testing::GameServer server_;
+    std::string auditSaid_;
     std::string serverUrl_;
     engine::Settings settings_;
     host::DesktopHost* desktop_ = nullptr;
@@ -155,7 +124,7 @@ TEST_F(HostServerTest, APushTokenRegistrationStoresTheTokenAndAnEmptyOneClearsIt
                 done = true;
             });
         ASSERT_EQ(request->getRequestType(), engine::HttpRequest::Type::POST);
-        ASSERT_TRUE(runUntil([&] { return done; })) << readFile(dir_ / "server.log");
+        ASSERT_TRUE(runUntil([&] { return done; })) << server_.log();
         EXPECT_EQ(storedPushToken(), withToken ? NativeHelper::getNotificationToken() : "")
             << "with token: " << withToken;
     }
@@ -186,7 +155,7 @@ TEST_F(HostServerTest, ASandboxPurchaseIsCreditedOnceWhateverBecomesOfItsAnswer)
     // The store has made and signed it: it waits in the host's file until the server takes it.
     const auto bought = desktop_->pendingPurchases().load();
     ASSERT_EQ(bought.size(), 1u);
-    ASSERT_TRUE(runUntil([&] { return !answers.empty(); })) << readFile(dir_ / "server.log");
+    ASSERT_TRUE(runUntil([&] { return !answers.empty(); })) << server_.log();
     EXPECT_TRUE(answers[0].accepted);
     EXPECT_EQ(answers[0].code, NativeHelper::kPurchaseLogged);
     EXPECT_EQ(coins(), start + 5000);
@@ -200,16 +169,14 @@ TEST_F(HostServerTest, ASandboxPurchaseIsCreditedOnceWhateverBecomesOfItsAnswer)
     EXPECT_TRUE(answers[1].accepted);
     EXPECT_EQ(coins(), start + 5000);
     EXPECT_EQ(creditedPurchases(), 1);
-    EXPECT_EQ(readFile(dir_ / "server.log").find(bought[0].signature.substr(0, 24)),
-              std::string::npos)
+    EXPECT_EQ(server_.log().find(bought[0].signature.substr(0, 24)), std::string::npos)
         << "the server logs no receipt";
 
     // Bought from a screen that is gone before the answer: the credit still reaches the player.
     NativeHelper::purchaseProduct(
         product, userId(), [&](auto...) { ADD_FAILURE(); }, &owner);
     NativeHelper::clearCallbacks(&owner);
-    ASSERT_TRUE(runUntil([&] { return coins() == start + 10000; }))
-        << readFile(dir_ / "server.log");
+    ASSERT_TRUE(runUntil([&] { return coins() == start + 10000; })) << server_.log();
     EXPECT_EQ(creditedPurchases(), 2);
 
     // The log of a third purchase never reaches the server; a restore credits it, once.
@@ -237,7 +204,7 @@ TEST_F(HostServerTest, ASandboxPurchaseIsCreditedOnceWhateverBecomesOfItsAnswer)
             restored = true;
         });
         if (restore == 0) {
-            ASSERT_TRUE(runUntil([&] { return restored; })) << readFile(dir_ / "server.log");
+            ASSERT_TRUE(runUntil([&] { return restored; })) << server_.log();
         } else {
             // Nothing is left to restore: no log goes out.
             tester_.frame();
@@ -248,7 +215,7 @@ TEST_F(HostServerTest, ASandboxPurchaseIsCreditedOnceWhateverBecomesOfItsAnswer)
     EXPECT_EQ(creditedPurchases(), 3);
     EXPECT_TRUE(desktop_->pendingPurchases().load().empty());
 
-    EXPECT_EQ(audit(), 0) << readFile(dir_ / "audit.out") << readFile(dir_ / "audit.log");
+    EXPECT_EQ(audit(), 0) << auditSaid_ << server_.adminErrors();
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 // payload once; a result the server refuses, or cannot hear, discards the round and restarts at
 // the loading scene.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -30,13 +29,9 @@
 #include "game/round/RoundBot.h"
 #include "game/round/RoundRules.h"
 #include "game/round/test/RoundTestSupport.h"
-#include "server/test/TestDatabase.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
-
-using server::testing::readFile;
-using server::testing::TestDatabase;
 
 // A round of four cards that ends with a bingo, chests the account's keys can open, one of
 // them holding a collection piece, and enough experience for level 2.
@@ -105,28 +100,10 @@ class RoundServerTest : public roundtest::RoundTest {
 protected:
     void SetUp() override {
         RoundTest::SetUp();
-        db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
-        dir_ = db_->dir();
-        // The rounds run on the test's virtual clock, far faster than a player plays them: a
-        // round-time slack beyond any round lets their results through. The rounds' seeds were
-        // chosen with 30 % of the crowd's cards winning.
-        std::ofstream(dir_ / "settings.ini")
-            << "[server]\nport_file = " << (dir_ / "port").string()
-            << "\n[rules]\nround_time_slack_seconds = 1000000000\n[economy]\npercent = 30\n";
-        pid_ = server::testing::spawn(
-            {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
-             dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
-            dir_ / "server.out", dir_ / "server.log");
-        ASSERT_GT(pid_, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(dir_ / "port")).empty()) {
-            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << readFile(dir_ / "server.log");
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(dir_ / "server.log");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
+        // The rounds' seeds were chosen with 30 % of the crowd's cards winning.
+        server.prepare(folder.path() + "server/", {{"economy.percent", "30"}});
+        server.runFramesWith([this] { tester.frame(); });
+        ASSERT_NO_FATAL_FAILURE(server.start());
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
         http = nullptr;
         RewardLayer::installNavigation();
@@ -136,13 +113,7 @@ protected:
         Navigation::screens() = {};
         RequestEnvelope::setBaseUrl("");
         RoundTest::TearDown();  // shuts the client down before the server goes
-        stopServer();
-    }
-    void stopServer() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        server::testing::reap(pid_, 10);
-        pid_ = -1;
+        server.stop();
     }
 
     // Frames run, real time passing for the transfers, until `done`; at most 10 s.
@@ -159,25 +130,14 @@ protected:
 
     // An enveloped request outside any screen; an accepted answer refreshes the player.
     ServerAnswer ask(const char* path, const char* key, const std::string& payload) {
-        ServerAnswer answer;
-        bool done = false;
-        RequestEnvelope::send(
-            path, key, payload, [&](engine::HttpClient*, engine::HttpResponse* response) {
-                answer = ServerAnswer::accept(response);
-                if (answer.accepted())
-                    UserData::getInstance()->refreshWithResponsePacket(answer.packet());
-                done = true;
-            });
-        EXPECT_TRUE(runUntil([&] { return done; })) << readFile(dir_ / "server.log");
+        ServerAnswer answer = server.ask(path, key, payload);
+        if (answer.accepted()) UserData::getInstance()->refreshWithResponsePacket(answer.packet());
         return answer;
     }
     void signIn() {
-        UserData::getInstance()->closeRoundPayments();  // as a sign-in's answer is taken
-        const ServerAnswer answer =
-            ask("/user_new/loginUser", "?loginInfo=",
-                "round player " + std::to_string(getpid()) +
-                    "::Desktop::6.1::en::com.corvane.Ovantis::1.33.1.2::::linux desktop::");
-        ASSERT_TRUE(answer.accepted()) << answer.message();
+        const ServerAnswer answer = server.signIn("round player " + std::to_string(getpid()));
+        ASSERT_TRUE(answer.accepted());
+        UserData::getInstance()->signIn(answer.packet());
         ASSERT_GE(userId(), 1);
     }
     // What card selection asks before a round: the server opens it.
@@ -199,7 +159,7 @@ protected:
         return balances();
     }
     int reportsLogged() const {
-        std::istringstream log(readFile(dir_ / "server.log"));
+        std::istringstream log(server.log());
         int n = 0;
         for (std::string line; std::getline(log, line);)
             if (line.find("/finishGame ") != std::string::npos) ++n;
@@ -234,9 +194,7 @@ protected:
         return tester.tap(tester.findByName(name, root));
     }
 
-    std::unique_ptr<TestDatabase> db_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    server::testing::GameServer server;
     std::unique_ptr<RoundBot> bot;
 };
 
@@ -272,7 +230,7 @@ TEST_F(RoundServerTest, ARoundWithChestsAPieceAndALevelUpEndsWithTheBalancesItBo
     ASSERT_NE(detail, nullptr) << tester.dumpTree();
     const int piece = detail->getGrantedPiece();
     ASSERT_GE(piece, 0);
-    ASSERT_TRUE(tapWhenShown("close_button", detail)) << readFile(dir_ / "server.log");
+    ASSERT_TRUE(tapWhenShown("close_button", detail)) << server.log();
     EXPECT_TRUE(UserData::getInstance()->getCollection(0).at(static_cast<std::size_t>(piece)));
 
     // CONTINUE, the level-up, and the report.
@@ -286,8 +244,7 @@ TEST_F(RoundServerTest, ARoundWithChestsAPieceAndALevelUpEndsWithTheBalancesItBo
     const Balances booked = before.after(payload);
     EXPECT_GE(booked.level, 2) << payload;
 
-    ASSERT_TRUE(runUntil([&] { return !asked(Destination::CardSelect).empty(); }))
-        << readFile(dir_ / "server.log");
+    ASSERT_TRUE(runUntil([&] { return !asked(Destination::CardSelect).empty(); })) << server.log();
     EXPECT_EQ(asked(Destination::CardSelect)[0].roomCode, 0);
     EXPECT_EQ(balances(), booked) << payload;
     EXPECT_EQ(store().getIntegerForKey("playcount"), 1);
@@ -314,8 +271,7 @@ TEST_F(RoundServerTest, AnEarlyLeaveReportsItsReducedPayloadOnce) {
     // The crowd's bingos still on their way take the rest of the pool meanwhile.
     while (round->getBingosLeft() > 0) round->autoPlayCallback();
 
-    ASSERT_TRUE(runUntil([&] { return !asked(Destination::CardSelect).empty(); }))
-        << readFile(dir_ / "server.log");
+    ASSERT_TRUE(runUntil([&] { return !asked(Destination::CardSelect).empty(); })) << server.log();
     tester.advance(10);
     EXPECT_TRUE(asked(Destination::Reward).empty());
     EXPECT_EQ(reportsLogged(), 1);
@@ -332,7 +288,7 @@ TEST_F(RoundServerTest, AResultTheServerRefusesOrCannotHearDiscardsTheRound) {
         SCOPED_TRACE(serverDown ? "the server is down" : "no round is open on the server");
         navigation.clear();
         GameScene* round = playRound(0, 1, 7, 30);
-        if (serverDown) stopServer();
+        if (serverDown) server.stop();
         round->finishGame();
         tester.advance(2.45);
         if (engine::Node* summary = tester.findByName("summary_layer")) {

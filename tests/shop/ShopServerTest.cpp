@@ -2,8 +2,6 @@
 // the real HTTP client: each pack bought changes the balances the player sees by exactly what the
 // server booked for it, and the same store purchase logged again books and changes nothing.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <chrono>
@@ -33,11 +31,10 @@
 #include "host/desktop/SandboxStore.h"
 #include "server/storage/Connection.h"
 #include "server/test/TestDatabase.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
 
-using server::testing::readFile;
 using server::testing::TestDatabase;
 
 // What the player sees, in the order coins, chips, keys, then the six power items.
@@ -48,22 +45,10 @@ protected:
     void SetUp() override {
         db_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Sqlite);
         dir_ = db_->dir();
-        std::ofstream(dir_ / "settings.ini")
-            << "[server]\nport_file = " << (dir_ / "port").string() << "\n";
-        pid_ = server::testing::spawn(
-            {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
-             dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
-            dir_ / "server.out", dir_ / "server.log");
-        ASSERT_GT(pid_, 0);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(dir_ / "port")).empty()) {
-            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << readFile(dir_ / "server.log");
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(dir_ / "server.log");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        RequestEnvelope::setBaseUrl("http://127.0.0.1:" + std::to_string(std::stoi(port)) +
-                                    "/Ovantis");
+        server_.prepare(dir_.string() + "/");
+        server_.database = db_->url();
+        server_.runFramesWith([this] { tester_.frame(); });
+        ASSERT_NO_FATAL_FAILURE(server_.start());
         engine::HttpClient::setInstance(nullptr);  // the real client
         engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
         auto* files = engine::FileUtils::getInstance();
@@ -87,10 +72,7 @@ protected:
         engine::HttpClient::destroyInstance();  // before the server goes
         engine::Application::setInstance(nullptr);
         RequestEnvelope::setBaseUrl("");
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            server::testing::reap(pid_, 10);
-        }
+        server_.stop();
         tester_.director()->reset();
         engine::FileUtils::getInstance()->setWritablePath("");
         engine::TextureCache::getInstance()->removeAllTextures();
@@ -109,20 +91,9 @@ protected:
     }
 
     void signIn() {
-        std::string payload = RequestEnvelope::makePayload(
-            {NativeHelper::getDeviceID(), NativeHelper::getDeviceModel(),
-             NativeHelper::getOSVersion(), "en", NativeHelper::getBundleID(),
-             NativeHelper::kAppVersion, "", NativeHelper::getDeviceInfo(), ""});
-        bool done = false;
-        RequestEnvelope::send(
-            "/user_new/loginUser", "?loginInfo=", payload,
-            [&](engine::HttpClient*, engine::HttpResponse* response) {
-                ServerAnswer answer = ServerAnswer::accept(response);
-                ASSERT_TRUE(answer.accepted()) << answer.message();
-                UserData::getInstance()->refreshWithResponsePacket(answer.packet());
-                done = true;
-            });
-        ASSERT_TRUE(runUntil([&] { return done; })) << readFile(dir_ / "server.log");
+        const ServerAnswer answer = server_.signIn();
+        ASSERT_TRUE(answer.accepted());
+        UserData::getInstance()->signIn(answer.packet());
         userId_ = UserData::getInstance()->getUserPacket()->user_id;
         ASSERT_GE(userId_, 1);
     }
@@ -190,17 +161,14 @@ protected:
         return d;
     }
     bool settled() { return shop_ && !shop_->isIndicatorShown(); }
-    int audit() const {
-        pid_t pid = server::testing::spawn({OVANTIS_SERVER_BIN, "admin", "audit", "--data",
-                                            dir_.string(), "--database", db_->url()},
-                                           dir_ / "audit.out", dir_ / "audit.log");
-        return server::testing::reap(pid, 30);
-    }
+    // The server's audit of its books: 0 when they balance.
+    int audit() { return server_.admin({"audit"}, &auditSaid_); }
 
     engine::SceneTester tester_{{1136, 640}};
     std::unique_ptr<TestDatabase> db_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    std::filesystem::path dir_;  // the database, the server's files and the player's
+    server::testing::GameServer server_;
+    std::string auditSaid_;
     engine::Settings settings_;
     host::DesktopHost* desktop_ = nullptr;
     int userId_ = 0;
@@ -239,7 +207,7 @@ TEST_F(ShopServerTest, EveryPackChangesTheShownBalancesByWhatTheServerBooked) {
             ASSERT_EQ(pending.size(), 1u);
             storeReceipts.push_back(pending[0]);
         }
-        ASSERT_TRUE(runUntil([&] { return settled(); })) << readFile(dir_ / "server.log");
+        ASSERT_TRUE(runUntil([&] { return settled(); })) << server_.log();
         EXPECT_EQ(text("dialog_title", shop_), "<no dialog_title>") << "no alert";
         ASSERT_EQ(ledgerRows(), rowsBefore + 1) << "one booking";
         const Shown credit = lastCredit();
@@ -255,11 +223,11 @@ TEST_F(ShopServerTest, EveryPackChangesTheShownBalancesByWhatTheServerBooked) {
         const int64_t rowsBefore = ledgerRows();
         shop_->startIndicator();
         NativeHelper::onPurchaseProduct(receipt.data, receipt.signature, 0);
-        ASSERT_TRUE(runUntil([&] { return settled(); })) << readFile(dir_ / "server.log");
+        ASSERT_TRUE(runUntil([&] { return settled(); })) << server_.log();
         EXPECT_EQ(ledgerRows(), rowsBefore);
         EXPECT_EQ(shown(), before);
     }
-    EXPECT_EQ(audit(), 0) << readFile(dir_ / "audit.out") << readFile(dir_ / "audit.log");
+    EXPECT_EQ(audit(), 0) << auditSaid_ << server_.adminErrors();
     screen_->removeChild(UserData::getInstance()->getStatusPan());
 }
 

@@ -4,8 +4,6 @@
 // player's picture, buys a second set with RE-PLAY and plays into it; then midnight on the
 // server's test clock, a new day, and yesterday's reward collected once.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -40,7 +38,7 @@
 #include "host/desktop/DesktopHost.h"
 #include "server/storage/Connection.h"
 #include "server/test/TestDatabase.h"
-#include "tests/server/ServerProcess.h"
+#include "tests/server/GameServer.h"
 
 namespace {
 
@@ -59,26 +57,13 @@ protected:
         std::filesystem::copy_file(
             std::string(OVANTIS_ASSETS_DIR) + "/images/CommonImages/nopic.png",
             dir_ / "images" / "profile" / "p_9");
-        std::ofstream(dir_ / "settings.ini")
-            << "[server]\ntest_mode = true\nport_file = " << (dir_ / "port").string()
-            << "\n[database]\nstate_refresh_ms = 0\n[tournament]\ngrace_seconds = "
-            << kGrace
-            // The rounds run on the test's virtual clock, far faster than a player plays them.
-            << "\n[rules]\nround_time_slack_seconds = 1000000000\n";
-        pid_ = server::testing::spawn(
-            {OVANTIS_SERVER_BIN, "--config", (dir_ / "settings.ini").string(), "--data",
-             dir_.string(), "--database", db_->url(), "--listen", "127.0.0.1:0"},
-            dir_ / "server.out", dir_ / "server.log");
-        ASSERT_GT(pid_, 0);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string port;
-        while ((port = readFile(dir_ / "port")).empty()) {
-            ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << readFile(dir_ / "server.log");
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << readFile(dir_ / "server.log");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        serverUrl_ = "http://127.0.0.1:" + std::to_string(std::stoi(port)) + "/Ovantis";
-        RequestEnvelope::setBaseUrl(serverUrl_);
+        server_.prepare(
+            dir_.string() + "/",
+            {{"server.test_mode", "true"}, {"tournament.grace_seconds", std::to_string(kGrace)}});
+        server_.database = db_->url();
+        server_.runFramesWith([this] { tester_.frame(); });
+        ASSERT_NO_FATAL_FAILURE(server_.start());
+        serverUrl_ = RequestEnvelope::baseUrl();
         engine::HttpClient::setInstance(nullptr);  // the real client
         engine::Application::setInstance(std::make_unique<engine::RecordingApplication>());
         auto* files = engine::FileUtils::getInstance();
@@ -110,10 +95,7 @@ protected:
         engine::HttpClient::destroyInstance();  // before the server goes
         engine::Application::setInstance(nullptr);
         RequestEnvelope::setBaseUrl("");
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            server::testing::reap(pid_, 10);
-        }
+        server_.stop();
         engine::FileUtils::getInstance()->setWritablePath("");
         engine::TextureCache::getInstance()->removeAllTextures();
     }
@@ -130,35 +112,21 @@ protected:
         return true;
     }
 
-    // One enveloped request as a screen sends it, and its answer once it has come.
+    // One enveloped request, and its packet once an accepted answer has come.
     engine::RefPtr<ResponsePacket> call(const std::string& path, const std::string& key,
                                         const std::string& payload) {
-        engine::RefPtr<ResponsePacket> packet;
-        bool done = false;
-        RequestEnvelope::send(path, key, payload,
-                              [&](engine::HttpClient*, engine::HttpResponse* response) {
-                                  ServerAnswer answer = ServerAnswer::accept(response);
-                                  if (answer.accepted()) packet = answer.packet();
-                                  done = true;
-                              });
-        EXPECT_TRUE(runUntil([&] { return done; })) << path;
-        EXPECT_TRUE(packet) << path << "\n" << readFile(dir_ / "server.log");
-        return packet;
+        const ServerAnswer answer = server_.ask(path, key, payload);
+        EXPECT_TRUE(answer.accepted()) << path << "\n" << server_.log();
+        return answer.accepted() ? answer.packet() : nullptr;
     }
 
     // A guest sign-in of a device; the player of this test's desktop host becomes the
     // signed-in player, any other device's only answers its user id.
     int signIn(const std::string& device = "") {
-        const bool own = device.empty();
-        engine::RefPtr<ResponsePacket> packet = call(
-            "/user_new/loginUser", "?loginInfo=",
-            RequestEnvelope::makePayload(
-                {own ? NativeHelper::getDeviceID() : device, NativeHelper::getDeviceModel(),
-                 NativeHelper::getOSVersion(), "en", NativeHelper::getBundleID(),
-                 NativeHelper::kAppVersion, "", own ? NativeHelper::getDeviceInfo() : device, ""}));
-        if (!packet || !packet->user_packet) return 0;
-        if (own) UserData::getInstance()->refreshWithResponsePacket(packet.get());
-        return packet->user_packet->user_id;
+        const ServerAnswer answer = server_.signIn(device);
+        if (!answer.accepted() || !answer.packet()->user_packet) return 0;
+        if (device.empty()) UserData::getInstance()->signIn(answer.packet());
+        return answer.packet()->user_packet->user_id;
     }
     int userId() const { return UserData::getInstance()->getUserPacket()->user_id; }
 
@@ -208,8 +176,7 @@ protected:
             Navigation::showTournament(lobby_, TournamentLayer::kZOrder));
         EXPECT_NE(layer, nullptr);
         if (!layer) return nullptr;
-        EXPECT_TRUE(runUntil([&] { return !layer->isIndicatorShown(); }))
-            << readFile(dir_ / "server.log");
+        EXPECT_TRUE(runUntil([&] { return !layer->isIndicatorShown(); })) << server_.log();
         tester_.advance(1.0);  // the buttons have popped in
         return layer;
     }
@@ -239,16 +206,7 @@ protected:
     std::unique_ptr<server::Connection> database() const {
         return server::openSqlite(db_->url().substr(7), 1000);
     }
-    int admin(std::vector<std::string> words) {
-        std::vector<std::string> args = {OVANTIS_SERVER_BIN, "admin"};
-        args.insert(args.end(), words.begin(), words.end());
-        for (const std::string& more :
-             {std::string("--config"), (dir_ / "settings.ini").string(), std::string("--data"),
-              dir_.string(), std::string("--database"), db_->url()})
-            args.push_back(more);
-        pid_t pid = server::testing::spawn(args, dir_ / "admin.out", dir_ / "admin.err");
-        return server::testing::reap(pid, 30);
-    }
+    int admin(const std::vector<std::string>& words) { return server_.admin(words, &adminSaid_); }
     bool askedFor(Destination destination, int roomCode = 0) {
         for (const NavigationRequest& r : asked_)
             if (r.destination == destination && r.roomCode == roomCode) return true;
@@ -257,8 +215,9 @@ protected:
 
     engine::SceneTester tester_{{1136, 640}};
     std::unique_ptr<TestDatabase> db_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
+    std::filesystem::path dir_;  // the database, the server's files and the player's
+    server::testing::GameServer server_;
+    std::string adminSaid_;  // what the last admin command printed
     std::string serverUrl_;
     engine::Settings settings_;
     Common* lobby_ = nullptr;
@@ -282,7 +241,7 @@ TEST_F(TournamentServerTest, AWholeTournamentDayFromTheFirstRoundToYesterdaysRew
     // The first opening of the day: four rounds to play, nothing scored, no reward waiting.
     TournamentLayer* layer = openPopup();
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(find("dialog"), nullptr) << readFile(dir_ / "server.log");
+    EXPECT_EQ(find("dialog"), nullptr) << server_.log();
     EXPECT_EQ(text("rounds_left"), "Rounds Left : 4");
     EXPECT_EQ(text("current_score"), "0");
     EXPECT_EQ(text("current_rank"), "-");
@@ -387,7 +346,7 @@ TEST_F(TournamentServerTest, AWholeTournamentDayFromTheFirstRoundToYesterdaysRew
     // RE-PLAY through the desktop store: the server adds a set and PLAY comes back.
     ASSERT_TRUE(tester_.tap("replay_button"));
     ASSERT_TRUE(runUntil([&] { return find("play_button") && !layer->isIndicatorShown(); }))
-        << readFile(dir_ / "server.log");
+        << server_.log();
     tester_.advance(1.0);
     EXPECT_EQ(text("rounds_left"), "Rounds Left : 4");
     EXPECT_EQ(find("replay_button"), nullptr);
@@ -410,7 +369,7 @@ TEST_F(TournamentServerTest, AWholeTournamentDayFromTheFirstRoundToYesterdaysRew
     // Midnight and the grace after it on the server's clock: a new day, yesterday ranked.
     const int rest = layer->getRemainingSeconds();
     ASSERT_EQ(admin({"clock", "advance", std::to_string(rest + kGrace + 5)}), 0)
-        << readFile(dir_ / "admin.err");
+        << server_.adminErrors();
     layer = openPopup();
     ASSERT_NE(layer, nullptr);
     EXPECT_GT(layer->getRemainingSeconds(), 86400 - kGrace - 60);
@@ -431,8 +390,7 @@ TEST_F(TournamentServerTest, AWholeTournamentDayFromTheFirstRoundToYesterdaysRew
     const UserPacket before = *UserData::getInstance()->getUserPacket();
     tester_.advance(0.6);
     ASSERT_TRUE(tester_.tap("collect_button"));
-    ASSERT_TRUE(runUntil([&] { return !find("tournament_reward"); }))
-        << readFile(dir_ / "server.log");
+    ASSERT_TRUE(runUntil([&] { return !find("tournament_reward"); })) << server_.log();
     EXPECT_EQ(find("dialog"), nullptr);
     const UserPacket& after = *UserData::getInstance()->getUserPacket();
     EXPECT_EQ(after.coins, before.coins + 3000);
@@ -444,7 +402,7 @@ TEST_F(TournamentServerTest, AWholeTournamentDayFromTheFirstRoundToYesterdaysRew
     // Collected once: the next opening has no reward view, and the books balance.
     layer = openPopup();
     EXPECT_EQ(find("tournament_reward"), nullptr);
-    EXPECT_EQ(admin({"audit"}), 0) << readFile(dir_ / "admin.out");
+    EXPECT_EQ(admin({"audit"}), 0) << adminSaid_;
 }
 
 }  // namespace
