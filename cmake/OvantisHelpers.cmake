@@ -26,26 +26,56 @@ function(ovantis_warnings target)
   endif()
 endfunction()
 
+# ovantis_rapidjson_sources(target source...): rapidjson's internal stack adds to its still-null
+# pointer on its first push, which is harmless, but the undefined-behaviour sanitizer stops on it:
+# the target's sources that use rapidjson leave out that one check (and only under that sanitizer).
+function(ovantis_rapidjson_sources target)
+  if(CMAKE_CXX_FLAGS MATCHES "fsanitize=[^ ]*undefined")
+    get_target_property(dir ${target} SOURCE_DIR)
+    set_property(SOURCE ${ARGN} DIRECTORY ${dir} APPEND PROPERTY COMPILE_OPTIONS
+                 -fno-sanitize=pointer-overflow)
+  endif()
+endfunction()
+
 # ovantis_test(NAME name SOURCES ... LIBS ... LABELS unit|scene|net|postgres|e2e|tsan [TIMEOUT s]
-#              [ENV VAR=value ...] [DEPENDS target ...])
+#              [ASSETS] [SERVER] [NO_SETTINGS] [ENV VAR=value ...] [DEPENDS target ...])
 # Builds one GoogleTest program and registers it with CTest, labelled by the fixture it needs.
-# DEPENDS names programs the test runs (ovantis-server, say), so building the test builds them.
+# ASSETS: the generated asset folder is built first and OVANTIS_ASSETS_DIR names it.
+# SERVER: ovantis-server is built first and OVANTIS_SERVER_BIN names it.
+# NO_SETTINGS: OVANTIS_SETTINGS names a file that is not there, so no settings file of the
+# machine's reaches the test (see ovantis_settings_env()).
+# DEPENDS names other programs the test runs, so building the test builds them.
 # Programs labelled tsan also join the target tsan_tests, which is all the tsan preset builds.
 function(ovantis_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "ASSETS;SERVER;NO_SETTINGS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV;DEPENDS"
+                        ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  if(NOT OVANTIS_BUILD_TESTS)
+  if(OVANTIS_BUILD_TESTS)
+    add_executable(${T_NAME} ${T_SOURCES})
+  else()
     # The target still exists (callers may add to it) but is neither built nor registered.
     add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+  endif()
+  if(T_ASSETS)
+    ovantis_use_assets(${T_NAME})
+  endif()
+  if(T_SERVER)
+    target_compile_definitions(${T_NAME} PRIVATE OVANTIS_SERVER_BIN="$<TARGET_FILE:ovantis-server>")
+    list(APPEND T_DEPENDS ovantis-server)
+  endif()
+  if(NOT OVANTIS_BUILD_TESTS)
     return()
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   ovantis_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_NO_SETTINGS)
+    ovantis_settings_env(settings)
+    list(PREPEND T_ENV ${settings})
+  endif()
   if(T_ENV)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
@@ -54,6 +84,50 @@ function(ovantis_test)
   endif()
   if("tsan" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY OVANTIS_TSAN_TESTS ${T_NAME})
+  endif()
+endfunction()
+
+# ovantis_use_assets(target): the program reads the generated asset folder, which is built first
+# and named by OVANTIS_ASSETS_DIR.
+function(ovantis_use_assets target)
+  target_compile_definitions(${target} PRIVATE OVANTIS_ASSETS_DIR="${CMAKE_BINARY_DIR}/assets")
+  add_dependencies(${target} ovantis-assets)
+endfunction()
+
+# ovantis_settings_env(var): sets var to the environment entry that points OVANTIS_SETTINGS at a
+# file in the current build folder that is not there: a test or a program run by one reads
+# no settings file of the machine's and takes every default.
+function(ovantis_settings_env var)
+  set(${var} "OVANTIS_SETTINGS=${CMAKE_CURRENT_BINARY_DIR}/no-such-settings.ini" PARENT_SCOPE)
+endfunction()
+
+# ovantis_program_test(NAME name COMMAND program args... LABELS label TIMEOUT s [SILENT]
+#                      [NO_SETTINGS] [ENV VAR=value ...] [FAIL_REGULAR_EXPRESSION re])
+# A CTest entry that runs a program (a screenshot program, a script) rather than a GoogleTest
+# one. SILENT: SDL's audio goes to its dummy driver (no sound device on a test machine);
+# NO_SETTINGS as for ovantis_test.
+function(ovantis_program_test)
+  cmake_parse_arguments(T "SILENT;NO_SETTINGS" "NAME;TIMEOUT;FAIL_REGULAR_EXPRESSION"
+                        "COMMAND;LABELS;ENV" ${ARGN})
+  if(NOT T_TIMEOUT OR NOT T_LABELS)
+    message(FATAL_ERROR "ovantis_program_test(${T_NAME}): LABELS and TIMEOUT are required")
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  if(T_FAIL_REGULAR_EXPRESSION)
+    set_tests_properties(${T_NAME} PROPERTIES FAIL_REGULAR_EXPRESSION "${T_FAIL_REGULAR_EXPRESSION}")
+  endif()
+  set(env "")
+  if(T_SILENT)
+    list(APPEND env SDL_AUDIODRIVER=dummy)
+  endif()
+  if(T_NO_SETTINGS)
+    ovantis_settings_env(settings)
+    list(APPEND env ${settings})
+  endif()
+  list(APPEND env ${T_ENV})
+  if(env)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
   endif()
 endfunction()
 

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     store->setBoolForKey("didTutorial", true);
     store->setBoolForKey("didReview", true);
     engine::Random::set(std::make_shared<SteadyRandom>());
-    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
+    shots::useArt(OVANTIS_ASSETS_DIR, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
 
     // Nothing reaches a server: what the screens send (the push token) is only recorded.
     const shots::SilentHttp http;

@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     // The same draws every run, so the pictures only change when the popups do.
     engine::Random::set(std::make_shared<engine::SeededRandom>(14));
     // The balls of the round's tray come from the sheet the loading scene leaves loaded.
-    shots::useArt(OVANTIS_SHOTS_ASSETS, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
+    shots::useArt(OVANTIS_ASSETS_DIR, {"images/Pack/numbers.plist", "images/Pack/loading.plist"});
     StaticVars::s_gameMode = kModeNormal;
 
     bool ok = true;

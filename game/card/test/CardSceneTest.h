@@ -48,8 +48,8 @@ protected:
     void SetUp() override {
         liveAtStart_ = engine::Ref::liveCount();
         tester_.emplace(engine::Size(1136, 640));
-        if (std::filesystem::is_directory(OVANTIS_CARD_TEST_ASSETS))
-            engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_CARD_TEST_ASSETS});
+        if (std::filesystem::is_directory(OVANTIS_ASSETS_DIR))
+            engine::FileUtils::getInstance()->setSearchPaths({OVANTIS_ASSETS_DIR});
         scene_ = engine::Scene::create();
         tester_->run(scene_.get());
         tester_->frame();
