@@ -16,6 +16,7 @@
 #include "game/net/ConfigData.h"
 #include "game/round/AutoPlayManager.h"
 #include "game/round/AutoPlayRound.h"
+#include "game/testing/ServerDefaults.h"
 
 namespace {
 
@@ -39,11 +40,10 @@ public:
     int bingos = 0;
 };
 
-// The server's default tuning of the opponents' items.
+// The server's default tuning, for a crowd of kOpponents.
 void useDefaultConfig() {
-    auto config = std::make_shared<ConfigData>();
+    auto config = std::make_shared<ConfigData>(gametest::serverDefaults());
     config->player_count = kOpponents;
-    config->item_a = {20, 15, 25, 15, 10, 15};
     UserData::getInstance()->setConfigData(config);
 }
 

@@ -31,6 +31,7 @@
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"
 #include "game/round/RoundBot.h"
+#include "game/testing/ServerDefaults.h"
 #include "tools/sim/SimCommands.h"
 
 namespace {
@@ -41,20 +42,8 @@ constexpr int kWidth = 1136, kHeight = 640;
 constexpr float kFrame = 1.0f / 60;
 
 ConfigData serverConfig() {
-    ConfigData c;
-    c.player_count = 30;
+    ConfigData c = gametest::serverDefaults();
     c.percent = 100;  // the crowd leaves bingos for the whole benchmark
-    c.item_cool = 18;
-    c.item_xp = {10, 30};
-    c.item_chip = {1, 2};
-    c.item_coin = {20, 60};
-    c.item_key = {1, 1};
-    c.reward_xp = {50, 100};
-    c.reward_chip = {2, 5};
-    c.reward_coin = {100, 300};
-    c.daub_xp = 5;
-    c.item_p = {20, 15, 25, 15, 10, 15};
-    c.item_a = {20, 15, 25, 15, 10, 15};
     return c;
 }
 

@@ -27,4 +27,6 @@ struct ConfigData {
     // TreasureChest: the player's and the opponents'.
     std::vector<int> item_p;
     std::vector<int> item_a;
+
+    bool operator==(const ConfigData&) const = default;
 };

@@ -1,5 +1,6 @@
 // The player state against the real server: a guest sign-in answer, sent through the envelope
-// and the real HTTP client, fills the status panel; the guest pictures come from the server's
+// and the real HTTP client, fills the status panel and carries the configuration the game's
+// tests and tools take for the server's defaults; the guest pictures come from the server's
 // static folder and only a real picture is kept.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "game/common/PictureFiles.h"
 #include "game/net/RequestEnvelope.h"
 #include "game/testing/ScreenTest.h"
+#include "game/testing/ServerDefaults.h"
 #include "tests/server/GameServer.h"
 
 namespace {
@@ -98,6 +100,44 @@ TEST_F(PlayerStateServerTest, AGuestSignInFillsTheStatusPanel) {
     ASSERT_NE(user->getConfigData(), nullptr);
     EXPECT_EQ(user->getConfigData()->daub_xp, 5);
     EXPECT_EQ(user->getCollectionCompleteCount(), 0);
+}
+
+// The tests, the screenshot programs and the benchmarks play with gametest::serverDefaults(): it
+// must be what a server whose operator changed nothing sends, field by field.
+TEST_F(PlayerStateServerTest, TheConfigurationASignInCarriesIsTheOneTheTestsTakeForTheDefaults) {
+    server.runFramesWith([this] { tester.frame(); });
+    const ServerAnswer answer = server.signIn("config reader");
+    ASSERT_TRUE(answer.accepted());
+    ASSERT_NE(answer.packet()->config_packet, nullptr);
+    const ConfigData& sent = *answer.packet()->config_packet;
+    const ConfigData taken = gametest::serverDefaults();
+    const struct {
+        const char* name;
+        int ConfigData::*field;
+    } numbers[] = {
+        {"player_count", &ConfigData::player_count},
+        {"percent", &ConfigData::percent},
+        {"item_cool", &ConfigData::item_cool},
+        {"item_cool_tournament", &ConfigData::item_cool_tournament},
+        {"collection_not_duplicate", &ConfigData::collection_not_duplicate},
+        {"daub_xp", &ConfigData::daub_xp},
+    };
+    for (const auto& number : numbers)
+        EXPECT_EQ(sent.*number.field, taken.*number.field) << number.name;
+    const struct {
+        const char* name;
+        std::vector<int> ConfigData::*field;
+    } lists[] = {
+        {"chest_xp", &ConfigData::chest_xp},       {"chest_chip", &ConfigData::chest_chip},
+        {"chest_coin", &ConfigData::chest_coin},   {"chest_key", &ConfigData::chest_key},
+        {"item_xp", &ConfigData::item_xp},         {"item_chip", &ConfigData::item_chip},
+        {"item_coin", &ConfigData::item_coin},     {"item_key", &ConfigData::item_key},
+        {"reward_xp", &ConfigData::reward_xp},     {"reward_chip", &ConfigData::reward_chip},
+        {"reward_coin", &ConfigData::reward_coin}, {"item_p", &ConfigData::item_p},
+        {"item_a", &ConfigData::item_a},
+    };
+    for (const auto& list : lists) EXPECT_EQ(sent.*list.field, taken.*list.field) << list.name;
+    EXPECT_TRUE(sent == taken) << "the whole configuration, also what the lists above leave out";
 }
 
 TEST_F(PlayerStateServerTest, GuestPicturesComeFromTheServerAndOnlyPicturesAreKept) {

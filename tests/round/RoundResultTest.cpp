@@ -73,7 +73,7 @@ protected:
         UserPacket player = roundtest::newPlayer();
         player.keys = keys;
         player.max_exp = 1000;
-        ConfigData config = roundtest::serverDefaults();
+        ConfigData config = gametest::serverDefaults();
         config.player_count = opponents;
         config.percent = 20;
         roundtest::signIn(player, config);
@@ -259,7 +259,7 @@ TEST_F(RoundResultTest, TheReportFollowsTheOpenedChestsAndTheLevelUpAndATheme) {
     player.exp = 950;
     player.max_exp = 1000;
     player.keys = 5;
-    ConfigData config = roundtest::serverDefaults();
+    ConfigData config = gametest::serverDefaults();
     config.player_count = 0;
     roundtest::signIn(player, config);
     GameScene* round = startRound(kModeNormal, 1, 2);

@@ -23,7 +23,7 @@ protected:
     }
 
     GameScene* start(const UserPacket& user, int cards = 1) {
-        ConfigData c = roundtest::serverDefaults();
+        ConfigData c = gametest::serverDefaults();
         c.player_count = 0;
         c.percent = 100;
         roundtest::signIn(user, c);

@@ -27,33 +27,13 @@
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"
 #include "game/round/SummaryLayer.h"
+#include "game/testing/ServerDefaults.h"
 #include "tools/screens/ShotSupport.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
 constexpr int kRoom = 3;
-
-ConfigData tuning() {
-    ConfigData c;
-    c.player_count = 30;
-    c.percent = 30;
-    c.item_cool = 18;
-    c.collection_not_duplicate = 50;
-    c.chest_xp = {20, 60};
-    c.chest_chip = {1, 3};
-    c.chest_coin = {50, 150};
-    c.chest_key = {1, 2};
-    c.item_xp = {10, 30};
-    c.item_chip = {1, 2};
-    c.item_coin = {20, 60};
-    c.item_key = {1, 1};
-    c.reward_xp = {50, 100};
-    c.reward_chip = {2, 5};
-    c.reward_coin = {100, 300};
-    c.daub_xp = 5;
-    return c;
-}
 
 // A player of level 2 one good round away from level 3, with keys for three chests.
 void signIn() {
@@ -69,7 +49,7 @@ void signIn() {
     user->chips = 64;
     user->keys = 3;
     answer->user_packet = user;
-    answer->config_packet = std::make_shared<ConfigData>(tuning());
+    answer->config_packet = std::make_shared<ConfigData>(gametest::serverDefaults());
     std::vector<CollectionFlags> themes(StaticVars::kThemeCount, CollectionFlags(16, false));
     for (int i = 0; i < 16; ++i) themes[0][i] = true;  // one complete collection
     answer->collection_packet = themes;

@@ -283,7 +283,7 @@ TEST_F(AppDelegateTest, WithoutAStoredTimeOnlyTheLoopAndTheSoundResume) {
 TEST_F(AppDelegateTest, ARealRoundCallsTheNumbersItMissedOneEveryThreeTenths) {
     AppDelegate::setRoundCatchUp({});  // the GameScene itself
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
-    roundtest::signIn(roundtest::newPlayer(), roundtest::serverDefaults());
+    roundtest::signIn(roundtest::newPlayer(), gametest::serverDefaults());
     tester.director()->setAppDelegate(&app);
     tester.run(GameScene::scene(0, 1));
     tester.advance(3.5);  // READY, GO and the first number

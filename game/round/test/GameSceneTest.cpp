@@ -27,7 +27,7 @@ class GameSceneTest : public RoundTest {
 protected:
     // A round without opponents: nothing ends it but the player.
     GameScene* quietRound(int mode, int roomCode, int cards) {
-        ConfigData c = roundtest::serverDefaults();
+        ConfigData c = gametest::serverDefaults();
         c.player_count = 0;
         roundtest::signIn(roundtest::newPlayer(), c);
         return startRound(mode, roomCode, cards);
@@ -159,7 +159,7 @@ TEST_F(GameSceneTest, EachCallShufflesTheWholePoolLeftAndCallsItsLastNumber) {
 }
 
 TEST_F(GameSceneTest, BingosLeftArePercentOfTheOpponentsCards) {
-    ConfigData c = roundtest::serverDefaults();
+    ConfigData c = gametest::serverDefaults();
     c.player_count = 3;
     c.percent = 50;
     roundtest::signIn(roundtest::newPlayer(), c);
@@ -181,7 +181,7 @@ TEST_F(GameSceneTest, FourBingosDoubleTheBingoCoinsOnceButNotInTheTournament) {
                  {kModeTournament, 10000, 400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        ConfigData config = roundtest::serverDefaults();
+        ConfigData config = gametest::serverDefaults();
         config.reward_coin = {100, 100};
         config.reward_xp = {50, 50};
         config.reward_chip = {2, 2};
@@ -209,7 +209,7 @@ TEST_F(GameSceneTest, FourBingosDoubleTheBingoCoinsOnceButNotInTheTournament) {
 }
 
 TEST_F(GameSceneTest, AnEmptyPoolOfBingosEndsTheRoundAtTheFirstBingoOfAnyone) {
-    ConfigData c = roundtest::serverDefaults();
+    ConfigData c = gametest::serverDefaults();
     c.percent = 0;
     roundtest::signIn(roundtest::newPlayer(), c);
 
@@ -231,7 +231,7 @@ TEST_F(GameSceneTest, AnEmptyPoolOfBingosEndsTheRoundAtTheFirstBingoOfAnyone) {
 }
 
 TEST_F(GameSceneTest, OpponentBingosTakeFromThePoolAndTheLastOneEndsTheRound) {
-    ConfigData c = roundtest::serverDefaults();
+    ConfigData c = gametest::serverDefaults();
     c.player_count = 10;
     c.percent = 20;
     roundtest::signIn(roundtest::newPlayer(), c);
@@ -254,7 +254,7 @@ TEST_F(GameSceneTest, OpponentBingosTakeFromThePoolAndTheLastOneEndsTheRound) {
 // The player's bingo that takes the last bingo of the pool ends the round, though the player
 // has cards still playing; one that leaves a bingo in the pool does not.
 TEST_F(GameSceneTest, ThePlayersBingoThatTakesTheLastOfThePoolEndsTheRound) {
-    ConfigData c = roundtest::serverDefaults();
+    ConfigData c = gametest::serverDefaults();
     c.player_count = 10;
     c.percent = 20;
     for (const int leftForThePlayer : {1, 2}) {
@@ -275,7 +275,7 @@ TEST_F(GameSceneTest, ThePlayersBingoThatTakesTheLastOfThePoolEndsTheRound) {
 
 // In the list of bingos the player's own row says "ME!" and an opponent's says nothing of it.
 TEST_F(GameSceneTest, ThePlayersOwnBingoRowIsMarkedMe) {
-    ConfigData c = roundtest::serverDefaults();
+    ConfigData c = gametest::serverDefaults();
     c.player_count = 10;
     c.percent = 50;
     roundtest::signIn(roundtest::newPlayer(), c);

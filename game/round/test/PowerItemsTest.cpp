@@ -17,7 +17,7 @@ class PowerGaugeTest : public roundtest::RoundTest {
 protected:
     // A round without opponents, four cards, with the player holding `user`'s items.
     GameScene* start(const UserPacket& user, int opponents = 0) {
-        ConfigData c = roundtest::serverDefaults();
+        ConfigData c = gametest::serverDefaults();
         c.player_count = opponents;
         c.percent = 100;
         roundtest::signIn(user, c);

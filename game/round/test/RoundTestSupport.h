@@ -16,34 +16,10 @@
 #include "game/net/ResponsePacket.h"
 #include "game/round/GameScene.h"
 #include "game/testing/ScreenTest.h"
+#include "game/testing/ServerDefaults.h"
 #include "host/testing/ScriptedHost.h"
 
 namespace roundtest {
-
-// The server's defaults, as every sign-in answer carries them.
-inline ConfigData serverDefaults() {
-    ConfigData c;
-    c.player_count = 30;
-    c.percent = 44;
-    c.item_cool = 18;
-    c.item_cool_tournament = 18;
-    c.collection_not_duplicate = 50;
-    c.chest_xp = {20, 60};
-    c.chest_chip = {1, 3};
-    c.chest_coin = {50, 150};
-    c.chest_key = {3, 6};
-    c.item_xp = {10, 30};
-    c.item_chip = {1, 2};
-    c.item_coin = {20, 60};
-    c.item_key = {1, 2};
-    c.reward_xp = {50, 100};
-    c.reward_chip = {2, 5};
-    c.reward_coin = {100, 300};
-    c.daub_xp = 5;
-    c.item_p = {20, 15, 25, 15, 10, 15};
-    c.item_a = {20, 15, 25, 15, 10, 15};
-    return c;
-}
 
 // A new account's record: 50 chips and one or two of every power item.
 inline UserPacket newPlayer() {
@@ -85,7 +61,7 @@ protected:
         Navigation::setObserver([this](const NavigationRequest& r) { navigation.push_back(r); });
         StaticVars::s_gameMode = kModeNormal;
         StaticVars::s_bgmVolume = 0.7f;
-        signIn(newPlayer(), serverDefaults());
+        signIn(newPlayer(), gametest::serverDefaults());
     }
 
     void TearDown() override {

@@ -27,7 +27,7 @@ TEST_F(WholeRoundTest, ARoundIsPlayedByTapsFromReadyGoToTheRoundOverBannerInEver
         {kModeNormal, 2}, {kModeTournament, 10000}, {kModeSpecial1, 20000}, {kModeSpecial2, 20001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
-        roundtest::signIn(roundtest::newPlayer(), roundtest::serverDefaults());
+        roundtest::signIn(roundtest::newPlayer(), gametest::serverDefaults());
         navigation.clear();
         const int readyGoBefore = audio->effectPlayCount("sounds/m_ready_go.mp3");
         GameScene* round = startRound(c.mode, c.roomCode, 4);
@@ -92,7 +92,7 @@ TEST_F(WholeRoundTest, ARoundIsPlayedByTapsFromReadyGoToTheRoundOverBannerInEver
 TEST_F(WholeRoundTest, TheSameSeedPlaysTheSameRound) {
     auto playOnce = [&](uint64_t s) {
         engine::Random::set(std::make_shared<engine::SeededRandom>(s));
-        roundtest::signIn(roundtest::newPlayer(), roundtest::serverDefaults());
+        roundtest::signIn(roundtest::newPlayer(), gametest::serverDefaults());
         GameScene* round = startRound(kModeNormal, 0, 2);
         RoundBot bot(round, nullptr);
         for (int i = 0; i < 20 * 600 && !round->isRoundOver(); ++i) {
