@@ -1,10 +1,10 @@
-// Whole rounds against the real server: a guest signs in and a round opens on the server; the
+// Whole rounds against the real server: a guest signs in and a round opens on the server; a
 // seeded round is played by taps on the headless backend to its end, through the summary, the
 // chests (one holding a collection piece, granted through the collection detail) and the level-up,
 // and reported through the real HTTP client. The balances the server then reports are the
-// balances before the round plus what the round booked. An early leave reports its reduced
-// payload once; a result the server refuses, or cannot hear, discards the round and restarts at
-// the loading scene.
+// balances before the round plus what the round booked, whatever the seed. An early leave
+// reports its reduced payload once; a result the server refuses, or cannot hear, discards the
+// round and restarts at the loading scene.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Random.h"
@@ -33,9 +34,20 @@
 
 namespace {
 
-// A round of four cards that ends with a bingo, chests the account's keys can open, one of
-// them holding a collection piece, and enough experience for level 2.
-constexpr uint64_t kRoundSeed = 24;
+// Chance as the player meets it, except that the next draw is 0: the first chest opened holds
+// the collection piece (its draw is below the piece chance), and the draws after it are the
+// round's own.
+class PieceInTheFirstChest : public engine::Random {
+public:
+    explicit PieceInTheFirstChest(std::shared_ptr<engine::Random> round)
+        : round_(std::move(round)) {}
+    uint32_t next32() override { return drawn_++ == 0 ? 0 : round_->next32(); }
+    uint32_t deviceSeed() override { return round_->deviceSeed(); }
+
+private:
+    std::shared_ptr<engine::Random> round_;
+    int drawn_ = 0;
+};
 
 std::vector<long> fields(const std::string& payload) {
     std::vector<long> values;
@@ -100,8 +112,11 @@ class RoundServerTest : public roundtest::RoundTest {
 protected:
     void SetUp() override {
         RoundTest::SetUp();
-        // The rounds' seeds were chosen with 30 % of the crowd's cards winning.
-        server.prepare(folder.path() + "server/", {{"economy.percent", "30"}});
+        // Every card of the crowd may win, so that the pool keeps a bingo for the player's cards
+        // whatever the seed; a new account is one experience point short of level 2, so that any
+        // round that pays experience levels it up.
+        server.prepare(folder.path() + "server/",
+                       {{"economy.percent", "100"}, {"economy.start_exp", "99"}});
         server.runFramesWith([this] { tester.frame(); });
         ASSERT_NO_FATAL_FAILURE(server.start());
         engine::HttpClient::setInstance(nullptr);  // the real client from here on
@@ -198,29 +213,36 @@ protected:
     std::unique_ptr<RoundBot> bot;
 };
 
-TEST_F(RoundServerTest, ARoundWithChestsAPieceAndALevelUpEndsWithTheBalancesItBooked) {
+// The same round's end with the draws of several seeds: what it checks holds for every one.
+class RoundServerSeedTest : public RoundServerTest,
+                            public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(RoundServerSeedTest, ARoundWithChestsAPieceAndALevelUpEndsWithTheBalancesItBooked) {
     signIn();
     openRound(0, 4);
     const Balances before = balances();
     ASSERT_EQ(before.level, 1);
     ASSERT_EQ(before.keys, 20);
 
-    GameScene* round = playRound(0, 4, kRoundSeed);
+    GameScene* round = playRound(0, 4, GetParam());
     ASSERT_TRUE(round->isRoundOver());
     int bingos = 0;
     for (const auto& card : round->getCards())
         if (card->didBingo()) ++bingos;
     ASSERT_GT(bingos, 0);
 
-    // The summary, then the chests.
+    // The summary, then the chests: at least one, and no more than the keys open.
     tester.advance(2.45);
     ASSERT_TRUE(tapWhenShown("continue_button", tester.findByName("summary_layer")));
     auto* chests = dynamic_cast<RewardLayer*>(tester.findByName("reward_layer"));
     ASSERT_NE(chests, nullptr);
     const int chestCount = UserData::getInstance()->getRewardData(RewardDataType::Chests);
-    EXPECT_GE(chestCount, 2);
+    EXPECT_GE(chestCount, 1);
     ASSERT_LE(chestCount, before.keys);
-    ASSERT_TRUE(tapWhenShown("open_all"));
+    ASSERT_TRUE(runUntil([&] { return tester.isShown(tester.findByName("open_all")); }));
+    tester.advance(0.5);  // its pop-in is over
+    engine::Random::set(std::make_shared<PieceInTheFirstChest>(engine::Random::set(nullptr)));
+    ASSERT_TRUE(tester.tap(tester.findByName("open_all")));
     EXPECT_EQ(chests->getOpenedChests(), chestCount);
     ASSERT_TRUE(chests->hasCollectionPiece());
 
@@ -253,6 +275,8 @@ TEST_F(RoundServerTest, ARoundWithChestsAPieceAndALevelUpEndsWithTheBalancesItBo
     EXPECT_TRUE(UserData::getInstance()->getCollection(0).at(static_cast<std::size_t>(piece)));
     EXPECT_EQ(reportsLogged(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RoundServerSeedTest, ::testing::Values(1, 2, 24, 1009));
 
 TEST_F(RoundServerTest, AnEarlyLeaveReportsItsReducedPayloadOnce) {
     signIn();
