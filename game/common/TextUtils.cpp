@@ -34,8 +34,15 @@ std::string toScoreString(long value) {
         sign = "-";
         digits.erase(0, 1);
     }
-    for (size_t end = digits.size(); end > 3; end -= 3) digits.insert(end - 3, ",");
-    return sign + digits;
+    // Built forwards rather than by inserting into the digits: GCC 12's optimiser reads the
+    // inserts as overlapping copies and stops a release build (-Werror=restrict).
+    std::string grouped = sign;
+    grouped.reserve(sign.size() + digits.size() + digits.size() / 3);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::vector<std::string> split(const std::string& text, char delimiter) {
