@@ -15,6 +15,7 @@
 #        cmake --preset release && cmake --build --preset release --target ovantis-sim)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/scripts/setup" bench >&2  # what the benchmarks run besides the build
 build="${1:-$root/build/release}"
 sim="$build/tools/sim/ovantis-sim"
 seeds="${OVANTIS_BENCH_SEEDS:-1 2 3 4 5}"

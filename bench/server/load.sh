@@ -16,6 +16,7 @@
 #        cmake --build --preset release --target ovantis-server ovantis_server_players)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/scripts/setup" bench >&2  # what the benchmarks run besides the build
 build="${1:-$root/build/release}"
 server="$build/server/ovantis-server"
 players_bin="$build/bench/server/ovantis_server_players"

@@ -8,6 +8,7 @@
 # usage: bench/server/log-flood.sh [BUILD_DIR]   (a release build, by default build/release)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/scripts/setup" bench >&2  # what the benchmarks run besides the build
 build="${1:-$root/build/release}"
 server="$build/server/ovantis-server"
 seconds="${OVANTIS_FLOOD_SECONDS:-20}"

@@ -27,6 +27,7 @@
 #        cmake --preset release && cmake --build --preset release --target ovantis-server ovantis_server_load)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/scripts/setup" bench >&2  # what the benchmarks run besides the build
 build="${1:-$root/build/release}"
 server="$build/server/ovantis-server"
 load="$build/bench/server/ovantis_server_load"

@@ -8,6 +8,7 @@
 #        build/release: cmake --build --preset release --target ovantis-server ovantis_server_load)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/scripts/setup" bench >&2  # what the benchmarks run besides the build
 build="${1:-$root/build/release}"
 writers="${2:-40}"
 server="$build/server/ovantis-server"

@@ -15,6 +15,7 @@
 #        --target ovantis ovantis-server ovantis-assets)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+"$root/scripts/setup" bench >&2  # what the benchmarks run besides the build
 build="${1:-$root/build/release}"
 server="$build/server/ovantis-server"
 game="$build/game/app/ovantis"

@@ -50,10 +50,31 @@ AppDelegate::RoundCatchUp& roundCatchUp() {
     return catchUp;
 }
 
+bool& designAwaitsNextScene();
+
+void setDesignResolution() {
+    designAwaitsNextScene() = false;
+    auto* director = engine::Director::getInstance();
+    const engine::Size design = AppDelegate::designSizeFor(director->getFrameSize());
+    director->setDesignResolutionSize(design.width, design.height,
+                                      engine::ResolutionPolicy::NO_BORDER);
+}
+
+// Set by a resize while a scene is on show: the next scene is laid out for the new window.
+bool& designAwaitsNextScene() {
+    static bool awaits = false;
+    return awaits;
+}
+
+void layOutForTheWindow() {
+    if (designAwaitsNextScene()) setDesignResolution();
+}
+
 // Every screen of the game, by the navigation module's destinations.
 void installScreens() {
     Navigation::Screens& screens = Navigation::screens();
     screens.loadingScene = [] { return LoadingScene::scene(true); };
+    screens.beforeScene = layOutForTheWindow;
     screens.round = [](int roomCode, int cardCount) {
         return GameScene::scene(roomCode, cardCount);
     };
@@ -67,13 +88,6 @@ void installScreens() {
     SettingsLayer::installNavigation();
     TournamentLayer::installNavigation();
     TournamentResultLayer::installNavigation();
-}
-
-void setDesignResolution() {
-    auto* director = engine::Director::getInstance();
-    const engine::Size design = AppDelegate::designSizeFor(director->getFrameSize());
-    director->setDesignResolutionSize(design.width, design.height,
-                                      engine::ResolutionPolicy::NO_BORDER);
 }
 
 // The round calls the numbers of `seconds` away, one every 0.3 s, under the busy indicator.
@@ -196,7 +210,16 @@ void AppDelegate::applicationWillEnterForeground() {
 }
 
 void AppDelegate::applicationScreenSizeChanged(int, int) {
-    setDesignResolution();
+    auto* director = engine::Director::getInstance();
+    if (!director->getRunningScene()) return setDesignResolution();
+    // The scene on show was laid out for its design size (a button a fixed distance from the
+    // right edge, a strip as wide as the screen): it keeps that size, drawn whole in the new
+    // window with bars where the aspect differs, instead of being cut at the new edges. The
+    // next scene is laid out for the window.
+    const engine::Size built = director->getDesignResolutionSize();
+    director->setDesignResolutionSize(built.width, built.height,
+                                      engine::ResolutionPolicy::SHOW_ALL);
+    designAwaitsNextScene() = true;
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -28,7 +28,9 @@ public:
     // afresh at the loading scene; a shorter stay lowers the player's countdowns and lets a
     // running round call the numbers it missed, one every 0.3 s. Then the loop and audio resume.
     void applicationWillEnterForeground() override;
-    // The design resolution follows the new aspect.
+    // Before the first scene the design resolution follows the new size at once. A scene on
+    // show keeps the design it was laid out for, drawn whole in the window (bars where the
+    // aspect differs); the design follows the window when the next scene is built.
     void applicationScreenSizeChanged(int width, int height) override;
     // Shuts the audio engine down.
     void applicationWillTerminate() override;

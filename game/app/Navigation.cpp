@@ -40,6 +40,7 @@ template <typename Builder, typename... Args>
 void goTo(const NavigationRequest& request, const Builder& builder, Args&&... args) {
     tell(request);
     if (!builder) return notInstalled(request.destination);
+    if (const Navigation::Callback& layout = Navigation::screens().beforeScene) layout();
     engine::Scene* scene = builder(std::forward<Args>(args)...);
     if (scene) changeScene(scene, request.transition);
 }

@@ -105,6 +105,9 @@ struct Screens {
     std::function<engine::Node*()> tournament;
     std::function<engine::Node*(std::shared_ptr<RoundData> round)> tournamentResult;
     std::function<engine::Node*(int collectionIndex, Callback onContinue)> reward;
+    // Runs before each new scene is built: the app lays the design out for the window again
+    // after a resize (the scene on show keeps the layout it was built with).
+    Callback beforeScene;
 };
 Screens& screens();
 

@@ -68,6 +68,10 @@ constexpr const char* kBackground = "images/BackgroundImages/background.jpg";
 constexpr float kStripHeight = 520;
 constexpr float kStripInnerWidth = 3840;
 constexpr float kDesignWidth = 960;
+// The narrowest screen the strip is laid out for: on a narrower one (960 wide) the first card
+// would stand under the EVENT button and the tournament's countdown between two cards' edges,
+// so the strip keeps this layout and the cards on the right wait behind the edge for a scroll.
+constexpr float kStripLayoutMinWidth = 1136;
 constexpr const char* kThemeCard = "images/MainImages/theme_bg.png";
 // The cards stand high enough that the fixed buttons along the bottom stay below them.
 constexpr float kThemeCardY = 32;
@@ -276,8 +280,9 @@ std::string MainScene::countdownText(float seconds) {
 float MainScene::stripPositionFor(int theme, float width) {
     // The level-up popup stores the unlocked theme's index (1..11); that card then stands a
     // card's spacing in from the right edge, wholly on screen.
-    const float innerWidth = kStripInnerWidth + (width - kDesignWidth);
-    const float x = width / 2 - static_cast<float>(theme) * kThemeSpacing;
+    const float laidOut = std::max(width, kStripLayoutMinWidth);
+    const float innerWidth = kStripInnerWidth + (laidOut - kDesignWidth);
+    const float x = width - laidOut / 2 - static_cast<float>(theme) * kThemeSpacing;
     return std::clamp(x, std::min(width - innerWidth, 0.0f), 0.0f);
 }
 
@@ -353,8 +358,8 @@ void MainScene::buildThemeStrip(Node* root, int level) {
     themeStrip_->setTouchEnabled(true);
     themeStrip_->setScrollBarEnabled(false);
     themeStrip_->setContentSize(Size(width, kStripHeight));
-    themeStrip_->setInnerContainerSize(
-        Size(kStripInnerWidth + (width - kDesignWidth), kStripHeight));
+    themeStrip_->setInnerContainerSize(Size(
+        kStripInnerWidth + (std::max(width, kStripLayoutMinWidth) - kDesignWidth), kStripHeight));
     themeStrip_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     themeStrip_->setPosition(0, (area.height - kStripHeight) / 2);
     root->addChild(themeStrip_);
@@ -525,7 +530,7 @@ void MainScene::buildCountdowns(Node* root, const UserPacket* record) {
 }
 
 void MainScene::buildThemeCard(int theme, int level) {
-    const float width = themeStrip_->getContentSize().width;
+    const float width = std::max(themeStrip_->getContentSize().width, kStripLayoutMinWidth);
     Sprite* card = Sprite::create(kThemeCard);
     card->setName("theme_card_" + itoa(theme));
     card->setTag(theme);

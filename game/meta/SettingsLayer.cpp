@@ -242,10 +242,10 @@ bool SettingsLayer::init(Callback onClose) {
                  &SettingsLayer::menuActionNotification);
     addFooter();
 
-    Button* close = Common::createCloseButton([this] { menuActionClose(); });
-    close->setZoomScale(kCloseZoom);
-    close->setPosition(kClosePos);
-    panel_->addChild(close);
+    close_ = Common::createCloseButton([this] { menuActionClose(); });
+    close_->setZoomScale(kCloseZoom);
+    close_->setPosition(kClosePos);
+    panel_->addChild(close_);
 
     Common::popIn(panel_.get());
     return true;
@@ -453,6 +453,7 @@ void SettingsLayer::showDeleteConfirm() {
     confirm_ = Common::createDimLayer(kConfirmDimOpacity);
     confirm_->setName("delete_confirm");
     addChild(confirm_.get(), kConfirmZOrder);
+    close_->setVisible(false);
 
     Sprite* frame = Sprite::create(kConfirmFrame);
     frame->setName("delete_frame");
@@ -522,6 +523,7 @@ void SettingsLayer::closeDeleteConfirm() {
     confirm_->removeFromParent();
     confirm_ = nullptr;
     deleteText_ = nullptr;
+    close_->setVisible(true);
 }
 
 void SettingsLayer::menuActionDelete() {

@@ -76,6 +76,9 @@ private:
     bool loggedIn_ = false;
     bool deleting_ = false;
     engine::RefPtr<engine::Sprite> panel_;
+    // The popup's own close button, hidden while the deletion confirmation (with a close
+    // button of its own) is open over it. The panel holds it.
+    engine::Button* close_ = nullptr;
     engine::RefPtr<engine::LayerColor> confirm_;
     engine::RefPtr<engine::EditBox> deleteText_;
 };

@@ -30,6 +30,11 @@ constexpr float kPanelMinWidth = 100, kPanelMinHeight = 60;
 // taken as the middle of its line box (the line box holds the room above and below the letters).
 constexpr float kOverlapMargin = 1;
 constexpr float kInkShare = 0.7f;
+// A button standing on the screen (no panel holds it) covers a panel drawn under it when they
+// share more than this in both directions; touching a panel's edge by a few points is no fault
+// (the lobby's bottom row brushes the theme cards' corners, by up to 13 points of the buttons'
+// clear margins at 2436 x 1125).
+constexpr float kCoverMargin = 16;
 // Texts fainter than this (fading in or out) are not judged for contrast.
 constexpr int kMinJudgedAlpha = 128;
 constexpr double kLargeTextRatio = 3.0, kBodyTextRatio = 4.5;
@@ -119,16 +124,20 @@ struct Placed {
     const engine::Node* panel;   // the nearest picture that holds it, or null
     const engine::Node* button;  // the button whose title it is, or null
     bool scrolled;               // inside a scrolling view, which clips it
+    std::size_t order = 0;       // in drawing order (the walk follows the drawn children)
+    bool atStart = true;         // not in a scrolling view, or in one scrolled to its start
 };
 
 // The innermost scrolling view's box, when there is one.
 struct Clip {
     bool any = false;
     engine::Rect box;
+    bool atStart = true;  // its content stands where the view starts (not scrolled by the player)
 };
 
 struct Walk {
-    std::vector<Placed> labels, buttons;
+    std::vector<Placed> labels, buttons, panels;
+    std::size_t visited = 0;
 };
 
 void walk(const engine::Node* node, const engine::Node* panel, const engine::Node* button,
@@ -143,17 +152,24 @@ void walk(const engine::Node* node, const engine::Node* panel, const engine::Nod
         node->getDisplayedOpacity() > 0 && (!clip.any || overreach(where, clip.box) <= kTolerance);
     const bool isLabel = dynamic_cast<const engine::Label*>(node) != nullptr;
     const bool isButton = dynamic_cast<const engine::Button*>(node) != nullptr;
+    const std::size_t order = out.visited++;
     if (shown && isLabel && !blank(node->getString()))
-        out.labels.push_back({node, where, panel, button, scrolled});
-    if (shown && isButton) out.buttons.push_back({node, where, panel, nullptr, scrolled});
+        out.labels.push_back({node, where, panel, button, scrolled, order});
+    if (shown && isButton) out.buttons.push_back({node, where, panel, nullptr, scrolled, order});
 
     const engine::Node* childPanel = panel;
     if (isPicture(type) && where.size.width >= kPanelMinWidth &&
-        where.size.height >= kPanelMinHeight)
+        where.size.height >= kPanelMinHeight) {
         childPanel = node;
+        if (shown)
+            out.panels.push_back({node, where, panel, nullptr, scrolled, order, clip.atStart});
+    }
     const engine::Node* childButton = isButton ? node : button;
     Clip childClip = clip;
-    if (isScrolling(type)) childClip = {true, where};
+    if (isScrolling(type)) {
+        const engine::Node* inner = node->getChildByName("inner_container");
+        childClip = {true, where, !inner || inner->getPosition() == engine::Vec2::ZERO};
+    }
     for (const engine::Node* child : node->getChildren())
         walk(child, childPanel, childButton, childClip, out);
 }
@@ -260,6 +276,28 @@ std::vector<Finding> LayoutCheck::inspect(const engine::Node* root) const {
             findings.push_back({"off the screen", describe(panel),
                                 "panel " + box(where) + " is " + std::to_string(std::lround(past)) +
                                     " pt past the screen " + box(screen)});
+    }
+
+    // A button standing on the screen drawn across the edge of a panel it is no part of (a fixed
+    // button over the first card of a strip laid out for a wider screen). Not judged: a panel
+    // drawn later (a popup over the screen), one as large as the screen (the ground everything
+    // stands on), one of the button's own siblings (the parts of one thing, as a card's board
+    // and its BINGO button), one the button stands wholly on, and a strip the player scrolled
+    // (its cards pass under the fixed buttons as it moves).
+    for (const Placed& b : placed.buttons) {
+        if (b.panel || b.scrolled) continue;
+        for (const Placed& q : placed.panels) {
+            if (q.order > b.order || !q.atStart || overreach(screen, q.box) <= kTolerance ||
+                q.node->getParent() == b.node->getParent() || overreach(b.box, q.box) <= 0)
+                continue;
+            const float w = std::min(b.box.getMaxX(), q.box.getMaxX()) -
+                            std::max(b.box.getMinX(), q.box.getMinX());
+            const float h = std::min(b.box.getMaxY(), q.box.getMaxY()) -
+                            std::max(b.box.getMinY(), q.box.getMinY());
+            if (w > kCoverMargin && h > kCoverMargin)
+                findings.push_back({"over another panel", describe(b.node),
+                                    box(b.box) + " covers " + describe(q.node) + " " + box(q.box)});
+        }
     }
 
     // Texts of one panel that overlap.

@@ -30,7 +30,8 @@ class Label;
 namespace shots {
 
 struct Finding {
-    std::string kind;    // "outside its panel", "off the screen", "overlap", "contrast"
+    std::string kind;    // "outside its panel", "off the screen", "overlap", "contrast",
+                         // "over another panel"
     std::string node;    // the node's path of names and types, with its text
     std::string detail;  // the figures
 };

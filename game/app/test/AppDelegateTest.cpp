@@ -173,9 +173,49 @@ TEST_F(AppDelegateTest, TheDesignGrowsAlongOneSideToTheScreensAspect) {
     EXPECT_NEAR(wide.director()->getWinSize().width, 1137.78, 0.01);
     EXPECT_EQ(wide.director()->getVisibleSize(), wide.director()->getWinSize())
         << "nothing cropped";
-    wide.director()->setFrameSize({1024, 768});
+}
+
+// A window resized under a screen: the screen keeps the layout it was built with, drawn whole
+// (a button laid out 108 in from the old right edge would otherwise be cut at the new one); the
+// next screen is laid out for the new window. The director tells the app of the new frame.
+TEST_F(AppDelegateTest, AResizedWindowShowsTheScreenWholeAndLaysTheNextOneOut) {
+    engine::SceneTester window({1136, 640});
+    ASSERT_TRUE(window.launch(app));
+    engine::Director* director = window.director();
+    ASSERT_NE(director->getRunningScene(), nullptr);
+    // The frame point of the design's corners: both within the window, nothing cut.
+    auto corner = [&](float x, float y) {
+        const float sx = director->getScaleX(), sy = director->getScaleY();
+        const engine::Size& frame = director->getFrameSize();
+        const engine::Size& design = director->getWinSize();
+        return engine::Vec2((frame.width - design.width * sx) / 2 + x * sx,
+                            (frame.height - design.height * sy) / 2 + y * sy);
+    };
+    const engine::Size frames[] = {{960, 640}, {1000, 700}, {1400, 640}};
+    for (const engine::Size& frame : frames) {
+        director->setFrameSize(frame);
+        app.applicationScreenSizeChanged(static_cast<int>(frame.width),
+                                         static_cast<int>(frame.height));
+        EXPECT_EQ(director->getWinSize(), engine::Size(1136, 640)) << frame.width;
+        EXPECT_EQ(director->getVisibleSize(), director->getWinSize()) << "the whole design shows";
+        const engine::Vec2 low = corner(0, 0), high = corner(1136, 640);
+        EXPECT_GE(low.x, -0.01f) << frame.width;
+        EXPECT_GE(low.y, -0.01f) << frame.width;
+        EXPECT_LE(high.x, frame.width + 0.01f) << frame.width;
+        EXPECT_LE(high.y, frame.height + 0.01f) << frame.width;
+    }
+    director->setFrameSize({1024, 768});
     app.applicationScreenSizeChanged(1024, 768);
-    EXPECT_EQ(wide.director()->getWinSize(), engine::Size(960, 720));
+    EXPECT_EQ(director->getWinSize(), engine::Size(1136, 640)) << "until the next scene";
+    Navigation::goToLoadingScene();
+    EXPECT_EQ(director->getWinSize(), engine::Size(960, 720)) << "the next scene's design";
+    EXPECT_NEAR(director->getVisibleSize().width, 960, 0.01) << "nothing cropped";
+    EXPECT_NEAR(director->getVisibleSize().height, 720, 0.01);
+    window.advance(0.1);
+    const engine::Size laidOut =
+        director->getRunningScene()->getChildren().front()->getContentSize();
+    EXPECT_NEAR(laidOut.width, 960, 0.01) << "laid out for the window";
+    EXPECT_NEAR(laidOut.height, 720, 0.01);
 }
 
 TEST_F(AppDelegateTest, GoingAwayStoresTheMomentAndStopsTheLoopAndTheSound) {

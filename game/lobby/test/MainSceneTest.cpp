@@ -116,7 +116,8 @@ TEST_F(MainSceneTest, TheStripShowsTheThemesOpenOrLockedByLevelWithTheTrailLitUp
             SCOPED_TRACE(t);
             Node* themeCard = card(t);
             ASSERT_NE(themeCard, nullptr);
-            EXPECT_EQ(themeCard->getPosition(), Vec2(480 + (t - 1) * 320.0f, 32));
+            // On this 960-wide screen the strip is laid out as on a 1136-wide one.
+            EXPECT_EQ(themeCard->getPosition(), Vec2(568 + (t - 1) * 320.0f, 32));
             EXPECT_EQ(themeCard->getAnchorPoint(), Vec2(0.5f, 0));
             auto* picture = tester.find<engine::Sprite>("theme_picture", themeCard);
             EXPECT_EQ(picture->getResourceName(), "images/MainImages/main_theme_" +
@@ -148,7 +149,7 @@ TEST_F(MainSceneTest, TheStripShowsTheThemesOpenOrLockedByLevelWithTheTrailLitUp
     auto* strip = lobby->getThemeStrip();
     EXPECT_EQ(strip->getContentSize(), engine::Size(960, 520));
     EXPECT_EQ(strip->getPosition(), Vec2(0, 60));
-    EXPECT_EQ(strip->getInnerContainerSize(), engine::Size(3840, 520));
+    EXPECT_EQ(strip->getInnerContainerSize(), engine::Size(3840 + 176, 520));
     EXPECT_EQ(strip->getDirection(), engine::ScrollView::Direction::HORIZONTAL);
     EXPECT_TRUE(strip->isBounceEnabled());
     EXPECT_EQ(strip->getInnerContainerPosition(), Vec2(0, 0));
@@ -163,7 +164,7 @@ TEST_F(MainSceneTest, TheStripScrollsOnceToTheThemeToShow) {
         float expected;
     };
     for (const Case& c :
-         std::vector<Case>{{0, 0}, {1, 0}, {2, -160}, {5, -1120}, {11, -2880}, {12, -2880}}) {
+         std::vector<Case>{{0, 0}, {1, 0}, {2, -248}, {5, -1208}, {11, -3056}, {12, -3056}}) {
         SCOPED_TRACE(c.newTheme);
         StaticVars::newTheme = c.newTheme;
         open();
@@ -361,6 +362,9 @@ TEST_F(MainSceneTest, TheFixedButtonsAndTheThemeButtons) {
     open();
     EXPECT_EQ(tester.findByName("settings_button")->getPosition(), Vec2(923, 603));
     EXPECT_EQ(tester.findByName("event_button")->getPosition(), Vec2(51, 503));
+    // Even on this narrow screen the strip starts with the first card clear of EVENT's column.
+    EXPECT_LT(tester.findByName("event_button")->getWorldBoundingBox().getMaxX(),
+              card(0)->getWorldBoundingBox().getMinX());
     // Along the bottom, below the theme cards.
     EXPECT_EQ(tester.findByName("collections_button")->getPosition(), Vec2(170, 50));
     EXPECT_EQ(tester.findByName("shop_button")->getPosition(), Vec2(60, 50));

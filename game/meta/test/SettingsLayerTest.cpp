@@ -444,13 +444,18 @@ TEST_F(SettingsLayerTest, TheConfirmationShowsItsTextsAndCancelOrCloseRemoveIt) 
     EXPECT_EQ(text("delete_button"), "DELETE");
     EXPECT_EQ(text("cancel_button"), "CANCEL");
     EXPECT_EQ(find("delete_button")->getContentSize(), engine::Size(200, 66));
+    // One close button in sight: the confirmation's, not the settings' behind it.
+    EXPECT_FALSE(find("close_button")->isVisible());
 
     ASSERT_TRUE(tester.tap(find("cancel_button")));
     EXPECT_EQ(find("delete_confirm"), nullptr);
+    EXPECT_TRUE(find("close_button")->isVisible()) << "back after CANCEL";
     ASSERT_TRUE(tester.tap(find("delete_data_button")));
     tester.advance(0.4);
+    EXPECT_FALSE(find("close_button")->isVisible());
     ASSERT_TRUE(tester.tap(find("delete_close")));
     EXPECT_EQ(find("delete_confirm"), nullptr);
+    EXPECT_TRUE(find("close_button")->isVisible()) << "back after the confirmation's close";
     EXPECT_EQ(deletionsSent(), 0u);
 }
 

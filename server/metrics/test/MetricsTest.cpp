@@ -145,7 +145,7 @@ TEST_F(MetricsTest, ThePageIsOnItsOwnAddressOnlyAndPromtoolAcceptsIt) {
     ASSERT_NE(text.find("ovantis_request_duration_seconds_bucket"), std::string::npos) << text;
     if (std::system("command -v promtool > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "promtool is not installed (Debian package prometheus, listed in "
-                        "scripts/packages/server-tests.txt): the page's format is not checked";
+                        "scripts/packages/test.txt): the page's format is not checked";
     std::string file = (db_.dir() / "metrics.txt").string();
     std::ofstream(file) << text;
     std::string out = (db_.dir() / "promtool.txt").string();

@@ -15,7 +15,7 @@ struct FontReport {
     bool ok = true;                     // false when a file could not be written at all
 };
 
-// `fontCache` holds what scripts/setup.d/fonts fetched (TTFs named as the game names them).
+// `fontCache` holds what scripts/setup.d/play/fonts fetched (TTFs named as the game names them).
 FontReport installFonts(const Manifest& manifest, const std::string& fontCache,
                         const std::string& outDir);
 

@@ -253,7 +253,7 @@ void makeFonts(const Manifest& manifest, const Options& o, Counts& counts) {
         for (auto& n : report.fellBack) names += (names.empty() ? "" : ", ") + n;
         std::fprintf(stderr,
                      "assetgen: warning: fonts not fetched, DejaVu stands in for: %s (run "
-                     "scripts/setup.d/fonts with the npm registry reachable)\n",
+                     "scripts/setup play with the npm registry reachable, then build again)\n",
                      names.c_str());
     }
     if (!report.ok) {

@@ -19,6 +19,8 @@
 #include "engine/scene/Scene.h"
 #include "engine/service/FileUtils.h"
 #include "engine/testing/EngineTest.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/ScrollView.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ using engine::Vec2;
 
 constexpr const char* kPanel = "images/CommonImages/pop_bg_s.png";  // light parchment, 750 x 540
 constexpr const char* kFont = "fonts/Rubik-Medium.ttf";
+constexpr const char* kButton = "images/CommonImages/btn_close.png";
+constexpr const char* kCard = "images/MainImages/theme_bg.png";  // 300 x 470
 constexpr Color4B kDark{43, 43, 43, 255};
 
 TEST(ContrastRatio, IsTheWebsRatioOfRelativeLuminances) {
@@ -49,6 +53,36 @@ public:
         label->setPosition(position);
         panel_->addChild(label);
         return label;
+    }
+
+    // A button standing on the screen beside the panel (drawn under it when `z` is negative), its
+    // centre `x` on the screen, 300 high.
+    static float buttonWidth() { return engine::Button::create(kButton)->getContentSize().width; }
+    // A button standing on the screen, its centre at `x` across and 300 up: in a group of the
+    // screen's own buttons, drawn under the panel when `z` is negative; or the panel's sibling.
+    void addScreenButton(float x, int z = 0, bool sibling = false) {
+        engine::Button* button = engine::Button::create(kButton);
+        button->setName("screen_button");
+        button->setPosition(x, 300);
+        if (sibling) return panel_->getParent()->addChild(button, z);
+        engine::Node* group = engine::Node::create();
+        group->setName("screen_buttons");
+        group->addChild(button);
+        panel_->getParent()->addChild(group, z);
+    }
+    // A strip (a scrolling view as large as the screen) holding one card centred 200 across,
+    // spanning 50..350; `scrolledBy` moves the strip's content as the player's scroll does.
+    void addStrip(float scrolledBy) {
+        engine::ScrollView* strip = engine::ScrollView::create();
+        strip->setName("strip");
+        strip->setContentSize({1136, 640});
+        strip->setInnerContainerSize({2000, 640});
+        engine::Sprite* card = engine::Sprite::create(kCard);
+        card->setName("strip_card");
+        card->setPosition(200, 320);
+        strip->addChild(card);
+        strip->setInnerContainerPosition({scrolledBy, 0});
+        panel_->getParent()->addChild(strip, -1);
     }
 
 protected:
@@ -172,6 +206,34 @@ TEST_F(LayoutCheckTest, FindsEachFaultWhereItIs) {
         {"the same grey as large text",
          [](LayoutCheckTest& t) {
              t.addLabel("Support", {375, 270}, {120, 110, 100, 255}, 30);
+         },
+         {}},
+        // The panel spans 193..943 across the screen.
+        {"a button of the screen across the panel's edge",
+         [](LayoutCheckTest& t) { t.addScreenButton(193); },
+         {"over another panel"}},
+        {"a button of the screen touching the panel's edge",
+         [](LayoutCheckTest& t) { t.addScreenButton(193 - t.buttonWidth() / 2 + 8); },
+         {}},
+        {"a button of the screen standing wholly on the panel",
+         [](LayoutCheckTest& t) { t.addScreenButton(250); },
+         {}},
+        {"a button of the screen across the edge of a panel drawn over it, as a popup",
+         [](LayoutCheckTest& t) { t.addScreenButton(193, -1); },
+         {}},
+        {"a button across the edge of its sibling, as a card's BINGO button on its board",
+         [](LayoutCheckTest& t) { t.addScreenButton(193, 0, true); },
+         {}},
+        {"a button of the screen across the first card of a strip at its start",
+         [](LayoutCheckTest& t) {
+             t.addStrip(0);
+             t.addScreenButton(50);
+         },
+         {"over another panel"}},
+        {"the same once the player scrolled the strip",
+         [](LayoutCheckTest& t) {
+             t.addStrip(-20);
+             t.addScreenButton(30);
          },
          {}},
         {"a hidden text",
