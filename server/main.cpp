@@ -158,6 +158,10 @@ int main(int argc, char** argv) {
         std::cerr << "sqlite writes: " << w.transactions << " transactions in " << w.commits
                   << " commits, the writer busy " << std::chrono::duration<double>(w.busy).count()
                   << " s\n";
+    } else {
+        // Statements sent together in one pipeline share a round trip.
+        std::cerr << "postgresql: " << store->poolTransactions() << " transactions in "
+                  << server::postgresRoundTrips() << " round trips\n";
     }
     return ok ? 0 : 1;
 }

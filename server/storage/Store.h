@@ -181,6 +181,10 @@ public:
     bool deleteAccount(int64_t id);
 
     std::optional<OpenRound> openRound(int64_t userId);
+    // accountById and openRound in one statement (the round's start and finish read both):
+    // `round` is the player's open round, or empty.
+    std::optional<Account> accountWithRound(int64_t userId, std::optional<OpenRound>& round,
+                                            bool lock = false);
     void putOpenRound(int64_t userId, const OpenRound& r);
     void closeRound(int64_t userId);
 
@@ -356,6 +360,9 @@ public:
         return {groupedTransactions_.load(), groupCommits_.load(),
                 std::chrono::steady_clock::duration(writerBusy_.load())};
     }
+    // Transactions committed on the pool's connections (every read; on PostgreSQL the writes
+    // too).
+    uint64_t poolTransactions() const { return poolTransactions_.load(); }
     // SQLite: writers waiting for the running group to finish.
     size_t queuedWrites();
 
@@ -400,6 +407,7 @@ private:
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
                     c->commit();
+                    ++poolTransactions_;
                     committed(tx.changedState(), write, false);
                     report.ok = true;
                     if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
@@ -407,6 +415,7 @@ private:
                 } else {
                     auto result = fn(tx);
                     c->commit();
+                    ++poolTransactions_;
                     committed(tx.changedState(), write, false);
                     report.ok = true;
                     if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
@@ -487,6 +496,7 @@ private:
     std::thread groupWriter_;
     std::mutex sqliteWriter_;             // held while a group runs, and to restart the WAL
     std::unique_ptr<Connection> writer_;  // SQLite: the connection that writes, under the mutex
+    std::atomic<uint64_t> poolTransactions_{0};
     std::atomic<uint64_t> groupedTransactions_{0};
     std::atomic<uint64_t> groupCommits_{0};
     std::atomic<int64_t> writerBusy_{0};  // steady_clock ticks
