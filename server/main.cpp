@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto store =
-        server::Store::open(settings.effectiveDatabaseUrl(), static_cast<size_t>(settings.poolSize),
-                            settings.sqliteBusyTimeoutMs, error);
+    auto store = server::Store::open(
+        settings.effectiveDatabaseUrl(), static_cast<size_t>(settings.poolSize),
+        settings.sqliteBusyTimeoutMs,
+        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error);
     if (!store) {
         std::cerr << "ovantis-server: cannot open the database: " << error << "\n";
         return 1;

@@ -112,8 +112,19 @@ private:
     std::condition_variable freed_;
 };
 
+// What each SQLite connection may hold in memory: its page cache (heap, filled as the
+// connection reads and writes pages; the one writing connection has a cache of its own size,
+// since every write goes through it) and how much of the file it maps (the file's pages, the
+// kernel's page cache; 0: reads copy pages into the page cache).
+struct SqliteMemory {
+    int64_t cacheKib = 2048;
+    int64_t writerCacheKib = 16384;
+    int64_t mmapBytes = 0;
+};
+
 // The drivers. A URL is "sqlite:PATH" or "postgresql://...".
-std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs);
+std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs,
+                                       const SqliteMemory& memory = {});
 std::unique_ptr<Connection> openPostgres(const std::string& url);
 // Round trips to PostgreSQL servers by every connection of this process so far (a pipeline of
 // statements sent together counts once), for the benchmarks and the log line at stop.

@@ -486,6 +486,17 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
 
 std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
                                    std::string& error, ConnectionWrapper wrap) {
+    return open(url, poolSize, busyTimeoutMs, SqliteMemory{}, error, std::move(wrap));
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   const SqliteMemory& memory, std::string& error) {
+    return open(url, poolSize, busyTimeoutMs, memory, error, nullptr);
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   const SqliteMemory& memory, std::string& error,
+                                   ConnectionWrapper wrap) {
     try {
         ConnectionFactory factory;
         Dialect dialect;
@@ -495,7 +506,9 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
                 error = "sqlite: needs a file path";
                 return nullptr;
             }
-            factory = [path, busyTimeoutMs] { return openSqlite(path, busyTimeoutMs); };
+            factory = [path, busyTimeoutMs, memory] {
+                return openSqlite(path, busyTimeoutMs, memory);
+            };
             dialect = Dialect::Sqlite;
         } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
             factory = [url] { return openPostgres(url); };
@@ -509,6 +522,7 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             new Store(factory, poolSize, dialect, std::chrono::milliseconds(busyTimeoutMs)));
         if (dialect == Dialect::Sqlite) {
             store->sqlitePath_ = url.substr(7);
+            store->sqliteMemory_ = memory;
             store->quickCheck(store->sqlitePath_);
             try {
                 store->migrate();
@@ -637,7 +651,8 @@ Connection& Store::writer() {
         writer_ = factory_();
         // Checkpoints are the checkpointer's (see checkpoints()); SQLite would otherwise run one
         // in the commit that fills the WAL past 1000 pages, with the write lock held.
-        writer_->script("PRAGMA wal_autocheckpoint=0");
+        writer_->script("PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=" +
+                        std::to_string(-sqliteMemory_.writerCacheKib));
         std::lock_guard<std::mutex> lock(checkpointMutex_);
         if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
     }

@@ -271,6 +271,10 @@ public:
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, std::string& error,
                                        ConnectionWrapper wrap);
+    // The same with what each SQLite connection may hold in memory.
+    static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
+                                       int sqliteBusyTimeoutMs, const SqliteMemory& memory,
+                                       std::string& error);
     ~Store();
 
     Dialect dialect() const { return dialect_; }
@@ -372,6 +376,9 @@ public:
     static constexpr size_t kMaxGroup = 32;
 
 private:
+    static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
+                                       int sqliteBusyTimeoutMs, const SqliteMemory& memory,
+                                       std::string& error, ConnectionWrapper wrap);
     Store(ConnectionFactory factory, size_t poolSize, Dialect d, std::chrono::milliseconds busy)
         : factory_(factory),
           pool_(std::make_unique<ConnectionPool>(std::move(factory), poolSize)),
@@ -486,6 +493,7 @@ private:
     Dialect dialect_;
     std::chrono::milliseconds busyTimeout_;
     std::string sqlitePath_;
+    SqliteMemory sqliteMemory_;
     // The queue of SQLite writers and the thread that commits them.
     std::mutex queueMutex_;
     std::condition_variable queued_;
