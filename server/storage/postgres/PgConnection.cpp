@@ -192,7 +192,6 @@ private:
                 res = r;
             }
             if (!res) {
-                broken_ = true;
                 clear();
                 PQclear(failure);
                 fail("the pipeline lost a result");
@@ -210,7 +209,6 @@ private:
         bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
         PQclear(sync);
         if (!synced || !PQexitPipelineMode(conn_)) {
-            broken_ = true;
             clear();
             PQclear(failure);
             fail("the pipeline did not end cleanly");
@@ -230,14 +228,14 @@ private:
         int n = static_cast<int>(values.size());
         if (!pipelined)
             return PQexecPrepared(conn_, s.name->c_str(), n, values.data(), nullptr, nullptr, 0);
-        if (!PQsendQueryPrepared(conn_, s.name->c_str(), n, values.data(), nullptr, nullptr, 0)) {
-            broken_ = true;
+        if (!PQsendQueryPrepared(conn_, s.name->c_str(), n, values.data(), nullptr, nullptr, 0))
             fail("cannot send a statement");
-        }
         return nullptr;
     }
 
+    // A failure of the protocol, not of a statement: the connection is not used again.
     [[noreturn]] void fail(const std::string& what) {
+        broken_ = true;
         std::string msg = PQerrorMessage(conn_);
         msg = msg.substr(0, msg.find('\n'));
         throw DbError("PostgreSQL: " + what + ": " + msg, false);
