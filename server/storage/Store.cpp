@@ -682,6 +682,9 @@ void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline
     job.body = &body;
     job.deadline = deadline;
     job.brief = briefWaits_;
+    // Set before the job is queued: the writer may finish it at once.
+    static thread_local std::shared_ptr<Waiter> thisThread = std::make_shared<Waiter>();
+    job.waiter = thisThread;
     {
         std::lock_guard<std::mutex> queue(queueMutex_);
         if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
@@ -690,10 +693,10 @@ void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline
         if (queue_.size() == 1) queued_.notify_one();
     }
     // The job's own lock, so the writers of a group wake without contending for the queue's.
-    std::unique_lock<std::mutex> waiting(job.mutex);
+    std::unique_lock<std::mutex> waiting(job.waiter->mutex);
     // A write that waits long looks every kStalledAfter whether the lock is held elsewhere and
     // too many writes wait for it already; if so it leaves the queue at once.
-    while (!job.finished.wait_until(
+    while (!job.waiter->finished.wait_until(
         waiting, std::min(deadline, std::chrono::steady_clock::now() + kStalledAfter),
         [&] { return job.done; })) {
         if (std::chrono::steady_clock::now() >= deadline) break;
@@ -735,7 +738,7 @@ void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline
             }
         }
         waiting.lock();
-        job.finished.wait(waiting, [&] { return job.done; });
+        job.waiter->finished.wait(waiting, [&] { return job.done; });
     }
     waiting.unlock();
     report.ok = !job.error;
@@ -828,13 +831,16 @@ void Store::writeGroups() {
             queue_.insert(queue_.begin(), again.begin(), again.end());
             queuedCount_ = queue_.size();
         }
-        // A writer returns once it holds its job's lock again, after the notification: the
-        // job (on that writer's stack) is not touched after it.
+        // A writer may return as soon as its job is marked done: the job (on that writer's
+        // stack) is not touched after the unlock, only the waiter this thread keeps a share of.
         for (WriteJob* j : group) {
             if (std::find(again.begin(), again.end(), j) != again.end()) continue;
-            std::lock_guard<std::mutex> done(j->mutex);
-            j->done = true;
-            j->finished.notify_one();
+            std::shared_ptr<Waiter> waiter = j->waiter;
+            {
+                std::lock_guard<std::mutex> done(waiter->mutex);
+                j->done = true;
+            }
+            waiter->finished.notify_one();
         }
         queue.lock();
     }

@@ -457,6 +457,14 @@ private:
     // leaves the queue and fails; the writer waits for another process's lock only until the
     // earliest deadline of its group, fails the jobs past theirs and queues the others again.
     using SteadyTime = std::chrono::steady_clock::time_point;
+    // What a writer's thread waits on, one per thread. The writing thread keeps a share of it
+    // while it tells the thread that its job is done, so it can notify after unlocking (the woken
+    // thread then finds the mutex free instead of waking to wait for it again) without touching
+    // the job, which its thread may have left by then.
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
     struct WriteJob {
         const std::function<void(Tx&)>* body = nullptr;
         SteadyTime deadline;
@@ -465,9 +473,8 @@ private:
         TxRecord record;     // what the job's transaction changed, reported once committed
         bool brief = false;  // from a thread that waits briefly for another process's lock
         bool taken = false;  // by the writer, under queueMutex_
-        bool done = false;   // under mutex
-        std::mutex mutex;
-        std::condition_variable finished;
+        bool done = false;   // under waiter->mutex
+        std::shared_ptr<Waiter> waiter;
     };
     void runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline);
     void writeGroups();
