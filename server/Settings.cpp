@@ -143,6 +143,25 @@ const std::map<std::string, Setter>& keyTable() {
         t["database.url"] = textKey(&Settings::databaseUrl);
         t["database.pool_size"] = intKey(&Settings::poolSize, 1, 512);
         t["database.sqlite_busy_timeout_ms"] = intKey(&Settings::sqliteBusyTimeoutMs, 0, 600000);
+        t["database.sqlite_cache_kib"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 64, 16777216, n)) return "expects a whole number from 64 to 16777216";
+            s.sqliteCacheKib = n;
+            return "";
+        };
+        t["database.sqlite_writer_cache_kib"] = [](const std::string& v,
+                                                   Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 64, 16777216, n)) return "expects a whole number from 64 to 16777216";
+            s.sqliteWriterCacheKib = n;
+            return "";
+        };
+        t["database.sqlite_mmap_bytes"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 0, 1LL << 40, n)) return "expects a whole number from 0 to 1099511627776";
+            s.sqliteMmapBytes = n;
+            return "";
+        };
         t["database.state_refresh_ms"] = intKey(&Settings::stateRefreshMs, 0, 60000);
         t["database.health_window_ms"] = intKey(&Settings::healthWindowMs, 0, 3600000);
         t["database.health_lock_wait_ms"] = intKey(&Settings::healthLockWaitMs, 0, 600000);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/storage/Connection.h"
+
 namespace server {
 
 // The economy of new accounts, rounds and the daily bonus, and the tuning the game receives
@@ -95,6 +97,11 @@ struct Settings {
     std::string databaseUrl;  // empty: "sqlite:" + dataDir + "/ovantis.db"
     int poolSize = 16;
     int sqliteBusyTimeoutMs = 5000;
+    // What each SQLite connection (the pool's, the writer's, the checkpointer's) may hold in
+    // memory: its page cache and its memory map of the file.
+    int64_t sqliteCacheKib = SqliteMemory{}.cacheKib;
+    int64_t sqliteWriterCacheKib = SqliteMemory{}.writerCacheKib;
+    int64_t sqliteMmapBytes = SqliteMemory{}.mmapBytes;
     // How long the server state (maintenance, update offer, test clock) read from the database is
     // reused; changes made by the admin commands show within this time. 0: read on every request.
     int stateRefreshMs = 1000;

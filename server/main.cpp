@@ -74,9 +74,10 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto store =
-        server::Store::open(settings.effectiveDatabaseUrl(), static_cast<size_t>(settings.poolSize),
-                            settings.sqliteBusyTimeoutMs, error);
+    auto store = server::Store::open(
+        settings.effectiveDatabaseUrl(), static_cast<size_t>(settings.poolSize),
+        settings.sqliteBusyTimeoutMs,
+        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error);
     if (!store) {
         std::cerr << "ovantis-server: cannot open the database: " << error << "\n";
         return 1;
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
         std::cerr << "sqlite writes: " << w.transactions << " transactions in " << w.commits
                   << " commits, the writer busy " << std::chrono::duration<double>(w.busy).count()
                   << " s\n";
+    } else {
+        // Statements sent together in one pipeline share a round trip.
+        std::cerr << "postgresql: " << store->poolTransactions() << " transactions in "
+                  << server::postgresRoundTrips() << " round trips\n";
     }
     return ok ? 0 : 1;
 }

@@ -268,6 +268,7 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
             request("finishGame", "finishInfo", u + "::15::40::2::0::0::0::0::0::0::0::-2"));
     }
     auto before = store->writeCounts();
+    uint64_t trips0 = server::postgresRoundTrips(), pooled0 = store->poolTransactions();
     std::atomic<long> done{0}, refused{0};
     CpuMeter meter;
     auto start = Clock::now();
@@ -292,6 +293,16 @@ int routeCycles(const std::string& url, int players, int threadCount, int second
     for (auto& t : threads) t.join();
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     auto after = store->writeCounts();
+    if (store->dialect() == server::Dialect::Postgres) {
+        double cycles = std::max(1.0, double(done));
+        std::printf(
+            "route cycles (no sockets, %d threads): %ld in %.2f s = %.0f cycles/s (%ld refused; "
+            "%.2f cores); %.2f round trips and %.2f transactions per cycle\n",
+            threadCount, done.load(), secs, double(done) / secs, refused.load(), meter.cores(),
+            double(server::postgresRoundTrips() - trips0) / cycles,
+            double(store->poolTransactions() - pooled0) / cycles);
+        return refused == 0 ? 0 : 1;
+    }
     uint64_t tx = after.transactions - before.transactions;
     uint64_t commits = after.commits - before.commits;
     double busy = std::chrono::duration<double>(after.busy - before.busy).count();

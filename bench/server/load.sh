@@ -11,7 +11,11 @@
 # the run), or, without it, a throwaway cluster of scripts/pg-cluster.
 # Environment: OVANTIS_LOAD_PLAYERS (200), OVANTIS_LOAD_SECONDS (60), OVANTIS_LOAD_DATABASES
 # ("sqlite postgres"), OVANTIS_LOAD_CHECKS ("on": the round-time check and the rate limits on;
-# "off": both off, to measure what they cost).
+# "off": both off, to measure what they cost), OVANTIS_LOAD_INI (settings lines added at the end
+# of the server's settings file, e.g. "[database]\nsqlite_cache_kib = 2048", to compare settings).
+# The server's memory is printed after each run: its peak and last resident size, and the last
+# split into the heap (anonymous) and the mapped database file, each also as a proportional
+# share (a page of the file mapped by several connections counts once).
 # usage: bench/server/load.sh [BUILD_DIR]   (a release build, by default build/release:
 #        cmake --build --preset release --target ovantis-server ovantis_server_players)
 set -euo pipefail
@@ -101,6 +105,28 @@ for k in sorted(set(a) | set(b)):
 PY
 }
 
+# The resident memory of a process: peak and now (/proc/PID/status), the anonymous and file parts,
+# and their proportional shares (/proc/PID/smaps_rollup), in MB.
+memory() {
+  python3 - "$1" <<'PY'
+import sys
+pid = sys.argv[1]
+def kb(path):
+    out = {}
+    for line in open(path):
+        parts = line.split()
+        if len(parts) >= 2 and parts[1].isdigit():
+            out[parts[0].rstrip(":")] = int(parts[1])
+    return out
+s, r = kb(f"/proc/{pid}/status"), kb(f"/proc/{pid}/smaps_rollup")
+mb = lambda k: k / 1024
+print(f"peak RSS {mb(s['VmHWM']):.0f} MB, RSS {mb(s['VmRSS']):.0f} MB "
+      f"(anonymous {mb(s['RssAnon']):.0f}, file {mb(s['RssFile']):.0f}); "
+      f"PSS {mb(r['Pss']):.0f} MB (anonymous {mb(r.get('Pss_Anon', 0)):.0f}, file {mb(r.get('Pss_File', 0)):.0f}); "
+      f"threads {open(f'/proc/{pid}/status').read().split('Threads:')[1].split()[0]}")
+PY
+}
+
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
 
 run() {  # $1 name, $2 database URL
@@ -112,6 +138,7 @@ port_file = $work/$1/port
 [metrics]
 listen = 127.0.0.1:0
 $checks_ini
+$(printf '%b' "${OVANTIS_LOAD_INI:-}")
 INI
   "$server" --config "$work/$1/settings.ini" --listen 127.0.0.1:0 --data "$work/$1/data" \
     --database "$2" > "$work/$1/server.out" 2> "$work/$1/server.log" &
@@ -131,6 +158,7 @@ INI
   echo "/metrics before -> after the run:"
   metrics_moved "$work/$1/metrics.before" "$work/$1/metrics.after"
   echo "server cpu: $(python3 -c "print(f'{($c1 - $c0) / ($t1 - $t0):.2f}')") cores; load after: $(uptime | sed 's/.*load/load/')"
+  echo "server memory: $(memory "$server_pid")"
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=""
   grep '^sqlite writes' "$work/$1/server.log" || true
   echo "internal errors in the server's log: $(grep -c 'request .* failed: ' "$work/$1/server.log" || true)"

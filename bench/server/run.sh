@@ -8,9 +8,12 @@
 #      synchronous=NORMAL; printed), getGameInfo + finishGame cycles through the routes without
 #      sockets (the write path alone, with the transactions per SQLite commit and how busy the
 #      writer was), the same cycles over HTTP for 1,000 players against a server with
-#      OVANTIS_BENCH_CYCLE_SERVER_THREADS workers, the reference again; then `admin audit`;
-#   4. the cycles on PostgreSQL for each worker count of OVANTIS_BENCH_PG_WORKERS, with the CPU of
-#      the server, the client and the database's backends; `admin audit` after each.
+#      OVANTIS_BENCH_CYCLE_SERVER_THREADS workers, the reference again; each kind of cycles as a
+#      ratio to the mean of the two references; then `admin audit`;
+#   4. the cycles on PostgreSQL: through the routes without sockets (the round trips and
+#      transactions per cycle), then over HTTP for each worker count of OVANTIS_BENCH_PG_WORKERS,
+#      with the CPU of the server, the client and the database's backends, the transactions the
+#      database counted per cycle and the server's own round trips; `admin audit` after each.
 # The CPU use of the server and of the clients is printed with each phase, so a run shows whether
 # the server was the bottleneck, and the machine's load (uptime) next to the figures.
 # Environment: OVANTIS_BENCH_SERVER_CPUS (0,1), OVANTIS_BENCH_CLIENT_CPUS (2-5),
@@ -19,7 +22,7 @@
 # it accepted), OVANTIS_BENCH_SECONDS (10), OVANTIS_BENCH_SIGNIN_ONLY; for the cycles
 # OVANTIS_BENCH_CYCLE_THREADS (16 client threads), OVANTIS_BENCH_CYCLE_SECONDS (20),
 # OVANTIS_BENCH_CYCLE_SERVER_THREADS (16), OVANTIS_BENCH_CYCLE_SERVER_CPUS (every core),
-# OVANTIS_BENCH_SQLITE_ONLY, OVANTIS_BENCH_PG_URL (a cluster to make the databases on; else a
+# OVANTIS_BENCH_REFERENCE_COMMITS (200000), OVANTIS_BENCH_SQLITE_ONLY, OVANTIS_BENCH_PG_URL (a cluster to make the databases on; else a
 # throwaway one), OVANTIS_BENCH_PG_WORKERS ("4 8 16 32").
 # The goals of the first phase are printed with the figures: sign-in at least 0.25 of nginx's
 # requests/s, p99 under 10 ms, no socket error and no non-2xx answer.
@@ -41,6 +44,7 @@ cycle_seconds="${OVANTIS_BENCH_CYCLE_SECONDS:-20}"
 cycle_server_threads="${OVANTIS_BENCH_CYCLE_SERVER_THREADS:-16}"
 cycle_cpus="${OVANTIS_BENCH_CYCLE_SERVER_CPUS:-0-$(($(nproc) - 1))}"
 pg_workers="${OVANTIS_BENCH_PG_WORKERS:-4 8 16 32}"
+reference_commits="${OVANTIS_BENCH_REFERENCE_COMMITS:-200000}"
 pg_dbs=()
 [ -x "$server" ] && [ -x "$load" ] || { echo "build ovantis-server and ovantis_server_load in $build first" >&2; exit 1; }
 
@@ -185,18 +189,27 @@ start_cycle_server() {  # $1 database URL, $2 workers
   threads="$keep_threads"; cpus="$keep_cpus"
 }
 reference() {  # SQLite's own single-row commits on this disk, the figure the cycles compare with
-  "$load" sqlite-commits "$work/data/reference-$1.db" 20000
+  "$load" sqlite-commits "$work/data/reference-$1.db" "$reference_commits"
 }
+per_second() { sed -n 's/.* = \([0-9]*\) \(commits\|cycles\)\/s.*/\1/p' "$1" | head -n 1; }
 
 stop_server
 echo "== SQLite: the reference, the write path alone, then the cycles over HTTP, side by side"
 echo "load: $(uptime)"
-reference 1
-"$load" route-cycles "sqlite:$work/data/routes.db" 1000 "$cycle_threads" "$cycle_seconds"
+reference 1 | tee "$work/reference-1.txt"
+"$load" route-cycles "sqlite:$work/data/routes.db" 1000 "$cycle_threads" "$cycle_seconds" | tee "$work/route-cycles.txt"
 start_cycle_server "sqlite:$work/data/cycles.db" "$cycle_server_threads"
 with_cpu "$work/cycles-sqlite.txt" "$load" cycles "$port" 1000 1000000000 "$cycle_threads" "$cycle_seconds"
 echo "server threads $cycle_server_threads: $(cat "$work/cycles-sqlite.txt" | tr '\n' ' ')"
-reference 2
+reference 2 | tee "$work/reference-2.txt"
+python3 - "$(per_second "$work/reference-1.txt")" "$(per_second "$work/reference-2.txt")" \
+  "$(per_second "$work/route-cycles.txt")" "$(per_second "$work/cycles-sqlite.txt")" <<'PY'
+import sys
+r1, r2, routes, http = (float(v) for v in sys.argv[1:])
+ref = (r1 + r2) / 2
+print(f"ratio to the single-row commits ({ref:.0f}/s, the mean of {r1:.0f} and {r2:.0f}): "
+      f"route cycles {routes / ref:.3f}, HTTP cycles {http / ref:.3f} (goal: HTTP cycles >= 0.5)")
+PY
 echo "load: $(uptime)"
 stop_server
 echo "the server's writer over the ${cycle_seconds}s of cycles and the sign-ins before: $(grep '^sqlite writes' "$work/server.log")"
@@ -222,17 +235,31 @@ pg_cpu() {
 }
 echo "== cycles on PostgreSQL (1,000 players; workers: $pg_workers)"
 echo "load: $(uptime)"
+psql "$pg_base" -qc "CREATE DATABASE ovantis_bench_$$_routes"
+pg_dbs+=("ovantis_bench_$$_routes")
+"$load" route-cycles "$(python3 -c 'import sys, urllib.parse as u; p = u.urlsplit(sys.argv[1]); print(u.urlunsplit(p._replace(path="/" + sys.argv[2])))' "$pg_base" "ovantis_bench_$$_routes")" \
+  1000 "$cycle_threads" "$cycle_seconds"
+# Transactions the database has counted in a database so far (its statistics trail by up to a
+# second).
+pg_transactions() { psql "$pg_base" -Atc "SELECT xact_commit + xact_rollback FROM pg_stat_database WHERE datname = '$1'"; }
 for w in $pg_workers; do
   db="ovantis_bench_$$_$w"
   psql "$pg_base" -qc "CREATE DATABASE $db"
   pg_dbs+=("$db")
   url="$(python3 -c 'import sys, urllib.parse as u; p = u.urlsplit(sys.argv[1]); print(u.urlunsplit(p._replace(path="/" + sys.argv[2])))' "$pg_base" "$db")"
   start_cycle_server "$url" "$w"
-  b0="$(pg_cpu "$db")"; t0="$(date +%s.%N)"
+  # The players sign in first, so the measured run holds cycles alone.
+  "$load" cycles "$port" 1000 1 1 1 > /dev/null
+  sleep 1.5
+  x0="$(pg_transactions "$db")"; b0="$(pg_cpu "$db")"; t0="$(date +%s.%N)"
   with_cpu "$work/cycles-pg.txt" "$load" cycles "$port" 1000 1000000000 "$((2 * w))" "$cycle_seconds"
   b1="$(pg_cpu "$db")"; t1="$(date +%s.%N)"
-  echo "workers $w: $(cat "$work/cycles-pg.txt" | tr '\n' ' ')database backends $(python3 -c "print(f'{($b1 - $b0) / ($t1 - $t0):.2f}')") cores (those open at the end)"
+  sleep 1.5
+  x1="$(pg_transactions "$db")"
+  n="$(sed -n 's/.* threads, \([0-9]*\) cycles in.*/\1/p' "$work/cycles-pg.txt")"
+  echo "workers $w: $(cat "$work/cycles-pg.txt" | tr '\n' ' ')database backends $(python3 -c "print(f'{($b1 - $b0) / ($t1 - $t0):.2f}')") cores (those open at the end); $(python3 -c "print(f'{($x1 - $x0) / max(1, $n):.2f}')") transactions per cycle"
   stop_server
+  grep '^postgresql:' "$work/server.log" || true
   "$server" --config "$work/settings.ini" --data "$work/data" --database "$url" admin audit
 done
 echo "load: $(uptime)"

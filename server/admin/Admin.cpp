@@ -245,8 +245,9 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
     auto command = kStoreCommands.find(args[0]);
     if (command == kStoreCommands.end()) return call.usage();
     std::string error;
-    auto store =
-        Store::open(settings.effectiveDatabaseUrl(), 1, settings.sqliteBusyTimeoutMs, error);
+    auto store = Store::open(
+        settings.effectiveDatabaseUrl(), 1, settings.sqliteBusyTimeoutMs,
+        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error);
     if (!store) {
         err << "admin: cannot open the database: " << error << "\n";
         return 1;

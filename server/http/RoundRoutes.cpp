@@ -47,7 +47,8 @@ HttpResponse Router::getGameInfo(Call& c) {
     TournamentCalendar cal = calendar();
     const int perSet = settings_.tournament.roundsPerSet;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
-        auto acc = tx.accountById(userId, true);
+        std::optional<OpenRound> previous;
+        auto acc = tx.accountWithRound(userId, previous, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
         int64_t tMs = nowMs(tx);
         int64_t t = tMs / 1000;
@@ -57,7 +58,6 @@ HttpResponse Router::getGameInfo(Call& c) {
         };
         if (!themeUnlocked(roomClass, theme, acc->level))
             return refuse(ResultCode::NotNow, "This room opens at a higher level.");
-        auto previous = tx.openRound(userId);
         int64_t cost = int64_t(*price) * cards;
         int64_t owed = previous ? previous->info.cost : 0;
         if (acc->balances.chips - owed < cost)
@@ -111,11 +111,11 @@ HttpResponse Router::finishGame(Call& c) {
     const EconomySettings& e = settings_.economy;
     int offset = settings_.tournamentOffsetSeconds;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
-        auto acc = tx.accountById(userId, true);
+        std::optional<OpenRound> round;
+        auto acc = tx.accountWithRound(userId, round, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
         int64_t tMs = nowMs(tx);
         int64_t t = tMs / 1000;
-        auto round = tx.openRound(userId);
         const char* reason = "round";
         if (!round) {
             if (!(acc->newGame && isTutorialFinish(report, e)))

@@ -164,11 +164,11 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
         std::vector<int> setScores;
     };
     Result out = store_.transact([&](Tx& tx) -> Result {
-        auto acc = tx.accountById(userId, true);
+        std::optional<OpenRound> round;
+        auto acc = tx.accountWithRound(userId, round, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0, {}};
         int64_t tMs = nowMs(tx);
         int64_t t = tMs / 1000;
-        auto round = tx.openRound(userId);
         if (!round || round->info.roomClass != kRoomTournament || !round->tournamentDay)
             return {refusal(ResultCode::NotNow, "No tournament round is open.", userId), {}, 0, {}};
         if (auto refused = checkRoundFinish(report, *round, *acc, tMs))

@@ -41,10 +41,27 @@ public:
                                       const std::vector<SqlValue>& params) = 0;
     // Rows changed.
     virtual int64_t execute(const std::string& sql, const std::vector<SqlValue>& params) = 0;
+    // Several statements in this order, with the rows of each. PostgreSQL sends them in one
+    // round trip; each still runs on its own (in READ COMMITTED, a statement after one that
+    // waited for a row lock sees what the lock's holder committed).
+    using Statement = std::pair<std::string, std::vector<SqlValue>>;
+    virtual std::vector<std::vector<SqlRow>> queryEach(const std::vector<Statement>& statements) {
+        std::vector<std::vector<SqlRow>> rows;
+        for (const auto& [sql, params] : statements) rows.push_back(query(sql, params));
+        return rows;
+    }
+    // A statement whose rows and count the caller does not need. PostgreSQL sends it together
+    // with the next statement that answers, or with the commit, in one round trip, and its
+    // failure is raised there (still inside the transaction, which then rolls back); SQLite
+    // runs it at once.
+    virtual void executeLater(const std::string& sql, const std::vector<SqlValue>& params) {
+        execute(sql, params);
+    }
     // Runs a script of statements without parameters (migrations only).
     virtual void script(const std::string& sql) = 0;
     // BEGIN IMMEDIATE on SQLite (the write lock up front, so concurrent writers queue instead of
-    // failing at commit); BEGIN on PostgreSQL, where rows are locked with FOR UPDATE.
+    // failing at commit); BEGIN on PostgreSQL, where rows are locked with FOR UPDATE, sent with
+    // the transaction's first statement.
     virtual void begin() = 0;
     // A transaction that only reads: BEGIN on SQLite (WAL readers never wait for the writer),
     // BEGIN READ ONLY on PostgreSQL.
@@ -95,8 +112,22 @@ private:
     std::condition_variable freed_;
 };
 
+// What each SQLite connection may hold in memory: its page cache (heap, filled as the
+// connection reads and writes pages; the one writing connection has a cache of its own size,
+// since every write goes through it) and how much of the file it maps (the file's pages, the
+// kernel's page cache; 0: reads copy pages into the page cache).
+struct SqliteMemory {
+    int64_t cacheKib = 2048;
+    int64_t writerCacheKib = 16384;
+    int64_t mmapBytes = 0;
+};
+
 // The drivers. A URL is "sqlite:PATH" or "postgresql://...".
-std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs);
+std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs,
+                                       const SqliteMemory& memory = {});
 std::unique_ptr<Connection> openPostgres(const std::string& url);
+// Round trips to PostgreSQL servers by every connection of this process so far (a pipeline of
+// statements sent together counts once), for the benchmarks and the log line at stop.
+uint64_t postgresRoundTrips();
 
 }  // namespace server

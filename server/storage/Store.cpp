@@ -29,9 +29,11 @@ inline void cpuRelax() {
 namespace {
 
 const char* kAccountColumns = R"sql(
-    id, user_code, COALESCE(social_id, ''), social_name, social_pic, COALESCE(apple_user, ''),
-    apple_name, auth_type, level, exp, coins, chips, keys, item_coins, item_chips, item_single,
-    item_double, item_instant, item_chest, bonus_due_at, new_game, created_at)sql";
+    accounts.id, user_code, COALESCE(social_id, ''), social_name, social_pic,
+    COALESCE(apple_user, ''), apple_name, auth_type, level, exp, coins, chips, keys, item_coins,
+    item_chips, item_single, item_double, item_instant, item_chest, bonus_due_at, new_game,
+    created_at)sql";
+constexpr size_t kAccountColumnCount = 22;
 
 int64_t num(const std::optional<std::string>& v) {
     return v ? std::stoll(*v) : 0;
@@ -176,15 +178,16 @@ void Tx::updateProfile(const Account& a) {
 }
 
 void Tx::updateProgress(const Account& a) {
-    c_.execute("UPDATE accounts SET level = $2, bonus_due_at = $3, new_game = $4 WHERE id = $1",
-               {a.id, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
+    c_.executeLater(
+        "UPDATE accounts SET level = $2, bonus_due_at = $3, new_game = $4 WHERE id = $1",
+        {a.id, int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
 }
 
 namespace {
 
 void appendLedger(Connection& c, const Account& a, const Balances& d, const std::string& reason,
                   const std::string& requestId, int64_t now) {
-    c.execute(
+    c.executeLater(
         R"sql(
         INSERT INTO ledger (user_id, at, reason, request_id, d_exp, d_coins, d_chips, d_keys,
             d_item_coins, d_item_chips, d_item_single, d_item_double, d_item_instant, d_item_chest)
@@ -198,7 +201,7 @@ void appendLedger(Connection& c, const Account& a, const Balances& d, const std:
 void Tx::applyDelta(Account& a, const Balances& d, const std::string& reason,
                     const std::string& requestId, int64_t now) {
     if (d.isZero()) return;
-    c_.execute(
+    c_.executeLater(
         R"sql(
         UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4,
             keys = keys + $5, item_coins = item_coins + $6, item_chips = item_chips + $7,
@@ -222,7 +225,7 @@ void Tx::applyDeltaAndProgress(Account& a, const Balances& d, const Progress& pr
         updateProgress(a);
         return;
     }
-    c_.execute(
+    c_.executeLater(
         R"sql(
         UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4,
             keys = keys + $5, item_coins = item_coins + $6, item_chips = item_chips + $7,
@@ -241,30 +244,77 @@ bool Tx::deleteAccount(int64_t id) {
     return c_.execute("DELETE FROM accounts WHERE id = $1", {id}) > 0;
 }
 
-std::optional<OpenRound> Tx::openRound(int64_t userId) {
-    auto rows = c_.query(
-        R"sql(
-        SELECT room_class, theme, card_count, cost, opened_at, tournament_day, tournament_round,
-            piece_granted, COALESCE(opened_at_ms, opened_at * 1000)
-        FROM open_rounds WHERE user_id = $1)sql",
-        {userId});
-    if (rows.empty()) return std::nullopt;
+namespace {
+
+const char* kRoundColumns = R"sql(
+    room_class, theme, card_count, cost, opened_at, tournament_day, tournament_round,
+    piece_granted, COALESCE(opened_at_ms, opened_at * 1000))sql";
+
+// The round's columns of kRoundColumns from column `at` of the row on.
+OpenRound readRound(const SqlRow& row, size_t at) {
     OpenRound r;
-    r.info.roomClass = static_cast<int>(num(rows[0][0]));
-    r.info.theme = static_cast<int>(num(rows[0][1]));
-    r.info.cardCount = static_cast<int>(num(rows[0][2]));
-    r.info.cost = static_cast<int>(num(rows[0][3]));
-    r.openedAt = num(rows[0][4]);
-    if (rows[0][5]) r.tournamentDay = num(rows[0][5]);
-    r.tournamentRound = static_cast<int>(num(rows[0][6]));
-    r.pieceGranted = num(rows[0][7]) != 0;
-    seenRounds_.emplace_back(userId, r.info.roomClass);
-    r.openedAtMs = num(rows[0][8]);
+    r.info.roomClass = static_cast<int>(num(row[at]));
+    r.info.theme = static_cast<int>(num(row[at + 1]));
+    r.info.cardCount = static_cast<int>(num(row[at + 2]));
+    r.info.cost = static_cast<int>(num(row[at + 3]));
+    r.openedAt = num(row[at + 4]);
+    if (row[at + 5]) r.tournamentDay = num(row[at + 5]);
+    r.tournamentRound = static_cast<int>(num(row[at + 6]));
+    r.pieceGranted = num(row[at + 7]) != 0;
+    r.openedAtMs = num(row[at + 8]);
     return r;
 }
 
+}  // namespace
+
+std::optional<OpenRound> Tx::openRound(int64_t userId) {
+    static const std::string sql =
+        std::string("SELECT ") + kRoundColumns + " FROM open_rounds WHERE user_id = $1";
+    auto rows = c_.query(sql, {userId});
+    if (rows.empty()) return std::nullopt;
+    OpenRound r = readRound(rows[0], 0);
+    seenRounds_.emplace_back(userId, r.info.roomClass);
+    return r;
+}
+
+std::optional<Account> Tx::accountWithRound(int64_t userId, std::optional<OpenRound>& round,
+                                            bool lock) {
+    round.reset();
+    static const std::string roundSql =
+        std::string("SELECT ") + kRoundColumns + " FROM open_rounds WHERE user_id = $1";
+    if (c_.dialect() == Dialect::Postgres) {
+        // Two statements in one round trip: the round is read after the account's row lock is
+        // taken, so a finish that waited for it sees the round the other one closed (in one
+        // statement the join would show the round as it was before the wait).
+        static const std::string accountSql =
+            std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1";
+        static const std::string lockedSql = accountSql + " FOR UPDATE";
+        auto rows = c_.queryEach({{lock ? lockedSql : accountSql, {userId}}, {roundSql, {userId}}});
+        if (rows.at(0).empty()) return std::nullopt;
+        if (!rows.at(1).empty()) {
+            round = readRound(rows[1][0], 0);
+            seenRounds_.emplace_back(userId, round->info.roomClass);
+        }
+        return readAccount(rows[0][0]);
+    }
+    // SQLite: one statement (its writer holds the write lock; nothing changes meanwhile).
+    // open_rounds.user_id is null when the player has no round open.
+    static const std::string sql =
+        std::string("SELECT ") + kAccountColumns + ", open_rounds.user_id, " + kRoundColumns +
+        " FROM accounts LEFT JOIN open_rounds ON open_rounds.user_id = accounts.id WHERE "
+        "accounts.id = $1";
+    auto rows = c_.query(sql, {userId});
+    if (rows.empty()) return std::nullopt;
+    const size_t at = kAccountColumnCount;
+    if (rows[0][at]) {
+        round = readRound(rows[0], at + 1);
+        seenRounds_.emplace_back(userId, round->info.roomClass);
+    }
+    return readAccount(rows[0]);
+}
+
 void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
-    c_.execute(
+    c_.executeLater(
         R"sql(
         INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at,
             tournament_day, tournament_round, opened_at_ms)
@@ -287,7 +337,9 @@ void Tx::putOpenRound(int64_t userId, const OpenRound& r) {
 }
 
 void Tx::closeRound(int64_t userId) {
-    if (c_.execute("DELETE FROM open_rounds WHERE user_id = $1", {userId}) == 0) return;
+    // Every transaction that opens or closes a player's round holds the account's row lock
+    // (SQLite: the write lock), so the round this transaction read is the one deleted here.
+    c_.executeLater("DELETE FROM open_rounds WHERE user_id = $1", {userId});
     for (auto it = seenRounds_.begin(); it != seenRounds_.end(); ++it) {
         if (it->first != userId) continue;
         record_.roundsFinished.push_back(it->second);
@@ -434,6 +486,17 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
 
 std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
                                    std::string& error, ConnectionWrapper wrap) {
+    return open(url, poolSize, busyTimeoutMs, SqliteMemory{}, error, std::move(wrap));
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   const SqliteMemory& memory, std::string& error) {
+    return open(url, poolSize, busyTimeoutMs, memory, error, nullptr);
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   const SqliteMemory& memory, std::string& error,
+                                   ConnectionWrapper wrap) {
     try {
         ConnectionFactory factory;
         Dialect dialect;
@@ -443,7 +506,9 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
                 error = "sqlite: needs a file path";
                 return nullptr;
             }
-            factory = [path, busyTimeoutMs] { return openSqlite(path, busyTimeoutMs); };
+            factory = [path, busyTimeoutMs, memory] {
+                return openSqlite(path, busyTimeoutMs, memory);
+            };
             dialect = Dialect::Sqlite;
         } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
             factory = [url] { return openPostgres(url); };
@@ -457,6 +522,7 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             new Store(factory, poolSize, dialect, std::chrono::milliseconds(busyTimeoutMs)));
         if (dialect == Dialect::Sqlite) {
             store->sqlitePath_ = url.substr(7);
+            store->sqliteMemory_ = memory;
             store->quickCheck(store->sqlitePath_);
             try {
                 store->migrate();
@@ -585,7 +651,8 @@ Connection& Store::writer() {
         writer_ = factory_();
         // Checkpoints are the checkpointer's (see checkpoints()); SQLite would otherwise run one
         // in the commit that fills the WAL past 1000 pages, with the write lock held.
-        writer_->script("PRAGMA wal_autocheckpoint=0");
+        writer_->script("PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=" +
+                        std::to_string(-sqliteMemory_.writerCacheKib));
         std::lock_guard<std::mutex> lock(checkpointMutex_);
         if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpoints(); });
     }
@@ -615,6 +682,9 @@ void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline
     job.body = &body;
     job.deadline = deadline;
     job.brief = briefWaits_;
+    // Set before the job is queued: the writer may finish it at once.
+    static thread_local std::shared_ptr<Waiter> thisThread = std::make_shared<Waiter>();
+    job.waiter = thisThread;
     {
         std::lock_guard<std::mutex> queue(queueMutex_);
         if (!groupWriter_.joinable()) groupWriter_ = std::thread([this] { writeGroups(); });
@@ -623,10 +693,10 @@ void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline
         if (queue_.size() == 1) queued_.notify_one();
     }
     // The job's own lock, so the writers of a group wake without contending for the queue's.
-    std::unique_lock<std::mutex> waiting(job.mutex);
+    std::unique_lock<std::mutex> waiting(job.waiter->mutex);
     // A write that waits long looks every kStalledAfter whether the lock is held elsewhere and
     // too many writes wait for it already; if so it leaves the queue at once.
-    while (!job.finished.wait_until(
+    while (!job.waiter->finished.wait_until(
         waiting, std::min(deadline, std::chrono::steady_clock::now() + kStalledAfter),
         [&] { return job.done; })) {
         if (std::chrono::steady_clock::now() >= deadline) break;
@@ -668,7 +738,7 @@ void Store::runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline
             }
         }
         waiting.lock();
-        job.finished.wait(waiting, [&] { return job.done; });
+        job.waiter->finished.wait(waiting, [&] { return job.done; });
     }
     waiting.unlock();
     report.ok = !job.error;
@@ -761,13 +831,16 @@ void Store::writeGroups() {
             queue_.insert(queue_.begin(), again.begin(), again.end());
             queuedCount_ = queue_.size();
         }
-        // A writer returns once it holds its job's lock again, after the notification: the
-        // job (on that writer's stack) is not touched after it.
+        // A writer may return as soon as its job is marked done: the job (on that writer's
+        // stack) is not touched after the unlock, only the waiter this thread keeps a share of.
         for (WriteJob* j : group) {
             if (std::find(again.begin(), again.end(), j) != again.end()) continue;
-            std::lock_guard<std::mutex> done(j->mutex);
-            j->done = true;
-            j->finished.notify_one();
+            std::shared_ptr<Waiter> waiter = j->waiter;
+            {
+                std::lock_guard<std::mutex> done(waiter->mutex);
+                j->done = true;
+            }
+            waiter->finished.notify_one();
         }
         queue.lock();
     }

@@ -181,6 +181,10 @@ public:
     bool deleteAccount(int64_t id);
 
     std::optional<OpenRound> openRound(int64_t userId);
+    // accountById and openRound in one statement (the round's start and finish read both):
+    // `round` is the player's open round, or empty.
+    std::optional<Account> accountWithRound(int64_t userId, std::optional<OpenRound>& round,
+                                            bool lock = false);
     void putOpenRound(int64_t userId, const OpenRound& r);
     void closeRound(int64_t userId);
 
@@ -267,6 +271,10 @@ public:
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, std::string& error,
                                        ConnectionWrapper wrap);
+    // The same with what each SQLite connection may hold in memory.
+    static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
+                                       int sqliteBusyTimeoutMs, const SqliteMemory& memory,
+                                       std::string& error);
     ~Store();
 
     Dialect dialect() const { return dialect_; }
@@ -356,6 +364,9 @@ public:
         return {groupedTransactions_.load(), groupCommits_.load(),
                 std::chrono::steady_clock::duration(writerBusy_.load())};
     }
+    // Transactions committed on the pool's connections (every read; on PostgreSQL the writes
+    // too).
+    uint64_t poolTransactions() const { return poolTransactions_.load(); }
     // SQLite: writers waiting for the running group to finish.
     size_t queuedWrites();
 
@@ -365,6 +376,9 @@ public:
     static constexpr size_t kMaxGroup = 32;
 
 private:
+    static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
+                                       int sqliteBusyTimeoutMs, const SqliteMemory& memory,
+                                       std::string& error, ConnectionWrapper wrap);
     Store(ConnectionFactory factory, size_t poolSize, Dialect d, std::chrono::milliseconds busy)
         : factory_(factory),
           pool_(std::make_unique<ConnectionPool>(std::move(factory), poolSize)),
@@ -400,6 +414,7 @@ private:
                 if constexpr (std::is_void_v<decltype(fn(tx))>) {
                     fn(tx);
                     c->commit();
+                    ++poolTransactions_;
                     committed(tx.changedState(), write, false);
                     report.ok = true;
                     if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
@@ -407,6 +422,7 @@ private:
                 } else {
                     auto result = fn(tx);
                     c->commit();
+                    ++poolTransactions_;
                     committed(tx.changedState(), write, false);
                     report.ok = true;
                     if (observer_ && !tx.record().empty()) observer_->committed(tx.record());
@@ -441,6 +457,14 @@ private:
     // leaves the queue and fails; the writer waits for another process's lock only until the
     // earliest deadline of its group, fails the jobs past theirs and queues the others again.
     using SteadyTime = std::chrono::steady_clock::time_point;
+    // What a writer's thread waits on, one per thread. The writing thread keeps a share of it
+    // while it tells the thread that its job is done, so it can notify after unlocking (the woken
+    // thread then finds the mutex free instead of waking to wait for it again) without touching
+    // the job, which its thread may have left by then.
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
     struct WriteJob {
         const std::function<void(Tx&)>* body = nullptr;
         SteadyTime deadline;
@@ -449,9 +473,8 @@ private:
         TxRecord record;     // what the job's transaction changed, reported once committed
         bool brief = false;  // from a thread that waits briefly for another process's lock
         bool taken = false;  // by the writer, under queueMutex_
-        bool done = false;   // under mutex
-        std::mutex mutex;
-        std::condition_variable finished;
+        bool done = false;   // under waiter->mutex
+        std::shared_ptr<Waiter> waiter;
     };
     void runGrouped(const std::function<void(Tx&)>& body, SteadyTime deadline);
     void writeGroups();
@@ -477,6 +500,7 @@ private:
     Dialect dialect_;
     std::chrono::milliseconds busyTimeout_;
     std::string sqlitePath_;
+    SqliteMemory sqliteMemory_;
     // The queue of SQLite writers and the thread that commits them.
     std::mutex queueMutex_;
     std::condition_variable queued_;
@@ -487,6 +511,7 @@ private:
     std::thread groupWriter_;
     std::mutex sqliteWriter_;             // held while a group runs, and to restart the WAL
     std::unique_ptr<Connection> writer_;  // SQLite: the connection that writes, under the mutex
+    std::atomic<uint64_t> poolTransactions_{0};
     std::atomic<uint64_t> groupedTransactions_{0};
     std::atomic<uint64_t> groupCommits_{0};
     std::atomic<int64_t> writerBusy_{0};  // steady_clock ticks

@@ -17,7 +17,9 @@ TEST(SettingsTest, IniKeysOverrideDefaults) {
         "[economy]\nstart_coins = 10\nchest_xp = 5, 7\nitem_p = 1,2,3,4,5,6\nstart_item_chest = 9\n"
         "[notices]\nauth_exception = FB\n[rules]\nround_time_slack_seconds = 0\n"
         "[limits]\nrequests_per_user_per_second = 0\nrequests_per_address_per_second = 50\n"
-        "guest_accounts_per_address_per_minute = 7\ntrusted_proxy_header = X-Real-IP\n",
+        "guest_accounts_per_address_per_minute = 7\ntrusted_proxy_header = X-Real-IP\n"
+        "[database]\nsqlite_cache_kib = 4096\nsqlite_writer_cache_kib = 8192\n"
+        "sqlite_mmap_bytes = 1048576\n",
         s);
     EXPECT_EQ(err, "");
     EXPECT_EQ(s.port, 9000);
@@ -32,6 +34,9 @@ TEST(SettingsTest, IniKeysOverrideDefaults) {
     EXPECT_EQ(s.requestsPerAddressPerSecond, 50);
     EXPECT_EQ(s.guestAccountsPerAddressPerMinute, 7);
     EXPECT_EQ(s.trustedProxyHeader, "X-Real-IP");
+    EXPECT_EQ(s.sqliteCacheKib, 4096);
+    EXPECT_EQ(s.sqliteWriterCacheKib, 8192);
+    EXPECT_EQ(s.sqliteMmapBytes, 1048576);
     EXPECT_EQ(s.cipherKey, "QuartzMelonTiger");
     EXPECT_EQ(s.validate(), "");
 }
@@ -63,6 +68,10 @@ TEST(SettingsTest, MistakesNameTheLine) {
          "line 2: rules.round_time_slack_seconds expects"},
         {"[limits]\nrequests_per_user_per_second = lots\n",
          "line 2: limits.requests_per_user_per_second expects"},
+        {"[database]\nsqlite_cache_kib = 8\n", "line 2: database.sqlite_cache_kib expects"},
+        {"[database]\nsqlite_mmap_bytes = -1\n", "line 2: database.sqlite_mmap_bytes expects"},
+        {"[database]\nsqlite_writer_cache_kib = x\n",
+         "line 2: database.sqlite_writer_cache_kib expects"},
     };
     for (const auto& c : cases) {
         Settings s;

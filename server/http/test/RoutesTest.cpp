@@ -954,6 +954,41 @@ TEST_F(RoutesTest, AuditFindsABalanceChangedBehindTheLedger) {
     EXPECT_NE(problems[0].what.find("coins"), std::string::npos);
 }
 
+// Balance changes travel to PostgreSQL with the next statement that answers or with the commit:
+// a read after them sees them, and a statement the database refuses at the commit undoes its
+// whole transaction (the writes sent before it in the same trip too), after which the
+// connections serve the next requests as before.
+TEST_F(RoutesTest, AWriteRefusedAtTheCommitUndoesItsWholeTransaction) {
+    int uid = userId("dev");
+    int64_t seen = 0;
+    EXPECT_THROW(store_->transact([&](Tx& tx) {
+        auto a = tx.accountById(uid, true);
+        ASSERT_TRUE(a);
+        Balances d;
+        d.coins = 7;
+        tx.applyDelta(*a, d, "test", "req-1", clock_.load());
+        seen = tx.accountById(uid)->balances.coins;
+        tx.applyDelta(*a, d, "test", "req-1", clock_.load());
+        // No such account: the foreign key refuses the row.
+        tx.connection().executeLater(
+            "INSERT INTO open_rounds (user_id, room_class, theme, card_count, cost, opened_at) "
+            "VALUES ($1, 0, 0, 1, 10, 0)",
+            {int64_t(uid) + 1000});
+    }),
+                 DbError);
+    EXPECT_EQ(seen, 5007);
+    EXPECT_EQ(num(login("dev"), "coins"), 5000);
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_EQ(status(get("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 0, 0))), 0);
+        clock_ += kWholeRound;
+        ASSERT_EQ(status(get("/user_new/finishGame", "finishInfo",
+                             finishPayload(uid, {10, 20, 1, 0, 0, 0, 0, 0, 0, 0, -1}))),
+                  0);
+    }
+    EXPECT_EQ(num(login("dev"), "coins"), 5120);
+    EXPECT_TRUE(audit().empty());
+}
+
 // Two results for one round at the same moment: exactly one is applied.
 TEST_F(RoutesTest, ConcurrentFinishesForOnePlayerApplyOnce) {
     int uid = userId("dev");

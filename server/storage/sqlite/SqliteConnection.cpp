@@ -23,7 +23,7 @@ void configureSqliteOnce() {
 
 class SqliteConnection : public Connection {
 public:
-    SqliteConnection(const std::string& path, int busyTimeoutMs) {
+    SqliteConnection(const std::string& path, int busyTimeoutMs, const SqliteMemory& memory) {
         configureSqliteOnce();
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -35,11 +35,12 @@ public:
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         // synchronous=NORMAL: in WAL mode a commit is durable against a crash of the process and
         // the WAL is synced at checkpoints; only a power cut can lose the last commits, never
-        // corrupt the file. Reads go through a memory map and a 16 MB page cache per connection.
+        // corrupt the file. The memory map and the page cache are the operator's (SqliteMemory).
         try {
             script(R"sql(
-                PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;
-                PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384;)sql");
+                PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;)sql");
+            script("PRAGMA mmap_size=" + std::to_string(memory.mmapBytes) +
+                   "; PRAGMA cache_size=" + std::to_string(-memory.cacheKib) + ";");
         } catch (...) {
             // A file that is no database fails here; the destructor does not run for it.
             sqlite3_close(db_);
@@ -173,8 +174,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs) {
-    return std::make_unique<SqliteConnection>(path, busyTimeoutMs);
+std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs,
+                                       const SqliteMemory& memory) {
+    return std::make_unique<SqliteConnection>(path, busyTimeoutMs, memory);
 }
 
 }  // namespace server

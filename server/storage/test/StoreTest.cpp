@@ -475,5 +475,39 @@ TEST(StoreLockTest, WritesBehindALockHeldElsewhereWaitTheirTimeOutTogether) {
     EXPECT_TRUE(store->writesWork(0));
 }
 
+// What each connection may hold in memory reaches every connection of the store: the pool's
+// (reads, two at once), and the writer's with its own page cache.
+TEST(StoreMemoryTest, TheCachesAndTheMapReachEveryConnection) {
+    TestDatabase db(TestDatabase::Kind::Sqlite);
+    for (const SqliteMemory& memory :
+         {SqliteMemory{4096, 8192, 0}, SqliteMemory{1024, 512, 1 << 20}}) {
+        std::string error;
+        auto store = Store::open(db.url(), 2, 5000, memory, error);
+        ASSERT_TRUE(store) << error;
+        using Pair = std::pair<std::optional<std::string>, std::optional<std::string>>;
+        auto settings = [](Tx& tx) {
+            return Pair(tx.connection().query("PRAGMA cache_size", {}).at(0).at(0),
+                        tx.connection().query("PRAGMA mmap_size", {}).at(0).at(0));
+        };
+        auto expect = [&](int64_t cacheKib) {
+            return Pair(std::to_string(-cacheKib), std::to_string(memory.mmapBytes));
+        };
+        EXPECT_EQ(store->transact(settings), expect(memory.writerCacheKib));
+        std::promise<void> bothOpen;
+        std::shared_future<void> open = bothOpen.get_future().share();
+        std::atomic<int> inside{0};
+        auto read = [&] {
+            return store->read([&](Tx& tx) {
+                if (++inside == 2) bothOpen.set_value();
+                open.wait();
+                return settings(tx);
+            });
+        };
+        auto other = std::async(std::launch::async, read);
+        EXPECT_EQ(read(), expect(memory.cacheKib));
+        EXPECT_EQ(other.get(), expect(memory.cacheKib));
+    }
+}
+
 }  // namespace
 }  // namespace server
