@@ -29,7 +29,8 @@ struct LabelImage {
 
 class LabelCache {
 public:
-    LabelCache(SDL_Renderer* renderer, FontResolver& fonts);
+    // Label pictures keep their pixels (for scaled pieces) `home`.
+    LabelCache(SDL_Renderer* renderer, FontResolver& fonts, PixelHome home);
     ~LabelCache();
     LabelCache(const LabelCache&) = delete;
     LabelCache& operator=(const LabelCache&) = delete;
@@ -75,6 +76,7 @@ private:
 
     SDL_Renderer* renderer_;
     FontResolver& fonts_;
+    PixelHome home_;
     std::unordered_map<const Label*, Entry> entries_;
     std::map<std::tuple<std::string, int, int>, TTF_Font*> openFonts_;
     uint64_t renders_ = 0;

@@ -36,8 +36,13 @@ SDL_Color sdlColor(const Color4B& c) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), textures_(renderer), pieces_(renderer), labels_(renderer, fonts_) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : SdlRenderer(renderer, pixelHomeOf(renderer)) {}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, PixelHome home)
+    : renderer_(renderer),
+      textures_(renderer, home),
+      pieces_(renderer, home),
+      labels_(renderer, fonts_, home) {}
 
 SdlRenderer::~SdlRenderer() {
     Director* director = Director::getInstance();

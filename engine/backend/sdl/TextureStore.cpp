@@ -45,7 +45,8 @@ SDL_Surface* withStraightAlpha(SDL_Surface* pixels) {
 }
 }  // namespace
 
-TextureStore::TextureStore(SDL_Renderer* renderer) : renderer_(renderer) {}
+TextureStore::TextureStore(SDL_Renderer* renderer, PixelHome home)
+    : renderer_(renderer), home_(home) {}
 
 TextureStore::~TextureStore() {
     clear();
@@ -87,13 +88,14 @@ TextureStore::Entry TextureStore::load(const std::string& name, Texture2D* sourc
         entry.failed = true;
         return entry;
     }
-    entry.picture = makePicture(renderer_, pixels);
+    entry.picture = makePicture(renderer_, pixels, home_);
     if (!entry.picture) {
         log::warnOnce("sdl-texture:" + name,
                       "cannot make a texture of " + name + ": " + SDL_GetError());
         entry.failed = true;
     }
-    // Most pictures are drawn as they are stored and never need their pixels again.
+    // Most pictures are drawn as they are stored and never need their pixels again (pixels in
+    // the texture stay: they are the texture).
     dropPixels(entry.picture);
     return entry;
 }
@@ -137,7 +139,7 @@ SDL_Surface* TextureStore::pixels(const std::string& name, uint64_t frame) {
 std::size_t TextureStore::pixelsHeld() const {
     std::size_t held = 0;
     for (const auto& [name, entry] : entries_)
-        if (entry.picture.pixels) ++held;
+        if (entry.picture.pixels && !entry.picture.pixelsInTexture) ++held;
     return held;
 }
 

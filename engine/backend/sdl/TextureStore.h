@@ -1,9 +1,9 @@
 // The renderer's pictures for the engine's texture names: each image file is loaded once (with
-// SDL_image), keyed by the name, and kept as its texture only: the pixels a scaled piece is cut
-// from are read from the file again when a piece needs them, and let go when no piece has needed
-// them for a while. A picture goes when the engine's texture cache drops (or
-// replaces) the texture it was loaded for, or when it has not been drawn for a while; a picture
-// drawn again after that is loaded afresh.
+// SDL_image), keyed by the name, and kept as its texture only. On the software renderer the
+// pixels a scaled piece is cut from are the texture's own; on others they are read from the file
+// again when a piece needs them, and let go when no piece has needed them for a while. A picture
+// goes when the engine's texture cache drops (or replaces) the texture it was loaded for, or when
+// it has not been drawn for a while; a picture drawn again after that is loaded afresh.
 #pragma once
 
 #include <SDL.h>
@@ -21,7 +21,8 @@ namespace engine::sdl {
 
 class TextureStore {
 public:
-    explicit TextureStore(SDL_Renderer* renderer);
+    // Pictures keep their pixels `home`.
+    TextureStore(SDL_Renderer* renderer, PixelHome home);
     ~TextureStore();
     TextureStore(const TextureStore&) = delete;
     TextureStore& operator=(const TextureStore&) = delete;
@@ -38,7 +39,7 @@ public:
     void sweep(uint64_t frame, const std::function<void(uint64_t)>& dropped);
     void clear();
     std::size_t size() const { return entries_.size(); }
-    // How many pictures hold their pixels now.
+    // How many pictures hold pixels beside their texture now.
     std::size_t pixelsHeld() const;
 
 private:
@@ -56,6 +57,7 @@ private:
     static SDL_Surface* read(const std::string& name, const std::string& path, bool premultiplied);
 
     SDL_Renderer* renderer_;
+    PixelHome home_;
     std::unordered_map<std::string, Entry> entries_;
 };
 
