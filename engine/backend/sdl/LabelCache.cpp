@@ -150,7 +150,8 @@ LabelCache::LabelCache(SDL_Renderer* renderer, FontResolver& fonts, PixelHome ho
 
 LabelCache::~LabelCache() {
     clear();
-    for (auto& [key, font] : openFonts_) TTF_CloseFont(font);
+    for (auto& [key, open] : openFonts_)
+        if (open.font) TTF_CloseFont(open.font);
     openFonts_.clear();
     TTF_Quit();
 }
@@ -180,22 +181,36 @@ LabelCache::Style LabelCache::styleOf(const Label& label, float pixelsPerPoint) 
 }
 
 TTF_Font* LabelCache::font(const std::string& path, int pixelSize, int outline) {
-    auto key = std::make_tuple(path, pixelSize, outline);
-    if (auto found = openFonts_.find(key); found != openFonts_.end()) return found->second;
-    TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
-    if (!font) {
-        log::warnOnce("sdl-ttf:" + path, "cannot open font " + path + ": " + TTF_GetError());
-    } else {
-        // Drawn as labels are measured (FontLibrary): light hinting keeps the designed advances
-        // and sub-pixel positions keep them unrounded; shaped left to right with no script
-        // named. Full hinting widens a long line by several pixels.
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT_SUBPIXEL);
-        TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
-        TTF_SetFontScriptName(font, "Zzzz");
-        if (outline > 0) TTF_SetFontOutline(font, outline);
+    auto key = std::make_pair(path, outline);
+    auto found = openFonts_.find(key);
+    if (found == openFonts_.end()) {
+        TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+        if (!font) {
+            log::warnOnce("sdl-ttf:" + path, "cannot open font " + path + ": " + TTF_GetError());
+        } else {
+            // Drawn as labels are measured (FontLibrary): light hinting keeps the designed
+            // advances and sub-pixel positions keep them unrounded; shaped left to right with no
+            // script named. Full hinting widens a long line by several pixels.
+            TTF_SetFontHinting(font, TTF_HINTING_LIGHT_SUBPIXEL);
+            TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+            TTF_SetFontScriptName(font, "Zzzz");
+            if (outline > 0) TTF_SetFontOutline(font, outline);
+        }
+        found = openFonts_.emplace(key, OpenFont{font, pixelSize}).first;
     }
-    openFonts_[key] = font;
-    return font;
+    OpenFont& open = found->second;
+    if (!open.font) return nullptr;
+    // One face per file and outline, sized for each label: a face opened per size holds its
+    // own copy of the font's shaping tables and glyphs.
+    if (open.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(open.font, pixelSize) != 0) {
+            log::warnOnce("sdl-ttf-size:" + path,
+                          "cannot size font " + path + ": " + TTF_GetError());
+            return nullptr;
+        }
+        open.pixelSize = pixelSize;
+    }
+    return open.font;
 }
 
 bool LabelCache::render(const Label& label, const Style& style, LabelImage& out) {
