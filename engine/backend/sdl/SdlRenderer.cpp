@@ -150,6 +150,13 @@ void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, const
 
 void SdlRenderer::drawImage(const AffineTransform& world, const ImageDraw& image) {
     if (image.color.a == 0) return;
+    // Wholly off the output (a lobby card scrolled away): not drawn, so its picture is not
+    // loaded for it either.
+    const Rect box = view_.after(world).applyToRect(image.destination);
+    if (box.getMinX() >= static_cast<float>(outputWidth_) ||
+        box.getMinY() >= static_cast<float>(outputHeight_) || box.getMaxX() <= 0 ||
+        box.getMaxY() <= 0)
+        return;
     const Picture* picture = textures_.find(image.texture, frame_);
     if (!picture) return;
     const Rect& pic = image.picture;

@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/draw/Resources.h"
@@ -19,6 +21,11 @@ constexpr uint64_t kKeepFrames = 300;
 // Frames a picture's pixels, read again for cutting pieces, stay after a piece last needed them
 // (the pieces of a scene are cut within its first frames).
 constexpr uint64_t kPixelsKeepFrames = 30;
+// A picture not drawn in the last this many frames is idle. Idle pictures (the scene just left,
+// a closed popup) stay up to this many bytes in all, the longest idle going first: the next
+// scene's pictures do not come on top of all the last one's.
+constexpr uint64_t kIdleAfterFrames = 2;
+constexpr std::size_t kIdleBudgetBytes = 4u * 1024 * 1024;
 
 // Pictures hold straight alpha (their pieces are cut, tinted and faded that way): the colours
 // of a premultiplied file are divided by their alpha once, as it loads. Takes `pixels`; null
@@ -44,6 +51,10 @@ SDL_Surface* withStraightAlpha(SDL_Surface* pixels) {
     return argb;
 }
 }  // namespace
+
+std::size_t TextureStore::bytesOf(const Picture& picture) {
+    return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4;
+}
 
 TextureStore::TextureStore(SDL_Renderer* renderer, PixelHome home)
     : renderer_(renderer), home_(home) {}
@@ -158,6 +169,23 @@ void TextureStore::sweep(uint64_t frame, const std::function<void(uint64_t)>& dr
         if (entry.picture && dropped) dropped(entry.picture.id);
         freePicture(entry.picture);
         it = entries_.erase(it);
+    }
+    std::vector<std::pair<uint64_t, std::unordered_map<std::string, Entry>::iterator>> idle;
+    std::size_t idleBytes = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (!it->second.picture || it->second.lastUsed + kIdleAfterFrames >= frame) continue;
+        idle.emplace_back(it->second.lastUsed, it);
+        idleBytes += bytesOf(it->second.picture);
+    }
+    if (idleBytes <= kIdleBudgetBytes) return;
+    std::sort(idle.begin(), idle.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [lastUsed, it] : idle) {
+        if (idleBytes <= kIdleBudgetBytes) break;
+        idleBytes -= bytesOf(it->second.picture);
+        if (dropped) dropped(it->second.picture.id);
+        freePicture(it->second.picture);
+        entries_.erase(it);
     }
 }
 

@@ -343,7 +343,6 @@ TEST_F(RendererTest, TurnedSheetFrameShowsUpright) {
 // never blend into it, whether it is stretched straight from the sheet or turned or flipped
 // first.
 TEST_F(RendererTest, AScaledSheetFrameTakesNothingFromItsNeighbours) {
-    const Color4B kGreen(0, 255, 0, 255);
     writePicture("sheet.png", 32, 32, [&](int x, int y) {
         return x >= 8 && x < 18 && y >= 8 && y < 18 ? kRed : kGreen;
     });
@@ -454,6 +453,51 @@ TEST_F(RendererTest, PicturesNotDrawnForAWhileGo) {
     frame();
     EXPECT_EQ(renderer_->textures().size(), 1u);
     EXPECT_TRUE(near(pixel(50, 50), kRed)) << describe(pixel(50, 50));
+}
+
+// A picture wholly off the frame (a card scrolled away) is not loaded until it comes into
+// view, even partly.
+TEST_F(RendererTest, PicturesOffTheFrameAreNotLoaded) {
+    open(100, 100);
+    writeSolid("far.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("far.png");
+    sprite->setPosition(-6, 50);
+    scene->addChild(sprite);
+    show(scene);
+    frame();
+    EXPECT_EQ(renderer_->textures().size(), 0u);
+    sprite->setPosition(-4, 50);  // its right edge one pixel into the frame
+    frame();
+    EXPECT_EQ(renderer_->textures().size(), 1u);
+    EXPECT_TRUE(near(pixel(0, 50), kRed)) << describe(pixel(0, 50));
+}
+
+// Pictures no longer drawn (the scene just left) stay within their budget, the longest idle
+// going first; a picture being drawn stays whatever the budget.
+TEST_F(RendererTest, IdlePicturesStayWithinTheirBudget) {
+    open(100, 100);
+    const int side = 800;  // 2.5 MB each: two idle ones are over the 4 MB budget
+    Scene* scene = Scene::create();
+    std::vector<Sprite*> sprites;
+    for (const char* name : {"first.png", "second.png", "third.png", "shown.png"}) {
+        writeSolid(name, side, side, kRed);
+        Sprite* sprite = Sprite::create(name);
+        sprite->setPosition(50, 50);
+        scene->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    show(scene);
+    ASSERT_EQ(renderer_->textures().size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        sprites[static_cast<std::size_t>(i)]->setVisible(false);
+        for (int f = 0; f < 5; ++f) frame();
+    }
+    for (int f = 0; f < 60; ++f) frame();
+    EXPECT_FALSE(renderer_->textures().holds("first.png"));
+    EXPECT_FALSE(renderer_->textures().holds("second.png"));
+    EXPECT_TRUE(renderer_->textures().holds("third.png")) << "the last idle fits the budget";
+    EXPECT_TRUE(renderer_->textures().holds("shown.png"));
 }
 
 // A picture is kept as its texture only. Where the renderer's textures cannot be read (a
