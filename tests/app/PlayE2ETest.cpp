@@ -23,11 +23,12 @@ namespace {
 using server::testing::readFile;
 
 // The most resident memory any program of the round route may take (the game drawing offscreen,
-// its server, the play script): about 92 MB now, most of it the pictures of the round's end and
-// the libraries, and up to 112 MB seen on a machine busy with parallel builds (more threads'
-// allocation arenas at once); a picture held twice (its pixels beside its texture) or the
-// pictures of every scene passed kept to the end would take it past 120 MB.
-constexpr long kRoundRoutePeakKb = 120 * 1024;
+// its server, the play script): about 66 MB now, 30 MB of it the program and its libraries and
+// most of the rest the pictures of the round's end (91-95 MB when a face was opened per font
+// size, sheets were read again for their scaled pieces and the scene left kept its pictures on
+// top of the next one's); the bound leaves 20 MB for a machine busy with parallel builds (more
+// threads' allocation arenas at once).
+constexpr long kRoundRoutePeakKb = 85 * 1024;
 
 // The share of the most common colour, on a grid of samples; 1 for a blank picture.
 double dominantShare(SDL_Surface* picture, int& distinct) {

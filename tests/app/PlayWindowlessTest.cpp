@@ -23,9 +23,11 @@ namespace {
 using server::testing::readFile;
 
 // The most resident memory any program of the lobby route may take (the game drawing offscreen,
-// its server, the play script): about 66 MB now (80 MB before pictures were held once), most of it
-// the pictures the loading screen and the lobby draw.
-constexpr long kLobbyRoutePeakKb = 100 * 1024;
+// its server, the play script): about 55 MB now, half of it the program and its libraries and
+// most of the rest the pictures the loading screen and the lobby draw (73-78 MB in an earlier
+// tree); the bound leaves 20 MB for a machine busy with parallel builds (more threads'
+// allocation arenas at once).
+constexpr long kLobbyRoutePeakKb = 75 * 1024;
 
 // The "3 days" come-back reminder the lobby entry schedules.
 constexpr int kComeBackId = 300;

@@ -15,13 +15,14 @@ namespace {
 // Frames a label's picture stays after its last draw.
 constexpr uint64_t kKeepFrames = 60;
 
-// One channel of coverage (0..1) over the picture.
+// One channel of coverage (0..1) over the picture, kept as the 8-bit alpha SDL_ttf draws.
 struct Coverage {
     int width = 0, height = 0;
-    std::vector<float> value;
-    Coverage(int w, int h) : width(w), height(h), value(static_cast<std::size_t>(w) * h, 0.f) {}
-    float& at(int x, int y) { return value[static_cast<std::size_t>(y) * width + x]; }
-    float at(int x, int y) const { return value[static_cast<std::size_t>(y) * width + x]; }
+    std::vector<uint8_t> value;
+    Coverage(int w, int h) : width(w), height(h), value(static_cast<std::size_t>(w) * h, 0) {}
+    float at(int x, int y) const {
+        return static_cast<float>(value[static_cast<std::size_t>(y) * width + x]) / 255.f;
+    }
 
     // Adds a rendered line's alpha at (left, top), kept inside `clip`.
     void add(SDL_Surface* glyphs, int left, int top, const SDL_Rect& clip) {
@@ -38,14 +39,21 @@ struct Coverage {
             for (int x = 0; x < argb->w; ++x) {
                 int cx = left + x;
                 if (cx < clip.x || cx >= clip.x + clip.w) continue;
-                float alpha = static_cast<float>(row[x] >> 24) / 255.f;
-                float& cell = at(cx, cy);
-                cell = std::max(cell, alpha);
+                uint8_t& cell = value[static_cast<std::size_t>(cy) * width + cx];
+                cell = std::max(cell, static_cast<uint8_t>(row[x] >> 24));
             }
         }
         SDL_UnlockSurface(argb);
         if (argb != glyphs) SDL_FreeSurface(argb);
     }
+};
+
+// A shadow's coverage (0..1), blurred.
+struct Shade {
+    int width = 0, height = 0;
+    std::vector<float> value;
+    Shade(int w, int h) : width(w), height(h), value(static_cast<std::size_t>(w) * h, 0.f) {}
+    float& at(int x, int y) { return value[static_cast<std::size_t>(y) * width + x]; }
 
     // A box blur of `radius` pixels, once along each axis.
     void blur(int radius) {
@@ -135,14 +143,15 @@ bool LabelCache::Style::operator==(const Style& o) const {
            pixelsPerPoint == o.pixelsPerPoint;
 }
 
-LabelCache::LabelCache(SDL_Renderer* renderer, FontResolver& fonts)
-    : renderer_(renderer), fonts_(fonts) {
+LabelCache::LabelCache(SDL_Renderer* renderer, FontResolver& fonts, PixelHome home)
+    : renderer_(renderer), fonts_(fonts), home_(home) {
     if (TTF_Init() != 0) log::warn(std::string("SDL_ttf failed to start: ") + TTF_GetError());
 }
 
 LabelCache::~LabelCache() {
     clear();
-    for (auto& [key, font] : openFonts_) TTF_CloseFont(font);
+    for (auto& [key, open] : openFonts_)
+        if (open.font) TTF_CloseFont(open.font);
     openFonts_.clear();
     TTF_Quit();
 }
@@ -172,22 +181,36 @@ LabelCache::Style LabelCache::styleOf(const Label& label, float pixelsPerPoint) 
 }
 
 TTF_Font* LabelCache::font(const std::string& path, int pixelSize, int outline) {
-    auto key = std::make_tuple(path, pixelSize, outline);
-    if (auto found = openFonts_.find(key); found != openFonts_.end()) return found->second;
-    TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
-    if (!font) {
-        log::warnOnce("sdl-ttf:" + path, "cannot open font " + path + ": " + TTF_GetError());
-    } else {
-        // Drawn as labels are measured (FontLibrary): light hinting keeps the designed advances
-        // and sub-pixel positions keep them unrounded; shaped left to right with no script
-        // named. Full hinting widens a long line by several pixels.
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT_SUBPIXEL);
-        TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
-        TTF_SetFontScriptName(font, "Zzzz");
-        if (outline > 0) TTF_SetFontOutline(font, outline);
+    auto key = std::make_pair(path, outline);
+    auto found = openFonts_.find(key);
+    if (found == openFonts_.end()) {
+        TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+        if (!font) {
+            log::warnOnce("sdl-ttf:" + path, "cannot open font " + path + ": " + TTF_GetError());
+        } else {
+            // Drawn as labels are measured (FontLibrary): light hinting keeps the designed
+            // advances and sub-pixel positions keep them unrounded; shaped left to right with no
+            // script named. Full hinting widens a long line by several pixels.
+            TTF_SetFontHinting(font, TTF_HINTING_LIGHT_SUBPIXEL);
+            TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
+            TTF_SetFontScriptName(font, "Zzzz");
+            if (outline > 0) TTF_SetFontOutline(font, outline);
+        }
+        found = openFonts_.emplace(key, OpenFont{font, pixelSize}).first;
     }
-    openFonts_[key] = font;
-    return font;
+    OpenFont& open = found->second;
+    if (!open.font) return nullptr;
+    // One face per file and outline, sized for each label: a face opened per size holds its
+    // own copy of the font's shaping tables and glyphs.
+    if (open.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(open.font, pixelSize) != 0) {
+            log::warnOnce("sdl-ttf-size:" + path,
+                          "cannot size font " + path + ": " + TTF_GetError());
+            return nullptr;
+        }
+        open.pixelSize = pixelSize;
+    }
+    return open.font;
 }
 
 bool LabelCache::render(const Label& label, const Style& style, LabelImage& out) {
@@ -267,35 +290,33 @@ bool LabelCache::render(const Label& label, const Style& style, LabelImage& out)
     for (const Run& run : runs)
         (run.outline ? ring : text).add(run.glyphs.get(), run.left - left, run.top - top, clip);
 
-    SDL_Surface* canvas = makeSurface(width, height);
-    if (!canvas) return false;
-    SDL_LockSurface(canvas);
-    auto pixel = [canvas](int x, int y) -> Uint32& {
-        return reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) +
-                                         y * canvas->pitch)[x];
-    };
-    if (style.shadow) {
-        // The shadow of the outlined text, moved by the offset.
-        Coverage shade(width, height);
+    out.picture = paintPicture(renderer_, width, height, home_, [&](SDL_Surface* canvas) {
+        auto pixel = [canvas](int x, int y) -> Uint32& {
+            return reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas->pixels) +
+                                             y * canvas->pitch)[x];
+        };
+        if (style.shadow) {
+            // The shadow of the outlined text, moved by the offset.
+            Shade shade(width, height);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    int sx = x - dx, sy = y - dy;
+                    if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+                    shade.at(x, y) = std::max(text.at(sx, sy), ring.at(sx, sy));
+                }
+            shade.blur(blur);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    pixel(x, y) = over(pixel(x, y), style.shadowColor, shade.at(x, y));
+        }
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                int sx = x - dx, sy = y - dy;
-                if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
-                shade.at(x, y) = std::max(text.at(sx, sy), ring.at(sx, sy));
+                Uint32& p = pixel(x, y);
+                if (stroke) p = over(p, style.outlineColor, ring.at(x, y));
+                p = over(p, style.textColor, text.at(x, y));
             }
-        shade.blur(blur);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixel(x, y) = over(pixel(x, y), style.shadowColor, shade.at(x, y));
-    }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            Uint32& p = pixel(x, y);
-            if (stroke) p = over(p, style.outlineColor, ring.at(x, y));
-            p = over(p, style.textColor, text.at(x, y));
-        }
-    SDL_UnlockSurface(canvas);
-    out.picture = makePicture(renderer_, canvas);
+        return true;
+    });
     // In node space, exactly the picture's pixels: drawn unscaled, a plain copy.
     out.area = Rect(static_cast<float>(left) / s, style.box.height - static_cast<float>(bottom) / s,
                     static_cast<float>(width) / s, static_cast<float>(height) / s);

@@ -11,8 +11,8 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/backend/sdl/FontResolver.h"
 #include "engine/backend/sdl/Picture.h"
@@ -29,7 +29,8 @@ struct LabelImage {
 
 class LabelCache {
 public:
-    LabelCache(SDL_Renderer* renderer, FontResolver& fonts);
+    // Label pictures keep their pixels (for scaled pieces) `home`.
+    LabelCache(SDL_Renderer* renderer, FontResolver& fonts, PixelHome home);
     ~LabelCache();
     LabelCache(const LabelCache&) = delete;
     LabelCache& operator=(const LabelCache&) = delete;
@@ -71,12 +72,18 @@ private:
     };
     static Style styleOf(const Label& label, float pixelsPerPoint);
     bool render(const Label& label, const Style& style, LabelImage& out);
+    // The face of `path` with `outline`, set to `pixelSize`; null when it cannot be opened.
     TTF_Font* font(const std::string& path, int pixelSize, int outline);
 
     SDL_Renderer* renderer_;
     FontResolver& fonts_;
+    PixelHome home_;
     std::unordered_map<const Label*, Entry> entries_;
-    std::map<std::tuple<std::string, int, int>, TTF_Font*> openFonts_;
+    struct OpenFont {
+        TTF_Font* font = nullptr;  // null: the file cannot be opened
+        int pixelSize = 0;         // what it is set to now
+    };
+    std::map<std::pair<std::string, int>, OpenFont> openFonts_;
     uint64_t renders_ = 0;
 };
 

@@ -31,20 +31,11 @@ std::size_t PieceKeyHash::operator()(const PieceKey& k) const {
     return static_cast<std::size_t>(h);
 }
 
-SDL_Surface* cutPiece(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX,
-                      bool flipY, int width, int height) {
-    if (!source || source->format->format != kPixelFormat || width <= 0 || height <= 0)
-        return nullptr;
-    SDL_Rect bounds{0, 0, source->w, source->h};
-    SDL_Rect clipped;
-    if (!SDL_IntersectRect(&rect, &bounds, &clipped) || clipped.w != rect.w || clipped.h != rect.h)
-        return nullptr;
-    // The upright piece: a turned source is as wide as the piece is high.
-    int uprightW = rotated ? rect.h : rect.w;
-    int uprightH = rotated ? rect.w : rect.h;
-    SDL_Surface* upright = makeSurface(uprightW, uprightH);
-    if (!upright) return nullptr;
-    SDL_LockSurface(source);
+namespace {
+// Copies the upright, flipped piece of `source` at `rect` into `upright` (as large as the piece).
+void copyUpright(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX, bool flipY,
+                 SDL_Surface* upright) {
+    const int uprightW = upright->w, uprightH = upright->h;
     const auto* src = static_cast<const Uint8*>(source->pixels);
     auto* dst = static_cast<Uint8*>(upright->pixels);
     for (int v = 0; v < uprightH; ++v) {
@@ -58,18 +49,54 @@ SDL_Surface* cutPiece(SDL_Surface* source, const SDL_Rect& rect, bool rotated, b
             row[u] = *reinterpret_cast<const Uint32*>(src + sy * source->pitch + sx * 4);
         }
     }
-    SDL_UnlockSurface(source);
-    if (uprightW == width && uprightH == height) return upright;
-    SDL_Surface* scaled = makeSurface(width, height);
-    if (scaled && SDL_SoftStretchLinear(upright, nullptr, scaled, nullptr) != 0) {
-        SDL_FreeSurface(scaled);
-        scaled = nullptr;
+}
+}  // namespace
+
+bool cutPieceInto(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX, bool flipY,
+                  SDL_Surface* into) {
+    if (!source || !into || source->format->format != kPixelFormat ||
+        into->format->format != kPixelFormat || into->w <= 0 || into->h <= 0)
+        return false;
+    SDL_Rect bounds{0, 0, source->w, source->h};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&rect, &bounds, &clipped) || clipped.w != rect.w || clipped.h != rect.h)
+        return false;
+    // The upright piece: a turned source is as wide as the piece is high.
+    const int uprightW = rotated ? rect.h : rect.w;
+    const int uprightH = rotated ? rect.w : rect.h;
+    const bool sameSize = uprightW == into->w && uprightH == into->h;
+    bool ok = true;
+    SDL_LockSurface(source);
+    if (sameSize) {
+        copyUpright(source, rect, rotated, flipX, flipY, into);
+    } else if (!rotated && !flipX && !flipY) {
+        // Stretched straight from the picture: no upright copy in between.
+        SDL_Rect from = rect;
+        ok = SDL_SoftStretchLinear(source, &from, into, nullptr) == 0;
+    } else {
+        SDL_Surface* upright = makeSurface(uprightW, uprightH);
+        ok = upright != nullptr;
+        if (ok) {
+            copyUpright(source, rect, rotated, flipX, flipY, upright);
+            ok = SDL_SoftStretchLinear(upright, nullptr, into, nullptr) == 0;
+            SDL_FreeSurface(upright);
+        }
     }
-    SDL_FreeSurface(upright);
-    return scaled;
+    SDL_UnlockSurface(source);
+    return ok;
 }
 
-PieceCache::PieceCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+SDL_Surface* cutPiece(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX,
+                      bool flipY, int width, int height) {
+    SDL_Surface* piece = makeSurface(width, height);
+    if (piece && !cutPieceInto(source, rect, rotated, flipX, flipY, piece)) {
+        SDL_FreeSurface(piece);
+        piece = nullptr;
+    }
+    return piece;
+}
+
+PieceCache::PieceCache(SDL_Renderer* renderer, PixelHome home) : renderer_(renderer), home_(home) {}
 
 PieceCache::~PieceCache() {
     clear();
@@ -78,14 +105,17 @@ PieceCache::~PieceCache() {
 PreparedPiece PieceCache::prepare(const Picture& picture, SDL_Surface* pixels,
                                   const PieceKey& key) {
     PreparedPiece prepared;
-    SDL_Surface* piece =
-        cutPiece(pixels, key.source, key.rotated, key.flipX, key.flipY, key.width, key.height);
+    if (!pixels) return prepared;
+    // Cut straight into the piece's texture where its pixels live there.
+    Picture piece = paintPicture(renderer_, key.width, key.height, home_, [&](SDL_Surface* into) {
+        return cutPieceInto(pixels, key.source, key.rotated, key.flipX, key.flipY, into);
+    });
     if (!piece) return prepared;
     // Bilinear scaling of opaque pixels stays opaque; a piece of a picture with holes may not.
-    prepared.opaque = picture.opaque || isOpaque(piece);
-    prepared.texture = SDL_CreateTextureFromSurface(renderer_, piece);
-    SDL_FreeSurface(piece);
-    if (prepared.texture) SDL_SetTextureBlendMode(prepared.texture, SDL_BLENDMODE_BLEND);
+    prepared.opaque = picture.opaque || piece.opaque;
+    prepared.texture = piece.texture;
+    // The piece is drawn only: pixels beside its texture go.
+    if (piece.pixels) SDL_FreeSurface(piece.pixels);
     return prepared;
 }
 

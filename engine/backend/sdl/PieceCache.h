@@ -42,7 +42,8 @@ struct PreparedPiece {
 
 class PieceCache {
 public:
-    explicit PieceCache(SDL_Renderer* renderer);
+    // Pieces are prepared as pictures kept `home` (their pixels are never read again).
+    PieceCache(SDL_Renderer* renderer, PixelHome home);
     ~PieceCache();
     PieceCache(const PieceCache&) = delete;
     PieceCache& operator=(const PieceCache&) = delete;
@@ -74,6 +75,7 @@ private:
     void dropOtherSizes(const PieceKey& key, uint64_t frame);
 
     SDL_Renderer* renderer_;
+    PixelHome home_;
     std::unordered_map<PieceKey, Piece, PieceKeyHash> pieces_;
     uint64_t pixels_ = 0;
 };
@@ -81,5 +83,8 @@ private:
 // The upright, flipped piece of `source` stretched (bilinear) to width × height; null on failure.
 SDL_Surface* cutPiece(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX,
                       bool flipY, int width, int height);
+// The same into `into` (kPixelFormat, the size the piece is drawn at); false on failure.
+bool cutPieceInto(SDL_Surface* source, const SDL_Rect& rect, bool rotated, bool flipX, bool flipY,
+                  SDL_Surface* into);
 
 }  // namespace engine::sdl

@@ -36,8 +36,13 @@ SDL_Color sdlColor(const Color4B& c) {
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), textures_(renderer), pieces_(renderer), labels_(renderer, fonts_) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : SdlRenderer(renderer, pixelHomeOf(renderer)) {}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, PixelHome home)
+    : renderer_(renderer),
+      textures_(renderer, home),
+      pieces_(renderer, home),
+      labels_(renderer, fonts_, home) {}
 
 SdlRenderer::~SdlRenderer() {
     Director* director = Director::getInstance();
@@ -145,6 +150,13 @@ void SdlRenderer::fillRect(const AffineTransform& world, const Rect& rect, const
 
 void SdlRenderer::drawImage(const AffineTransform& world, const ImageDraw& image) {
     if (image.color.a == 0) return;
+    // Wholly off the output (a lobby card scrolled away): not drawn, so its picture is not
+    // loaded for it either.
+    const Rect box = view_.after(world).applyToRect(image.destination);
+    if (box.getMinX() >= static_cast<float>(outputWidth_) ||
+        box.getMinY() >= static_cast<float>(outputHeight_) || box.getMaxX() <= 0 ||
+        box.getMaxY() <= 0)
+        return;
     const Picture* picture = textures_.find(image.texture, frame_);
     if (!picture) return;
     const Rect& pic = image.picture;

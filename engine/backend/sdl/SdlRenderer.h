@@ -24,8 +24,10 @@ namespace engine::sdl {
 
 class SdlRenderer : public Renderer {
 public:
-    // Not owned; it must outlive this renderer.
+    // Not owned; it must outlive this renderer. Pictures keep their pixels where the renderer
+    // lets them (pixelHomeOf), or `home` when given.
     explicit SdlRenderer(SDL_Renderer* renderer);
+    SdlRenderer(SDL_Renderer* renderer, PixelHome home);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;

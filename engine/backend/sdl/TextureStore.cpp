@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/draw/Resources.h"
@@ -19,6 +21,11 @@ constexpr uint64_t kKeepFrames = 300;
 // Frames a picture's pixels, read again for cutting pieces, stay after a piece last needed them
 // (the pieces of a scene are cut within its first frames).
 constexpr uint64_t kPixelsKeepFrames = 30;
+// A picture not drawn in the last this many frames is idle. Idle pictures (the scene just left,
+// a closed popup) stay up to this many bytes in all, the longest idle going first: the next
+// scene's pictures do not come on top of all the last one's.
+constexpr uint64_t kIdleAfterFrames = 2;
+constexpr std::size_t kIdleBudgetBytes = 4u * 1024 * 1024;
 
 // Pictures hold straight alpha (their pieces are cut, tinted and faded that way): the colours
 // of a premultiplied file are divided by their alpha once, as it loads. Takes `pixels`; null
@@ -45,7 +52,12 @@ SDL_Surface* withStraightAlpha(SDL_Surface* pixels) {
 }
 }  // namespace
 
-TextureStore::TextureStore(SDL_Renderer* renderer) : renderer_(renderer) {}
+std::size_t TextureStore::bytesOf(const Picture& picture) {
+    return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4;
+}
+
+TextureStore::TextureStore(SDL_Renderer* renderer, PixelHome home)
+    : renderer_(renderer), home_(home) {}
 
 TextureStore::~TextureStore() {
     clear();
@@ -87,13 +99,14 @@ TextureStore::Entry TextureStore::load(const std::string& name, Texture2D* sourc
         entry.failed = true;
         return entry;
     }
-    entry.picture = makePicture(renderer_, pixels);
+    entry.picture = makePicture(renderer_, pixels, home_);
     if (!entry.picture) {
         log::warnOnce("sdl-texture:" + name,
                       "cannot make a texture of " + name + ": " + SDL_GetError());
         entry.failed = true;
     }
-    // Most pictures are drawn as they are stored and never need their pixels again.
+    // Most pictures are drawn as they are stored and never need their pixels again (pixels in
+    // the texture stay: they are the texture).
     dropPixels(entry.picture);
     return entry;
 }
@@ -137,7 +150,7 @@ SDL_Surface* TextureStore::pixels(const std::string& name, uint64_t frame) {
 std::size_t TextureStore::pixelsHeld() const {
     std::size_t held = 0;
     for (const auto& [name, entry] : entries_)
-        if (entry.picture.pixels) ++held;
+        if (entry.picture.pixels && !entry.picture.pixelsInTexture) ++held;
     return held;
 }
 
@@ -156,6 +169,23 @@ void TextureStore::sweep(uint64_t frame, const std::function<void(uint64_t)>& dr
         if (entry.picture && dropped) dropped(entry.picture.id);
         freePicture(entry.picture);
         it = entries_.erase(it);
+    }
+    std::vector<std::pair<uint64_t, std::unordered_map<std::string, Entry>::iterator>> idle;
+    std::size_t idleBytes = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (!it->second.picture || it->second.lastUsed + kIdleAfterFrames >= frame) continue;
+        idle.emplace_back(it->second.lastUsed, it);
+        idleBytes += bytesOf(it->second.picture);
+    }
+    if (idleBytes <= kIdleBudgetBytes) return;
+    std::sort(idle.begin(), idle.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [lastUsed, it] : idle) {
+        if (idleBytes <= kIdleBudgetBytes) break;
+        idleBytes -= bytesOf(it->second.picture);
+        if (dropped) dropped(it->second.picture.id);
+        freePicture(it->second.picture);
+        entries_.erase(it);
     }
 }
 

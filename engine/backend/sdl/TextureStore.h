@@ -1,9 +1,11 @@
 // The renderer's pictures for the engine's texture names: each image file is loaded once (with
-// SDL_image), keyed by the name, and kept as its texture only: the pixels a scaled piece is cut
-// from are read from the file again when a piece needs them, and let go when no piece has needed
-// them for a while. A picture goes when the engine's texture cache drops (or
-// replaces) the texture it was loaded for, or when it has not been drawn for a while; a picture
-// drawn again after that is loaded afresh.
+// SDL_image), keyed by the name, when it is first drawn on screen, and kept as its texture only.
+// On the software renderer the pixels a scaled piece is cut from are the texture's own; on others
+// they are read from the file again when a piece needs them, and let go when no piece has needed
+// them for a while. A picture goes when the engine's texture cache drops (or replaces) the
+// texture it was loaded for, when it has not been drawn for a while, or when the pictures not
+// drawn in the last frames hold more than their budget (the longest idle first); a picture drawn
+// again after that is loaded afresh.
 #pragma once
 
 #include <SDL.h>
@@ -21,7 +23,8 @@ namespace engine::sdl {
 
 class TextureStore {
 public:
-    explicit TextureStore(SDL_Renderer* renderer);
+    // Pictures keep their pixels `home`.
+    TextureStore(SDL_Renderer* renderer, PixelHome home);
     ~TextureStore();
     TextureStore(const TextureStore&) = delete;
     TextureStore& operator=(const TextureStore&) = delete;
@@ -33,12 +36,14 @@ public:
     // read now. Valid until the next sweep or find.
     SDL_Surface* pixels(const std::string& name, uint64_t frame);
     // Drops pictures whose engine texture is gone and those that have not been drawn for a
-    // while, and the pixels no piece has needed for a while. `dropped` hears
-    // the id of each picture freed.
+    // while, the longest idle while the idle ones are over their budget, and the pixels no piece
+    // has needed for a while. `dropped` hears the id of each picture freed.
     void sweep(uint64_t frame, const std::function<void(uint64_t)>& dropped);
     void clear();
     std::size_t size() const { return entries_.size(); }
-    // How many pictures hold their pixels now.
+    // Whether the picture of `name` is held now.
+    bool holds(const std::string& name) const { return entries_.count(name) != 0; }
+    // How many pictures hold pixels beside their texture now.
     std::size_t pixelsHeld() const;
 
 private:
@@ -52,10 +57,12 @@ private:
         bool failed = false;         // a name that could not be loaded is not tried every frame
     };
     Entry load(const std::string& name, Texture2D* source);
+    static std::size_t bytesOf(const Picture& picture);
     // The file's pixels with straight alpha; null (with one warning per name) on failure.
     static SDL_Surface* read(const std::string& name, const std::string& path, bool premultiplied);
 
     SDL_Renderer* renderer_;
+    PixelHome home_;
     std::unordered_map<std::string, Entry> entries_;
 };
 

@@ -235,6 +235,38 @@ TEST_F(LabelTest, EachLabelIsRenderedOncePerChange) {
     EXPECT_EQ(renderer_->labels().renderCount(), 4u);
 }
 
+// Labels of one font at several sizes, outlined or not, each draw at their own size, and a size
+// drawn again after another draws as it did before.
+TEST_F(LabelTest, OneFontAtSeveralSizesDrawsEachAtItsOwn) {
+    open(900, 300);
+    Scene* scene = Scene::create();
+    // Plain in the lower row, outlined in the upper: 20, 40, then 20 again.
+    const float sizes[] = {20, 40, 20};
+    std::vector<Label*> labels;
+    for (int row = 0; row < 2; ++row)
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            Label* label = Label::createWithSystemFont("Scarab", kFont, sizes[i]);
+            if (row == 1) label->enableOutline(Color4B(0, 0, 255, 255), 2);
+            label->setPosition(150 + 300 * static_cast<float>(i), 75 + 150 * row);
+            scene->addChild(label);
+            labels.push_back(label);
+        }
+    show(scene);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row == 0 ? "plain" : "outlined");
+        Label** three = &labels[static_cast<std::size_t>(row) * 3];
+        Rect first = inkBox(three[0]->getWorldBoundingBox(), kBlack);
+        Rect larger = inkBox(three[1]->getWorldBoundingBox(), kBlack);
+        Rect again = inkBox(three[2]->getWorldBoundingBox(), kBlack);
+        EXPECT_EQ(first.size.width, again.size.width);
+        EXPECT_EQ(first.size.height, again.size.height);
+        EXPECT_EQ(countDifferent(three[0]->getWorldBoundingBox(), kBlack),
+                  countDifferent(three[2]->getWorldBoundingBox(), kBlack));
+        EXPECT_GT(larger.size.width, 1.7f * first.size.width);
+        EXPECT_GT(larger.size.height, 1.7f * first.size.height);
+    }
+}
+
 // A font that cannot be had is drawn in DejaVu Sans, named once in a warning.
 TEST_F(LabelTest, MissingFontFallsBackWithOneWarning) {
     std::vector<std::string> warnings;

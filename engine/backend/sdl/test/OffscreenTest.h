@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/backend/sdl/Picture.h"
@@ -61,11 +62,13 @@ protected:
         EngineTest::TearDown();
     }
 
-    // A frame of `width` × `height` pixels showing a design of the same size.
-    void open(int width, int height) {
+    // A frame of `width` × `height` pixels showing a design of the same size; pictures keep
+    // their pixels where the software renderer lets them, or `home`.
+    void open(int width, int height, std::optional<PixelHome> home = std::nullopt) {
         screen_ = Screen::offscreen(width, height);
         ASSERT_TRUE(screen_);
-        renderer_ = std::make_unique<SdlRenderer>(screen_->renderer());
+        renderer_ = home ? std::make_unique<SdlRenderer>(screen_->renderer(), *home)
+                         : std::make_unique<SdlRenderer>(screen_->renderer());
         Director* director = Director::getInstance();
         director->setFrameSize(Size(static_cast<float>(width), static_cast<float>(height)));
         director->setRenderer(renderer_.get());

@@ -339,6 +339,37 @@ TEST_F(RendererTest, TurnedSheetFrameShowsUpright) {
     }
 }
 
+// A scaled frame of a sheet shows its own pixels up to its edges: the sheet's pixels beside it
+// never blend into it, whether it is stretched straight from the sheet or turned or flipped
+// first.
+TEST_F(RendererTest, AScaledSheetFrameTakesNothingFromItsNeighbours) {
+    writePicture("sheet.png", 32, 32, [&](int x, int y) {
+        return x >= 8 && x < 18 && y >= 8 && y < 18 ? kRed : kGreen;
+    });
+    open(200, 100);
+    struct Case {
+        const char* name;
+        bool rotated, flipX;
+    } cases[] = {{"stretched", false, false}, {"flipped", false, true}, {"turned", true, false}};
+    for (const Case& c : cases) {
+        Sprite* sprite = Sprite::createWithSpriteFrame(SpriteFrame::create(
+            "sheet.png", Rect(8, 8, 10, 10), c.rotated, Vec2::ZERO, Size(10, 10)));
+        sprite->setPosition(100, 50);
+        sprite->setScale(3);
+        sprite->setFlippedX(c.flipX);
+        Scene* scene = Scene::create();
+        scene->addChild(sprite);
+        Director::getInstance()->replaceScene(scene);
+        for (int pass = 0; pass < 3; ++pass) {  // drawn scaled, then as a prepared piece
+            frame();
+            for (auto [x, y] : {std::pair{85, 50}, {114, 50}, {100, 35}, {100, 64}})
+                EXPECT_TRUE(near(pixel(x, y), kRed, 30))
+                    << c.name << " pass " << pass << " at " << x << "," << y << " "
+                    << describe(pixel(x, y));
+        }
+    }
+}
+
 TEST_F(RendererTest, ProgressBarShowsItsLeftPart) {
     open(200, 100);
     writeSolid("bar.png", 100, 20, kGreen);
@@ -424,10 +455,56 @@ TEST_F(RendererTest, PicturesNotDrawnForAWhileGo) {
     EXPECT_TRUE(near(pixel(50, 50), kRed)) << describe(pixel(50, 50));
 }
 
-// A picture is kept as its texture only. A scaled piece of it is cut from its pixels read from
-// the file again, which go once no piece has needed them for a while; the piece stays drawn.
-TEST_F(RendererTest, PicturesKeepOnlyTheirTextureAndReadPixelsAgainForPieces) {
+// A picture wholly off the frame (a card scrolled away) is not loaded until it comes into
+// view, even partly.
+TEST_F(RendererTest, PicturesOffTheFrameAreNotLoaded) {
     open(100, 100);
+    writeSolid("far.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("far.png");
+    sprite->setPosition(-6, 50);
+    scene->addChild(sprite);
+    show(scene);
+    frame();
+    EXPECT_EQ(renderer_->textures().size(), 0u);
+    sprite->setPosition(-4, 50);  // its right edge one pixel into the frame
+    frame();
+    EXPECT_EQ(renderer_->textures().size(), 1u);
+    EXPECT_TRUE(near(pixel(0, 50), kRed)) << describe(pixel(0, 50));
+}
+
+// Pictures no longer drawn (the scene just left) stay within their budget, the longest idle
+// going first; a picture being drawn stays whatever the budget.
+TEST_F(RendererTest, IdlePicturesStayWithinTheirBudget) {
+    open(100, 100);
+    const int side = 800;  // 2.5 MB each: two idle ones are over the 4 MB budget
+    Scene* scene = Scene::create();
+    std::vector<Sprite*> sprites;
+    for (const char* name : {"first.png", "second.png", "third.png", "shown.png"}) {
+        writeSolid(name, side, side, kRed);
+        Sprite* sprite = Sprite::create(name);
+        sprite->setPosition(50, 50);
+        scene->addChild(sprite);
+        sprites.push_back(sprite);
+    }
+    show(scene);
+    ASSERT_EQ(renderer_->textures().size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        sprites[static_cast<std::size_t>(i)]->setVisible(false);
+        for (int f = 0; f < 5; ++f) frame();
+    }
+    for (int f = 0; f < 60; ++f) frame();
+    EXPECT_FALSE(renderer_->textures().holds("first.png"));
+    EXPECT_FALSE(renderer_->textures().holds("second.png"));
+    EXPECT_TRUE(renderer_->textures().holds("third.png")) << "the last idle fits the budget";
+    EXPECT_TRUE(renderer_->textures().holds("shown.png"));
+}
+
+// A picture is kept as its texture only. Where the renderer's textures cannot be read (a
+// graphics card's), a scaled piece of it is cut from its pixels read from the file again, which
+// go once no piece has needed them for a while; the piece stays drawn.
+TEST_F(RendererTest, PicturesKeepOnlyTheirTextureAndReadPixelsAgainForPieces) {
+    open(100, 100, PixelHome::Separate);
     writeSolid("b.png", 10, 10, kRed);
     Scene* scene = Scene::create();
     Sprite* sprite = Sprite::create("b.png");
@@ -442,6 +519,25 @@ TEST_F(RendererTest, PicturesKeepOnlyTheirTextureAndReadPixelsAgainForPieces) {
     for (int i = 0; i < 200; ++i) frame();
     EXPECT_EQ(renderer_->textures().pixelsHeld(), 0u);
     EXPECT_EQ(renderer_->pieces().pixelCount(), 30u * 30u);
+    EXPECT_TRUE(near(pixel(50 + 14, 50), kRed)) << describe(pixel(50 + 14, 50));
+    EXPECT_TRUE(near(pixel(50 + 16, 50), kBlack)) << describe(pixel(50 + 16, 50));
+}
+
+// On the software renderer a picture's pixels are its texture's: a scaled piece is cut from
+// them, with no copy beside the texture and without reading the file again (gone here).
+TEST_F(RendererTest, OnTheSoftwareRendererPiecesAreCutFromTheTextureItself) {
+    open(100, 100);
+    writeSolid("b.png", 10, 10, kRed);
+    Scene* scene = Scene::create();
+    Sprite* sprite = Sprite::create("b.png");
+    sprite->setScale(3);
+    sprite->setPosition(50, 50);
+    scene->addChild(sprite);
+    show(scene);
+    std::filesystem::remove(folder_ / "b.png");
+    frame();  // the piece is prepared on its second frame
+    EXPECT_EQ(renderer_->pieces().pixelCount(), 30u * 30u);
+    EXPECT_EQ(renderer_->textures().pixelsHeld(), 0u);
     EXPECT_TRUE(near(pixel(50 + 14, 50), kRed)) << describe(pixel(50 + 14, 50));
     EXPECT_TRUE(near(pixel(50 + 16, 50), kBlack)) << describe(pixel(50 + 16, 50));
 }
