@@ -222,7 +222,10 @@ std::vector<PlayStep> playRound() {
         }
         if (scene != round->scene.get()) return true;  // it has gone
         round->bot->step(p.now());
-        if (!round->shot && p.now() - round->startedAt >= kRoundShotAfter) {
+        // A lucky round can end before the picture is due (a tournament card's bingo on its
+        // fourth number): it is then taken as the round ends, so every route has its picture.
+        if (!round->shot &&
+            (p.now() - round->startedAt >= kRoundShotAfter || scene->isRoundOver())) {
             round->shot = true;
             p.shoot("round", "the round under way");
         }
