@@ -62,16 +62,21 @@ int AutoCardObject::getBingoCount() const {
             for (const _cellData& cell : column) gems += cell.daubed && cell.gem;
         return gems >= BingoPatterns::kGemsForBingo ? 1 : 0;
     }
-    int count = BingoPatterns::countCompletePatterns(getDaubedMask(), mode_ == kModeTournament);
-    for (const auto& column : cells_) {
-        for (const _cellData& cell : column) {
-            if (cell.daubed && cell.item == static_cast<int32_t>(ItemType::InstantBingo)) {
-                ++count;
-                break;
-            }
+    // One pass: the daubed cells, and the columns holding a daubed Instant Bingo.
+    uint32_t daubed = 0;
+    int instantColumns = 0;
+    for (int c = 0; c < n; ++c) {
+        const std::vector<_cellData>& column = cells_[c];
+        bool instant = false;
+        for (int r = 0; r < n; ++r) {
+            const _cellData& cell = column[r];
+            if (!cell.daubed) continue;
+            daubed |= BingoPatterns::bit(c * n + r);
+            instant |= cell.item == static_cast<int32_t>(ItemType::InstantBingo);
         }
+        instantColumns += instant;
     }
-    return count;
+    return BingoPatterns::countCompletePatterns(daubed, mode_ == kModeTournament) + instantColumns;
 }
 
 bool AutoCardObject::daubNumber(int number) {

@@ -80,6 +80,8 @@ const char* itemPicture(ItemType item, int mode) {
 
 }  // namespace
 
+uint64_t CellObject::statusRevision_ = 0;
+
 CellObject* CellObject::create(const engine::Rect& frame, DaubHandler handler,
                                CellStatusType status, ItemType /*item*/) {
     auto* cell = new CellObject();
@@ -95,7 +97,7 @@ bool CellObject::init(const engine::Rect& frame, DaubHandler handler, CellStatus
     if (!Widget::init()) return false;
     mode_ = StaticVars::s_gameMode;
     handler_ = std::move(handler);
-    status_ = status;
+    changeStatus(status);
     setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
     setPosition(frame.origin);
     setContentSize(frame.size);
@@ -188,17 +190,17 @@ void CellObject::setStatus(CellStatusType status, bool force) {
             default:
                 return;
         }
-        status_ = status;
+        changeStatus(status);
         return;
     }
 
     if (status_ == CellStatusType::Marked && status == CellStatusType::Open) {
-        status_ = status;
+        changeStatus(status);
         numberLabel_->setTextColor(openColour(mode_));
         mark_->setVisible(isSpecialRoom(mode_));
         Common::playEffectSound(kUndaubSound);
     } else if (status_ == CellStatusType::Open && status == CellStatusType::Marked) {
-        status_ = status;
+        changeStatus(status);
         auto* stars = engine::ParticleSystem::create(kStarParticles);
         stars->setName("stars");
         stars->setPosition(getContentSize().width / 2, getContentSize().height / 2);
@@ -208,11 +210,11 @@ void CellObject::setStatus(CellStatusType status, bool force) {
         mark_->setVisible(!isSpecialRoom(mode_));
         Common::playEffectSound(kDaubSound);
     } else if (status_ == CellStatusType::Marked && status == CellStatusType::Daubed) {
-        status_ = status;
+        changeStatus(status);
         showGemInsteadOfNumber();
         setTouchEnabled(false);
     } else if (status_ == CellStatusType::Open && status == CellStatusType::FreeDaub) {
-        status_ = status;
+        changeStatus(status);
         if (isSpecialRoom(mode_)) {
             numberLabel_->setVisible(false);
             mark_->setVisible(false);
@@ -224,10 +226,6 @@ void CellObject::setStatus(CellStatusType status, bool force) {
         showGemInsteadOfNumber();
         setTouchEnabled(false);
     }
-}
-
-bool CellObject::isDaubed() const {
-    return status_ == CellStatusType::Daubed || status_ == CellStatusType::FreeDaub;
 }
 
 void CellObject::showGemInsteadOfNumber() {

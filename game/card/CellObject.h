@@ -2,6 +2,7 @@
 // special room 2, and the four daub states with the look of each.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,7 +49,12 @@ public:
     // from any state, as when a card is replaced.
     void setStatus(CellStatusType status, bool force);
     // Daubed or FreeDaub.
-    bool isDaubed() const;
+    bool isDaubed() const {
+        return status_ == CellStatusType::Daubed || status_ == CellStatusType::FreeDaub;
+    }
+    // Grows whenever any cell is made or changes its status: what looks at many cards at a
+    // time (the round's robot) looks again only when it moved.
+    static uint64_t statusRevision() { return statusRevision_; }
 
     void addItem(ItemType item);
     void resetItem();
@@ -74,6 +80,10 @@ public:
 
 private:
     void showGemInsteadOfNumber();
+    void changeStatus(CellStatusType status) {
+        status_ = status;
+        ++statusRevision_;
+    }
 
     int number_ = 0;
     ItemType item_ = ItemType::None;
@@ -84,4 +94,5 @@ private:
     engine::RefPtr<engine::Label> numberLabel_;
     CellStatusType status_ = CellStatusType::Open;
     int mode_ = 0;  // the game mode the cell was made for
+    static uint64_t statusRevision_;
 };
