@@ -201,11 +201,13 @@ void CellObject::setStatus(CellStatusType status, bool force) {
         Common::playEffectSound(kUndaubSound);
     } else if (status_ == CellStatusType::Open && status == CellStatusType::Marked) {
         changeStatus(status);
-        auto* stars = engine::ParticleSystem::create(kStarParticles);
-        stars->setName("stars");
-        stars->setPosition(getContentSize().width / 2, getContentSize().height / 2);
-        stars->setAutoRemoveOnFinish(true);
-        addChild(stars, kZParticles);
+        if (effectsShown_) {
+            auto* stars = engine::ParticleSystem::create(kStarParticles);
+            stars->setName("stars");
+            stars->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+            stars->setAutoRemoveOnFinish(true);
+            addChild(stars, kZParticles);
+        }
         numberLabel_->setTextColor(markedColour(mode_));
         mark_->setVisible(!isSpecialRoom(mode_));
         Common::playEffectSound(kDaubSound);

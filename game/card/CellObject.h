@@ -71,6 +71,9 @@ public:
     void showGem();
     bool hasGem() const { return gem_ != nullptr; }
     void setCheckVisible(bool visible);
+    // Whether a daub makes its stars; off where nobody looks (a simulation), which changes
+    // nothing of the play.
+    void setEffectsShown(bool shown) { effectsShown_ = shown; }
 
     // What tests read.
     engine::Label* getNumberLabel() const { return numberLabel_.get(); }
@@ -94,5 +97,6 @@ private:
     engine::RefPtr<engine::Label> numberLabel_;
     CellStatusType status_ = CellStatusType::Open;
     int mode_ = 0;  // the game mode the cell was made for
+    bool effectsShown_ = true;
     static uint64_t statusRevision_;
 };

@@ -335,6 +335,8 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
                       std::ostream& err) {
     signIn(config, account);
     GameScene* round = GameScene::create(roomCode, cards);
+    // The daubs' stars and rising experience only for a round that is looked at.
+    for (const auto& card : round->getCards()) card->setEffectsShown(shot != nullptr);
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(round);
     engine::Director::getInstance()->replaceScene(scene);
@@ -424,8 +426,6 @@ RoundStage::RoundStage(int mode, std::optional<uint64_t> seed) {
     // The game's art drawn as the game draws it.
     DrawingSettings::apply();
     world_ = std::make_unique<SimWorld>(mode, seed);
-    // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
-    engine::Director::getInstance()->setRenderer(nullptr);
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
     // The busy indicator of the report.
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");
