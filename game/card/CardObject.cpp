@@ -317,10 +317,28 @@ CellObject* CardObject::getCell(int index) const {
 }
 
 uint32_t CardObject::getDaubedMask() const {
-    uint32_t mask = 0;
+    updatePattern();
+    return daubedMask_;
+}
+
+void CardObject::updatePattern() const {
+    if (patternRevision_ == CellObject::revision()) return;
+    patternRevision_ = CellObject::revision();
+    uint32_t daubed = 0;
     for (std::size_t k = 0; k < cells_.size(); ++k)
-        if (cells_[k]->isDaubed()) mask |= BingoPatterns::bit(static_cast<int>(k));
-    return mask;
+        if (cells_[k]->isDaubed()) daubed |= BingoPatterns::bit(static_cast<int>(k));
+    daubedMask_ = daubed;
+    if (mode_ == kModeSpecial1) {
+        winning_ = daubed == BingoPatterns::fullCard(gridSize_);
+    } else if (mode_ == kModeSpecial2) {
+        int gems = 0;
+        for (const auto& cell : cells_) gems += cell->hasGem() && cell->isDaubed();
+        winning_ = gems >= BingoPatterns::kGemsForBingo;
+    } else {
+        winning_ = BingoPatterns::countCompletePatterns(daubed, mode_ == kModeTournament) >= 1;
+        for (std::size_t k = 0; !winning_ && k < cells_.size(); ++k)
+            winning_ = cells_[k]->isDaubed() && cells_[k]->getItem() == ItemType::InstantBingo;
+    }
 }
 
 void CardObject::setControlsActive(bool active) {
@@ -377,17 +395,8 @@ void CardObject::checkBingo() {
 }
 
 bool CardObject::hasWinningPattern() const {
-    const uint32_t daubed = getDaubedMask();
-    if (mode_ == kModeSpecial1) return daubed == BingoPatterns::fullCard(gridSize_);
-    if (mode_ == kModeSpecial2) {
-        int gems = 0;
-        for (const auto& cell : cells_) gems += cell->hasGem() && cell->isDaubed();
-        return gems >= BingoPatterns::kGemsForBingo;
-    }
-    if (BingoPatterns::countCompletePatterns(daubed, mode_ == kModeTournament) >= 1) return true;
-    for (const auto& cell : cells_)
-        if (cell->isDaubed() && cell->getItem() == ItemType::InstantBingo) return true;
-    return false;
+    updatePattern();
+    return winning_;
 }
 
 const char* CardObject::overlayPicture(bool bingo) const {

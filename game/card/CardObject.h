@@ -115,4 +115,9 @@ private:
     int mode_ = 0;
     int gridSize_ = 5;
     bool effectsShown_ = true;
+    // The daubed cells and whether they win, as of CellObject::revision() = patternRevision_.
+    mutable uint64_t patternRevision_ = 0;
+    mutable uint32_t daubedMask_ = 0;
+    mutable bool winning_ = false;
+    void updatePattern() const;
 };

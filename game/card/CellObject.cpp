@@ -80,7 +80,7 @@ const char* itemPicture(ItemType item, int mode) {
 
 }  // namespace
 
-uint64_t CellObject::statusRevision_ = 0;
+uint64_t CellObject::revision_ = 0;
 
 CellObject* CellObject::create(const engine::Rect& frame, DaubHandler handler,
                                CellStatusType status, ItemType /*item*/) {
@@ -239,6 +239,7 @@ void CellObject::showGemInsteadOfNumber() {
 
 void CellObject::addItem(ItemType item) {
     item_ = item;
+    ++revision_;
     const std::string picture = itemPicture(item, mode_);
     if (!picture.empty()) {
         itemIcon_->setTexture(picture);
@@ -255,6 +256,7 @@ void CellObject::addItem(ItemType item) {
 
 void CellObject::resetItem() {
     item_ = ItemType::None;
+    ++revision_;
     itemIcon_->stopAllActions();
     itemIcon_->setVisible(false);
     itemIcon_->setScale(1);
@@ -302,6 +304,7 @@ int CellObject::takeItem(const std::function<void()>& callback, bool noReward) {
                                                engine::MoveBy::create(1, engine::Vec2(0, 100)),
                                                engine::FadeOut::create(1), nullptr));
     item_ = ItemType::None;
+    ++revision_;
     return experience;
 }
 
@@ -318,6 +321,7 @@ void CellObject::addGem() {
     if (gem_) gem_->removeFromParent();
     const std::string name = format(kGemPattern, static_cast<int>(arc4random32() % 5 + 1));
     gem_ = engine::Sprite::create(name);
+    ++revision_;
     gem_->setName("gem");
     gem_->setPosition(getContentSize().width / 2, getContentSize().height / 2);
     gem_->setVisible(false);
@@ -329,6 +333,7 @@ void CellObject::removeGem() {
     if (!gem_) return;
     gem_->removeFromParent();
     gem_ = nullptr;
+    ++revision_;
 }
 
 void CellObject::showGem() {

@@ -52,9 +52,10 @@ public:
     bool isDaubed() const {
         return status_ == CellStatusType::Daubed || status_ == CellStatusType::FreeDaub;
     }
-    // Grows whenever any cell is made or changes its status: what looks at many cards at a
-    // time (the round's robot) looks again only when it moved.
-    static uint64_t statusRevision() { return statusRevision_; }
+    // Grows whenever any cell is made or changes its status, item or gem: what a card's
+    // patterns are made of. What looks at cards again and again (the card itself, the round's
+    // robot) looks again only when it moved.
+    static uint64_t revision() { return revision_; }
 
     void addItem(ItemType item);
     void resetItem();
@@ -85,7 +86,7 @@ private:
     void showGemInsteadOfNumber();
     void changeStatus(CellStatusType status) {
         status_ = status;
-        ++statusRevision_;
+        ++revision_;
     }
 
     int number_ = 0;
@@ -98,5 +99,5 @@ private:
     CellStatusType status_ = CellStatusType::Open;
     int mode_ = 0;  // the game mode the cell was made for
     bool effectsShown_ = true;
-    static uint64_t statusRevision_;
+    static uint64_t revision_;
 };

@@ -60,7 +60,7 @@ void RoundBot::step(double now) {
     rescan_ = false;
     // No cell of any card changed since the last look, and no card waits for one: nothing new
     // can have a winning pattern.
-    const uint64_t revision = CellObject::statusRevision();
+    const uint64_t revision = CellObject::revision();
     if (!scan && !recheck_ && revision == seenRevision_ && daubedMasks_.size() == cards.size()) {
         usePowerItem();
         return;

@@ -1,6 +1,7 @@
 // Card play as a player meets it: daubs and their experience, the BINGO button and its validity
 // rule in every mode, the bad-bingo freeze on the virtual clock, enabling, power items on a card
 // and changing the card.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -588,6 +589,64 @@ TEST_F(CardPlayTest, ARedealtCardIsTheCardANewOneWouldBe) {
             EXPECT_EQ(cardState(played), fresh);
             played->removeFromParent();
         }
+}
+
+// What the card says of its pattern follows every change of its cells' statuses, items and
+// gems, asked after each one (the card remembers its answer until a cell changes).
+TEST_F(CardPlayTest, TheWinningPatternFollowsEveryChangeOfTheCells) {
+    struct Step {
+        const char* what;
+        std::function<void(CardObject*)> change;
+        bool wins;
+    };
+    auto cell = [](CardObject* card, int k) { return card->getCell(k); };
+    const std::vector<Step> normal = {
+        {"dealt", [](CardObject*) {}, false},
+        {"four of row 0",
+         [&](CardObject* c) {
+             for (int k : {0, 5, 10, 15}) cell(c, k)->setStatus(CellStatusType::FreeDaub, true);
+         },
+         false},
+        {"an Instant Bingo on a daubed cell",
+         [&](CardObject* c) { cell(c, 0)->addItem(ItemType::InstantBingo); }, true},
+        {"the item reset", [&](CardObject* c) { cell(c, 0)->resetItem(); }, false},
+        {"an Instant Bingo again",
+         [&](CardObject* c) { cell(c, 5)->addItem(ItemType::InstantBingo); }, true},
+        {"the item taken", [&](CardObject* c) { cell(c, 5)->takeItem(nullptr, true); }, false},
+        {"the row's fifth cell",
+         [&](CardObject* c) { cell(c, 20)->setStatus(CellStatusType::Daubed, true); }, true},
+        {"a cell of the row opened",
+         [&](CardObject* c) { cell(c, 10)->setStatus(CellStatusType::Open, true); }, false},
+    };
+    const std::vector<Step> gems = {
+        {"five daubed cells",
+         [&](CardObject* c) {
+             for (int k : {0, 1, 2, 3, 4}) {
+                 cell(c, k)->removeGem();
+                 cell(c, k)->setStatus(CellStatusType::FreeDaub, true);
+             }
+         },
+         false},
+        {"four gems on them",
+         [&](CardObject* c) {
+             for (int k : {0, 1, 2, 3}) cell(c, k)->addGem();
+         },
+         false},
+        {"the fifth gem", [&](CardObject* c) { cell(c, 4)->addGem(); }, true},
+        {"a gem taken off", [&](CardObject* c) { cell(c, 2)->removeGem(); }, false},
+    };
+    for (const auto& [mode, steps] :
+         {std::pair{kModeNormal, normal}, std::pair{kModeSpecial2, gems}}) {
+        ModeScope scope(mode);
+        CardObject* card = addCard();
+        if (mode == kModeSpecial2)
+            for (const auto& c : card->getCells()) c->removeGem();
+        for (const Step& step : steps) {
+            step.change(card);
+            EXPECT_EQ(card->hasWinningPattern(), step.wins) << "mode " << mode << ": " << step.what;
+        }
+        card->removeFromParent();
+    }
 }
 
 // Without its effects a daub plays and pays the same, with no stars and no rising experience.
