@@ -11,6 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/NodeSearch.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Scheduler.h"
 
@@ -33,6 +34,7 @@ Node::Node() {
 
 Node::~Node() {
     // Whatever still refers to this node by pointer lets go of it first.
+    if (nameIndexed_) NamedNodeIndex::current_->forget(this);
     eventDispatcher_->removeEventListenersForTarget(this);
     actionManager_->removeAllActionsFromTarget(this);
     scheduler_->forgetTarget(this);
@@ -212,8 +214,15 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     if (!child) return;
-    child->name_ = name;
+    if (name != child->name_) child->takeName(name);
     insertChild(child, localZOrder);
+}
+
+void Node::takeName(const std::string& name) {
+    if (nameIndexed_) NamedNodeIndex::current_->forget(this);
+    name_ = name;
+    ++treeGeneration_;  // what a search by name finds may change
+    if (NamedNodeIndex::current_) NamedNodeIndex::current_->named(this);
 }
 
 bool Node::isAncestorOf(const Node* node) const {

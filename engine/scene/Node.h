@@ -82,8 +82,7 @@ public:
     int getTag() const { return tag_; }
     void setName(const std::string& name) {
         if (name == name_) return;
-        name_ = name;
-        ++treeGeneration_;  // what a search by name finds may change
+        takeName(name);
     }
     const std::string& getName() const { return name_; }
 
@@ -249,6 +248,7 @@ protected:
 
 private:
     friend class EventDispatcher;
+    friend class NamedNodeIndex;
 
     template <typename F>
     static std::string selectorKey(F selector) {
@@ -263,6 +263,8 @@ private:
         return key;
     }
     void insertChild(Node* child, int localZOrder);
+    // A new name, told to the searches that cache by it.
+    void takeName(const std::string& name);
     void detachChild(std::size_t index, bool cleanup);
     bool isAncestorOf(const Node* node) const;
 
@@ -291,6 +293,7 @@ private:
 
     int tag_ = INVALID_TAG;
     std::string name_;
+    bool nameIndexed_ = false;  // held by the NamedNodeIndex
 
     Node* parent_ = nullptr;
     std::vector<Node*> children_;  // each retained

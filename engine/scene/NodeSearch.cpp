@@ -1,6 +1,7 @@
 // Node search and tree description.
 #include "engine/scene/NodeSearch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -76,6 +77,86 @@ Node* findNodeByText(Node* root, const std::string& text) {
 Node* findNodeByTextContaining(Node* root, const std::string& text) {
     return findFirst(
         root, [&](const Node* node) { return node->getString().find(text) != std::string::npos; });
+}
+
+NamedNodeIndex* NamedNodeIndex::current_ = nullptr;
+
+NamedNodeIndex::NamedNodeIndex(std::vector<std::string> names) {
+    for (std::string& name : names)
+        if (!name.empty()) nodes_.emplace_back(std::move(name), std::vector<Node*>{});
+    if (current_) current_->stopTracking();  // the older one walks from now on
+    current_ = this;
+}
+
+NamedNodeIndex::~NamedNodeIndex() {
+    stopTracking();
+    if (current_ == this) current_ = nullptr;
+}
+
+void NamedNodeIndex::stopTracking() {
+    for (auto& [name, nodes] : nodes_) {
+        for (Node* node : nodes) node->nameIndexed_ = false;
+        nodes.clear();
+    }
+    tracking_ = false;
+}
+
+void NamedNodeIndex::named(Node* node) {
+    for (auto& [name, nodes] : nodes_)
+        if (name == node->getName()) {
+            nodes.push_back(node);
+            node->nameIndexed_ = true;
+            return;
+        }
+}
+
+void NamedNodeIndex::forget(Node* node) {
+    node->nameIndexed_ = false;
+    for (auto& [name, nodes] : nodes_)
+        if (name == node->getName()) {
+            nodes.erase(std::find(nodes.begin(), nodes.end(), node));
+            return;
+        }
+}
+
+namespace {
+
+// Where a node stands under `root` in depth-first drawing order: its ancestors' places among
+// their sorted children, from the top; empty when it is not under `root`.
+bool placeUnder(Node* root, Node* node, std::vector<std::size_t>& place) {
+    place.clear();
+    for (Node* up = node; up != root; up = up->getParent()) {
+        Node* parent = up->getParent();
+        if (!parent) return false;
+        parent->sortAllChildren();
+        const auto& siblings = parent->getChildren();
+        place.push_back(static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), up) -
+                                                 siblings.begin()));
+    }
+    std::reverse(place.begin(), place.end());
+    return true;
+}
+
+}  // namespace
+
+Node* NamedNodeIndex::find(Node* within, const std::string& name) const {
+    if (!within) return nullptr;
+    if (!tracking_) return findNodeByName(within, name);
+    for (const auto& [watched, nodes] : nodes_) {
+        if (watched != name) continue;
+        Node* first = nullptr;
+        std::vector<std::size_t> firstPlace, place;
+        for (Node* node : nodes) {
+            if (!placeUnder(within, node, place)) continue;
+            // A prefix comes first: an ancestor before its descendants.
+            if (!first || place < firstPlace) {
+                first = node;
+                firstPlace.swap(place);
+            }
+        }
+        return first;
+    }
+    return findNodeByName(within, name);
 }
 
 bool isNodeShown(const Node* node) {

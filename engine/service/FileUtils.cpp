@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/base/AppIdentity.h"
 #include "engine/base/Log.h"
@@ -227,10 +226,25 @@ bool FileUtils::removeFile(const std::string& path) const {
 bool FileUtils::readWhole(const std::string& path, std::string& out) const {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
+    // One read of the size the file has; what it has beyond that (it grew, or it tells no size,
+    // as files of /proc do) is read on in pieces.
+    std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    in.clear();
+    in.seekg(0);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    char piece[16384];
+    while (in.good()) {
+        in.read(piece, sizeof piece);
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) return false;
-    out = std::move(buffer).str();
+    out = std::move(text);
     return true;
 }
 

@@ -20,6 +20,7 @@ bool AutoCardObject::init() {
     mode_ = StaticVars::s_gameMode;
     done_ = false;
     cells_ = makeNumbers();
+    masksKnown_ = false;
     return true;
 }
 
@@ -44,13 +45,25 @@ AutoCardObject::Layout AutoCardObject::makeNumbers() {
     return layout;
 }
 
-uint32_t AutoCardObject::getDaubedMask() const {
+void AutoCardObject::learnMasks() const {
+    if (masksKnown_) return;
     const int n = getGridSize();
-    uint32_t mask = 0;
+    uint32_t daubed = 0, instant = 0;
     for (int c = 0; c < n; ++c)
-        for (int r = 0; r < n; ++r)
-            if (cells_[c][r].daubed) mask |= BingoPatterns::bit(c * n + r);
-    return mask;
+        for (int r = 0; r < n; ++r) {
+            const _cellData& cell = cells_[c][r];
+            if (cell.daubed) daubed |= BingoPatterns::bit(c * n + r);
+            if (cell.item == static_cast<int32_t>(ItemType::InstantBingo))
+                instant |= BingoPatterns::bit(c * n + r);
+        }
+    daubedMask_ = daubed;
+    instantMask_ = instant;
+    masksKnown_ = true;
+}
+
+uint32_t AutoCardObject::getDaubedMask() const {
+    learnMasks();
+    return daubedMask_;
 }
 
 int AutoCardObject::getBingoCount() const {
@@ -62,15 +75,13 @@ int AutoCardObject::getBingoCount() const {
             for (const _cellData& cell : column) gems += cell.daubed && cell.gem;
         return gems >= BingoPatterns::kGemsForBingo ? 1 : 0;
     }
-    int count = BingoPatterns::countCompletePatterns(getDaubedMask(), mode_ == kModeTournament);
-    for (const auto& column : cells_) {
-        for (const _cellData& cell : column) {
-            if (cell.daubed && cell.item == static_cast<int32_t>(ItemType::InstantBingo)) {
-                ++count;
-                break;
-            }
-        }
-    }
+    learnMasks();
+    int count = BingoPatterns::countCompletePatterns(daubedMask_, mode_ == kModeTournament);
+    // One per column holding a daubed Instant Bingo.
+    const uint32_t instantDaubed = daubedMask_ & instantMask_;
+    const uint32_t column = (uint32_t{1} << n) - 1;  // the low n bits: column 0
+    for (int c = 0; instantDaubed && c < n; ++c)
+        count += ((instantDaubed >> (c * n)) & column) != 0;
     return count;
 }
 
@@ -82,6 +93,7 @@ bool AutoCardObject::daubNumber(int number) {
             if (n == 5 && c == 2 && r == 2) continue;
             if (cells_[c][r].number == number) {
                 cells_[c][r].daubed = true;
+                daubedMask_ |= BingoPatterns::bit(c * n + r);
                 hit = true;
                 break;
             }
@@ -102,10 +114,12 @@ void AutoCardObject::applyItem(ItemType kind) {
             for (const _cellData& cell : column) free += !cell.daubed && cell.item == 0;
         if (free == 0) return;
         _cellData* cell = nullptr;
+        uint32_t bit = 0;
         do {
             const uint32_t column = arc4random32() % n;
             const uint32_t row = arc4random32() % n;
             cell = &cells_[column][row];
+            bit = BingoPatterns::bit(static_cast<int>(column * n + row));
         } while (cell->daubed || cell->item != 0);
         if (kind == ItemType::SingleCell || kind == ItemType::DoubleCell) {
             cell->daubed = true;
@@ -116,5 +130,7 @@ void AutoCardObject::applyItem(ItemType kind) {
         } else {
             cell->item = static_cast<int32_t>(kind);
         }
+        if (cell->daubed) daubedMask_ |= bit;
+        if (kind == ItemType::InstantBingo && !special) instantMask_ |= bit;
     }
 }

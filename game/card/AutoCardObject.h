@@ -48,7 +48,11 @@ public:
     bool isDone() const { return done_; }
     void setDone(bool done) { done_ = done; }
     const Layout& getCells() const { return cells_; }
-    Layout& getCells() { return cells_; }
+    // Cells changed from outside are counted again at the next question.
+    Layout& getCells() {
+        masksKnown_ = false;
+        return cells_;
+    }
     int getGridSize() const { return static_cast<int>(cells_.size()); }
     int getGameMode() const { return mode_; }
     // The bit mask of daubed cells (bit c * n + r).
@@ -58,7 +62,14 @@ private:
     AutoCardObject() = default;
     ~AutoCardObject() override = default;
 
+    // The daubed cells and the cells holding an Instant Bingo (bit c * n + r), kept by the daubs
+    // and items while known.
+    void learnMasks() const;
+
     bool done_ = false;
     Layout cells_;
     int mode_ = 0;
+    mutable bool masksKnown_ = false;
+    mutable uint32_t daubedMask_ = 0;
+    mutable uint32_t instantMask_ = 0;
 };

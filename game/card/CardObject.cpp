@@ -227,8 +227,6 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
     addChild(bingoButton_.get(), kZBingoButton);
     addChild(changeButton_.get(), kZChangeButton);
 
-    const std::vector<ItemType> items = startingItems();
-
     const int n = gridSize_;
     std::vector<int> candidates;
     for (int c = 0; c < n; ++c) {
@@ -251,7 +249,12 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
             }
         }
     }
+    placeItemsAndGems(std::move(candidates));
+    return true;
+}
 
+void CardObject::placeItemsAndGems(std::vector<int> candidates) {
+    const std::vector<ItemType> items = startingItems();
     shuffleFromDevice(candidates);
     for (std::size_t j = 0; j < items.size() && j < candidates.size(); ++j) {
         CellObject* cell = cells_[candidates[j]].get();
@@ -267,7 +270,45 @@ bool CardObject::init(const engine::Rect& frame, CardRound* round) {
     }
 
     Common::playEffectSound(kItemDropSound);
-    return true;
+}
+
+void CardObject::redeal() {
+    if (cells_.empty()) return;
+    engine::RefPtr<CardObject> keep = this;
+    // What the last play left: a bad-bingo countdown, the covers, the rising experience.
+    stopAllActions();
+    for (const char* left : {"didbingo_overlay", "bingo_text", "badbingo_overlay", "xp_label"})
+        while (engine::Node* node = getChildByName(left)) node->removeFromParent();
+    finished_ = didBingo_ = frozen_ = false;
+    place_ = 0;
+
+    const NumberLayout layout = makeNumbers();
+    const int n = gridSize_;
+    std::vector<int> candidates;
+    for (int index = 0; index < n * n; ++index) {
+        CellObject* cell = cells_[index].get();
+        cell->resetItem();
+        cell->removeGem();
+        reorderChild(cell, kZCell);
+        cell->setNumber(layout[index / n][index % n]);
+        const bool centre = n == 5 && index == BingoPatterns::kCentre;
+        if (centre) {
+            cell->setStatus(CellStatusType::FreeDaub, true);
+            if (mode_ == kModeSpecial2) cell->setCheckVisible(true);
+        } else {
+            cell->setStatus(CellStatusType::Open, true);
+            cell->showNumber();
+            candidates.push_back(index);
+        }
+        cell->setTouchEnabled(!centre);
+    }
+    setControlsActive(true);
+    placeItemsAndGems(std::move(candidates));
+}
+
+void CardObject::setEffectsShown(bool shown) {
+    effectsShown_ = shown;
+    for (const auto& cell : cells_) cell->setEffectsShown(shown);
 }
 
 CellObject* CardObject::getCell(int index) const {
@@ -276,10 +317,28 @@ CellObject* CardObject::getCell(int index) const {
 }
 
 uint32_t CardObject::getDaubedMask() const {
-    uint32_t mask = 0;
+    updatePattern();
+    return daubedMask_;
+}
+
+void CardObject::updatePattern() const {
+    if (patternRevision_ == CellObject::revision()) return;
+    patternRevision_ = CellObject::revision();
+    uint32_t daubed = 0;
     for (std::size_t k = 0; k < cells_.size(); ++k)
-        if (cells_[k]->isDaubed()) mask |= BingoPatterns::bit(static_cast<int>(k));
-    return mask;
+        if (cells_[k]->isDaubed()) daubed |= BingoPatterns::bit(static_cast<int>(k));
+    daubedMask_ = daubed;
+    if (mode_ == kModeSpecial1) {
+        winning_ = daubed == BingoPatterns::fullCard(gridSize_);
+    } else if (mode_ == kModeSpecial2) {
+        int gems = 0;
+        for (const auto& cell : cells_) gems += cell->hasGem() && cell->isDaubed();
+        winning_ = gems >= BingoPatterns::kGemsForBingo;
+    } else {
+        winning_ = BingoPatterns::countCompletePatterns(daubed, mode_ == kModeTournament) >= 1;
+        for (std::size_t k = 0; !winning_ && k < cells_.size(); ++k)
+            winning_ = cells_[k]->isDaubed() && cells_[k]->getItem() == ItemType::InstantBingo;
+    }
 }
 
 void CardObject::setControlsActive(bool active) {
@@ -304,6 +363,7 @@ void CardObject::onCellDaubed(CellObject* cell) {
 }
 
 void CardObject::showXp(CellObject* cell, int experience) {
+    if (!effectsShown_) return;
     const std::string text = format("XP+%d", experience);
     auto* label = engine::Label::createWithTTF(text, kXpFont, kXpSize);
     label->setName("xp_label");
@@ -335,17 +395,8 @@ void CardObject::checkBingo() {
 }
 
 bool CardObject::hasWinningPattern() const {
-    const uint32_t daubed = getDaubedMask();
-    if (mode_ == kModeSpecial1) return daubed == BingoPatterns::fullCard(gridSize_);
-    if (mode_ == kModeSpecial2) {
-        int gems = 0;
-        for (const auto& cell : cells_) gems += cell->hasGem() && cell->isDaubed();
-        return gems >= BingoPatterns::kGemsForBingo;
-    }
-    int patterns = BingoPatterns::countCompletePatterns(daubed, mode_ == kModeTournament);
-    for (const auto& cell : cells_)
-        patterns += cell->isDaubed() && cell->getItem() == ItemType::InstantBingo;
-    return patterns >= 1;
+    updatePattern();
+    return winning_;
 }
 
 const char* CardObject::overlayPicture(bool bingo) const {

@@ -60,6 +60,13 @@ public:
     void setItem(ItemType item);
     // The change button's action: a new layout for the change price in Bingo Chips.
     void changeCard(engine::Ref* button);
+    // Deals this card afresh, as a new card of the same round is dealt (the same draws in the
+    // same order): new numbers, starting items and gems, every cell open but the free centre,
+    // the card playing again. What plays many cards in a row uses it instead of a card each.
+    void redeal();
+    // Whether daubs show their stars and rising experience; off where nobody looks (a
+    // simulation), which changes nothing of the play.
+    void setEffectsShown(bool shown);
     // The change price in Bingo Chips: 5 in the tournament, theme index x 3 + 6 in the special
     // rooms, theme index x 2 + 2 in the themed rooms (theme index = room code % 10000).
     static int getChangePrice(int gameMode, int roomCode);
@@ -90,6 +97,8 @@ public:
 
 private:
     void buildBoard(bool emptyCard);
+    // The starting items on shuffled open cells, and in special room 2 the gems.
+    void placeItemsAndGems(std::vector<int> candidates);
     void setControlsActive(bool active);
     void showXp(CellObject* cell, int experience);
     const char* overlayPicture(bool bingo) const;
@@ -105,4 +114,10 @@ private:
     int place_ = 0;
     int mode_ = 0;
     int gridSize_ = 5;
+    bool effectsShown_ = true;
+    // The daubed cells and whether they win, as of CellObject::revision() = patternRevision_.
+    mutable uint64_t patternRevision_ = 0;
+    mutable uint32_t daubedMask_ = 0;
+    mutable bool winning_ = false;
+    void updatePattern() const;
 };

@@ -80,6 +80,8 @@ const char* itemPicture(ItemType item, int mode) {
 
 }  // namespace
 
+uint64_t CellObject::revision_ = 0;
+
 CellObject* CellObject::create(const engine::Rect& frame, DaubHandler handler,
                                CellStatusType status, ItemType /*item*/) {
     auto* cell = new CellObject();
@@ -95,7 +97,7 @@ bool CellObject::init(const engine::Rect& frame, DaubHandler handler, CellStatus
     if (!Widget::init()) return false;
     mode_ = StaticVars::s_gameMode;
     handler_ = std::move(handler);
-    status_ = status;
+    changeStatus(status);
     setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
     setPosition(frame.origin);
     setContentSize(frame.size);
@@ -188,31 +190,33 @@ void CellObject::setStatus(CellStatusType status, bool force) {
             default:
                 return;
         }
-        status_ = status;
+        changeStatus(status);
         return;
     }
 
     if (status_ == CellStatusType::Marked && status == CellStatusType::Open) {
-        status_ = status;
+        changeStatus(status);
         numberLabel_->setTextColor(openColour(mode_));
         mark_->setVisible(isSpecialRoom(mode_));
         Common::playEffectSound(kUndaubSound);
     } else if (status_ == CellStatusType::Open && status == CellStatusType::Marked) {
-        status_ = status;
-        auto* stars = engine::ParticleSystem::create(kStarParticles);
-        stars->setName("stars");
-        stars->setPosition(getContentSize().width / 2, getContentSize().height / 2);
-        stars->setAutoRemoveOnFinish(true);
-        addChild(stars, kZParticles);
+        changeStatus(status);
+        if (effectsShown_) {
+            auto* stars = engine::ParticleSystem::create(kStarParticles);
+            stars->setName("stars");
+            stars->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+            stars->setAutoRemoveOnFinish(true);
+            addChild(stars, kZParticles);
+        }
         numberLabel_->setTextColor(markedColour(mode_));
         mark_->setVisible(!isSpecialRoom(mode_));
         Common::playEffectSound(kDaubSound);
     } else if (status_ == CellStatusType::Marked && status == CellStatusType::Daubed) {
-        status_ = status;
+        changeStatus(status);
         showGemInsteadOfNumber();
         setTouchEnabled(false);
     } else if (status_ == CellStatusType::Open && status == CellStatusType::FreeDaub) {
-        status_ = status;
+        changeStatus(status);
         if (isSpecialRoom(mode_)) {
             numberLabel_->setVisible(false);
             mark_->setVisible(false);
@@ -226,10 +230,6 @@ void CellObject::setStatus(CellStatusType status, bool force) {
     }
 }
 
-bool CellObject::isDaubed() const {
-    return status_ == CellStatusType::Daubed || status_ == CellStatusType::FreeDaub;
-}
-
 void CellObject::showGemInsteadOfNumber() {
     if (!gem_) return;
     numberLabel_->setVisible(false);
@@ -239,6 +239,7 @@ void CellObject::showGemInsteadOfNumber() {
 
 void CellObject::addItem(ItemType item) {
     item_ = item;
+    ++revision_;
     const std::string picture = itemPicture(item, mode_);
     if (!picture.empty()) {
         itemIcon_->setTexture(picture);
@@ -255,6 +256,7 @@ void CellObject::addItem(ItemType item) {
 
 void CellObject::resetItem() {
     item_ = ItemType::None;
+    ++revision_;
     itemIcon_->stopAllActions();
     itemIcon_->setVisible(false);
     itemIcon_->setScale(1);
@@ -302,6 +304,7 @@ int CellObject::takeItem(const std::function<void()>& callback, bool noReward) {
                                                engine::MoveBy::create(1, engine::Vec2(0, 100)),
                                                engine::FadeOut::create(1), nullptr));
     item_ = ItemType::None;
+    ++revision_;
     return experience;
 }
 
@@ -318,6 +321,7 @@ void CellObject::addGem() {
     if (gem_) gem_->removeFromParent();
     const std::string name = format(kGemPattern, static_cast<int>(arc4random32() % 5 + 1));
     gem_ = engine::Sprite::create(name);
+    ++revision_;
     gem_->setName("gem");
     gem_->setPosition(getContentSize().width / 2, getContentSize().height / 2);
     gem_->setVisible(false);
@@ -329,6 +333,7 @@ void CellObject::removeGem() {
     if (!gem_) return;
     gem_->removeFromParent();
     gem_ = nullptr;
+    ++revision_;
 }
 
 void CellObject::showGem() {

@@ -2,6 +2,7 @@
 // special room 2, and the four daub states with the look of each.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,7 +49,13 @@ public:
     // from any state, as when a card is replaced.
     void setStatus(CellStatusType status, bool force);
     // Daubed or FreeDaub.
-    bool isDaubed() const;
+    bool isDaubed() const {
+        return status_ == CellStatusType::Daubed || status_ == CellStatusType::FreeDaub;
+    }
+    // Grows whenever any cell is made or changes its status, item or gem: what a card's
+    // patterns are made of. What looks at cards again and again (the card itself, the round's
+    // robot) looks again only when it moved.
+    static uint64_t revision() { return revision_; }
 
     void addItem(ItemType item);
     void resetItem();
@@ -65,6 +72,9 @@ public:
     void showGem();
     bool hasGem() const { return gem_ != nullptr; }
     void setCheckVisible(bool visible);
+    // Whether a daub makes its stars; off where nobody looks (a simulation), which changes
+    // nothing of the play.
+    void setEffectsShown(bool shown) { effectsShown_ = shown; }
 
     // What tests read.
     engine::Label* getNumberLabel() const { return numberLabel_.get(); }
@@ -74,6 +84,10 @@ public:
 
 private:
     void showGemInsteadOfNumber();
+    void changeStatus(CellStatusType status) {
+        status_ = status;
+        ++revision_;
+    }
 
     int number_ = 0;
     ItemType item_ = ItemType::None;
@@ -84,4 +98,6 @@ private:
     engine::RefPtr<engine::Label> numberLabel_;
     CellStatusType status_ = CellStatusType::Open;
     int mode_ = 0;  // the game mode the cell was made for
+    bool effectsShown_ = true;
+    static uint64_t revision_;
 };

@@ -76,15 +76,13 @@ void AutoPlayManager::step(int number) {
     for (const auto& opponent : opponents_) {
         if (opponent->isDone()) continue;
         const auto& cards = opponent->getCards();
-        int doneCards = 0;
         for (std::size_t i = 0; i < cards.size(); ++i) {
-            AutoCardObject* card = cards[i].get();
-            if (card->isDone()) {
-                ++doneCards;
-                continue;
-            }
+            if (opponent->isCardDone(i)) continue;
             // A card holding the number hits in every step while the number is held.
-            if (number > 0 && opponent->holdsNumber(i, number)) {
+            const bool hit = number > 0 && opponent->holdsNumber(i, number);
+            if (!hit && !opponent->isCardChanged(i)) continue;  // nothing to do on this card
+            AutoCardObject* card = cards[i].get();
+            if (hit) {
                 if (newNumber) {
                     card->daubNumber(number);
                     opponent->setCardChanged(i, true);
@@ -96,12 +94,11 @@ void AutoPlayManager::step(int number) {
             if (!opponent->isCardChanged(i)) continue;
             opponent->setCardChanged(i, false);
             if (card->getBingoCount() >= 1) {
-                card->setDone(true);
-                ++doneCards;
+                opponent->setCardDone(i);
                 reportBingo();
             }
         }
-        if (doneCards == opponent->getCardCount()) opponent->setDone(true);
+        if (opponent->getDoneCards() == opponent->getCardCount()) opponent->setDone(true);
     }
 }
 

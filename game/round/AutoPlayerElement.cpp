@@ -44,3 +44,10 @@ bool AutoPlayerElement::holdsNumber(std::size_t card, int number) const {
 void AutoPlayerElement::setAllCardsChanged() {
     for (CardWatch& watch : watches_) watch.changed = true;
 }
+
+void AutoPlayerElement::setCardDone(std::size_t card) {
+    if (watches_[card].done) return;
+    watches_[card].done = true;
+    ++doneCards_;
+    cards_[card]->setDone(true);
+}

@@ -43,12 +43,18 @@ public:
     bool isCardChanged(std::size_t card) const { return watches_[card].changed; }
     void setCardChanged(std::size_t card, bool changed) { watches_[card].changed = changed; }
     void setAllCardsChanged();
+    // A card that reached its bingo: done, and never looked into again (the step reads this
+    // beside the card's other watches instead of reaching into every card).
+    void setCardDone(std::size_t card);
+    bool isCardDone(std::size_t card) const { return watches_[card].done; }
+    int getDoneCards() const { return doneCards_; }
 
 private:
     // Bit n of `numbers` is number n (1..75).
     struct CardWatch {
         uint64_t numbers[2] = {0, 0};
         bool changed = true;
+        bool done = false;
     };
 
     AutoPlayerElement() = default;
@@ -62,4 +68,5 @@ private:
     int64_t lastGaugeTime_ = 0;
     int itemsLeft_ = 0;
     std::vector<CardWatch> watches_;
+    int doneCards_ = 0;
 };

@@ -56,12 +56,25 @@ void RoundBot::step(double now) {
     }
 
     const auto& cards = round_->getCards();
-    daubedMasks_.resize(cards.size(), 0);
     const bool scan = rescan_;
     rescan_ = false;
+    // No cell of any card changed since the last look, and no card waits for one: nothing new
+    // can have a winning pattern.
+    const uint64_t revision = CellObject::revision();
+    if (!scan && !recheck_ && revision == seenRevision_ && daubedMasks_.size() == cards.size()) {
+        usePowerItem();
+        return;
+    }
+    seenRevision_ = revision;
+    recheck_ = false;
+    daubedMasks_.resize(cards.size(), 0);
     for (std::size_t i = 0; i < cards.size() && !round_->isRoundOver(); ++i) {
         CardObject* card = cards[i].get();
-        if (card->isFinished() || card->isFrozen() || card->getCells().empty()) continue;
+        if (card->isFinished() || card->getCells().empty()) continue;
+        if (card->isFrozen()) {
+            recheck_ = true;  // looked at again once it thaws
+            continue;
+        }
         const auto& cells = card->getCells();
         for (std::size_t k = 0; scan && k < cells.size(); ++k) {
             CellObject* cell = cells[k].get();
@@ -78,17 +91,24 @@ void RoundBot::step(double now) {
         }
         // A card is looked at again only when its daubs changed (a touch, a power item).
         const uint32_t mask = card->getDaubedMask();
-        if (mask == daubedMasks_[i] || card->isFinished() || card->isFrozen() ||
-            round_->isRoundOver())
+        if (mask == daubedMasks_[i] || card->isFinished() || round_->isRoundOver()) continue;
+        if (card->isFrozen()) {
+            recheck_ = true;
             continue;
+        }
         if (!card->hasWinningPattern()) {
             daubedMasks_[i] = mask;
         } else if (pressBingo(card, static_cast<int>(i))) {
             daubedMasks_[i] = mask;
             ++bingoCalls_;
+        } else {
+            recheck_ = true;  // its page is not shown yet
         }
     }
+    usePowerItem();
+}
 
+void RoundBot::usePowerItem() {
     if (round_->isRoundOver() || round_->getSelectedItem() == ItemType::None) return;
     engine::Button* power = round_->getPowerButton();
     if (!power->isTouchEnabled()) return;

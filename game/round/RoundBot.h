@@ -48,6 +48,7 @@ private:
     bool onShownPage(int cardIndex);
     bool touch(CardObject* card, int cardIndex, int cellIndex);
     bool pressBingo(CardObject* card, int cardIndex);
+    void usePowerItem();
 
     GameScene* round_;
     Tap tap_;
@@ -56,6 +57,8 @@ private:
     std::bitset<76> ready_;              // numbers whose second has passed
     bool rescan_ = false;                // a number became ready, or a touch waits for its page
     std::vector<uint32_t> daubedMasks_;  // each card's daubed cells when last checked
+    uint64_t seenRevision_ = 0;          // CellObject::revision() when last checked
+    bool recheck_ = false;               // a changed card could not be played yet
     int daubs_ = 0;
     int bingoCalls_ = 0;
     int itemsUsed_ = 0;

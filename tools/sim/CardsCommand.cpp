@@ -34,12 +34,19 @@ std::vector<int> freshPool(int mode) {
     return pool;
 }
 
-// Calls until the player's card wins, touching every called number on it.
-int playPlayerCard(SimWorld& world, SimRound& round, int mode) {
+// Calls until the player's card wins, touching every called number on it. One card plays every
+// trial, dealt afresh for each (as a new card would be dealt), and it shows no effects: nobody
+// looks.
+int playPlayerCard(SimWorld& world, SimRound& round, engine::RefPtr<CardObject>& card, int mode) {
     round.reset();
-    CardObject* card =
-        CardObject::create(engine::Rect(engine::Vec2(10, 10), CardObject::getCardSize()), &round);
-    world.scene()->addChild(card);
+    if (!card) {
+        card = CardObject::create(engine::Rect(engine::Vec2(10, 10), CardObject::getCardSize()),
+                                  &round);
+        card->setEffectsShown(false);
+        world.scene()->addChild(card.get());
+    } else {
+        card->redeal();
+    }
     std::vector<int> pool = freshPool(mode);
     int calls = 0;
     while (!pool.empty()) {
@@ -54,8 +61,7 @@ int playPlayerCard(SimWorld& world, SimRound& round, int mode) {
         }
         if (card->hasWinningPattern()) break;
     }
-    card->removeFromParent();
-    world.frame();  // lets the card and what it started go
+    world.frame();  // lets what the trial started go
     return calls;
 }
 
@@ -115,9 +121,11 @@ int runCards(const std::vector<std::string>& args, std::ostream& out, std::ostre
     {
         SimWorld world(*mode, seed);
         SimRound round;
+        engine::RefPtr<CardObject> card;
         for (uint64_t t = 0; t < *trials; ++t)
             calls.push_back(opponent ? playOpponentCard(*mode)
-                                     : playPlayerCard(world, round, *mode));
+                                     : playPlayerCard(world, round, card, *mode));
+        if (card) card->removeFromParent();
     }
 
     const double mean =

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -191,44 +190,11 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The nodes of the round's tree that the robot and the round's end look for, by name, at one
-// moment (between two frames): one walk of the tree instead of one per question. A lookup gives
-// what engine::findNodeByName would (depth first in drawing order, the subtree's root included).
-class NamedNodes {
-public:
-    NamedNodes(engine::Node* root, std::initializer_list<const char*> names) {
-        for (const char* name : names) found_.emplace_back(name, std::vector<engine::Node*>{});
-        walk(root);
-    }
-    // The first node called `name` in the subtree of `within`; null when `within` is.
-    engine::Node* find(engine::Node* within, const std::string& name) const {
-        if (!within) return nullptr;
-        for (const auto& [wanted, nodes] : found_) {
-            if (wanted != name) continue;
-            for (engine::Node* node : nodes)
-                for (engine::Node* up = node; up; up = up->getParent())
-                    if (up == within) return node;
-            return nullptr;
-        }
-        return engine::findNodeByName(within, name);  // a name not gathered
-    }
-
-private:
-    void walk(engine::Node* node) {
-        for (auto& [wanted, nodes] : found_)
-            if (node->getName() == wanted) nodes.push_back(node);
-        node->sortAllChildren();
-        for (engine::Node* child : node->getChildren()) walk(child);
-    }
-
-    std::vector<std::pair<std::string, std::vector<engine::Node*>>> found_;
-};
-
 // Everything the round's end asks for by name.
-NamedNodes roundEndNodes(engine::Node* round) {
-    return NamedNodes(
-        round, {"theme_continue_button", "skip_button", "levelup_layer", "continue_button",
-                "detail_panel", "close_button", "reward_layer", "summary_layer", "open_all"});
+std::vector<std::string> roundEndNames() {
+    return {"theme_continue_button", "skip_button",   "levelup_layer",
+            "continue_button",       "detail_panel",  "close_button",
+            "reward_layer",          "summary_layer", "open_all"};
 }
 
 // The robot at the round's end: presses, as a player taps them, the buttons the popups show, one
@@ -239,7 +205,7 @@ class ResultRobot {
 public:
     explicit ResultRobot(engine::HeadlessBackend& backend) : backend_(backend) {}
 
-    void step(engine::Node* root, const NamedNodes& nodes, double now) {
+    void step(engine::Node* root, const engine::NamedNodeIndex& nodes, double now) {
         engine::Node* button = nextButton(root, nodes);
         if (button != seen_) {
             seen_ = button;
@@ -255,7 +221,7 @@ public:
 
 private:
     // The front-most button a player would press now, if any.
-    static engine::Node* nextButton(engine::Node* root, const NamedNodes& nodes) {
+    static engine::Node* nextButton(engine::Node* root, const engine::NamedNodeIndex& nodes) {
         const char* front[] = {"theme_continue_button", "skip_button"};
         for (const char* name : front)
             if (engine::Node* button = pressable(nodes.find(root, name))) return button;
@@ -283,7 +249,7 @@ private:
 };
 
 // The collection detail the chest popup opened for its piece, if it is on screen.
-CollectionDetailLayer* grantDetail(engine::Node* round, const NamedNodes& nodes) {
+CollectionDetailLayer* grantDetail(engine::Node* round, const engine::NamedNodeIndex& nodes) {
     engine::Node* chests = nodes.find(round, "reward_layer");
     if (!chests) return nullptr;
     for (engine::Node* child : chests->getChildren())
@@ -333,8 +299,12 @@ int roomCodeFor(int mode, int theme) {
 RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData& config,
                       const UserPacket& account, const Screenshot* shot, bool& shotFailed,
                       std::ostream& err) {
+    // The buttons and popups of the round's end, known as they are made.
+    const engine::NamedNodeIndex nodes(roundEndNames());
     signIn(config, account);
     GameScene* round = GameScene::create(roomCode, cards);
+    // The daubs' stars and rising experience only for a round that is looked at.
+    for (const auto& card : round->getCards()) card->setEffectsShown(shot != nullptr);
     engine::Scene* scene = engine::Scene::create();
     scene->addChild(round);
     engine::Director::getInstance()->replaceScene(scene);
@@ -371,18 +341,10 @@ RoundResult playRound(SimWorld& world, int roomCode, int cards, const ConfigData
     // The round's end as a player goes through it, up to the report.
     ResultRobot robot(world.backend());
     const double ended = engine::Clock::get().monotonicSeconds();
-    // Looked up again only when some tree changed shape, order or names since the last frame.
-    std::optional<NamedNodes> named;
-    uint64_t namedAt = 0;
     while (!round->isResultSent()) {
         const double now = engine::Clock::get().monotonicSeconds();
         if (now - ended >= kMaxResultSeconds) break;
         world.frame(kFrameSeconds);
-        if (!named || namedAt != engine::Node::treeGeneration()) {
-            named.emplace(roundEndNodes(round));
-            namedAt = engine::Node::treeGeneration();
-        }
-        const NamedNodes& nodes = *named;
         if (auto* chests = dynamic_cast<RewardLayer*>(nodes.find(round, "reward_layer"))) {
             result.chestsOpened = chests->getOpenedChests();
             result.piece = chests->hasCollectionPiece();
@@ -424,8 +386,6 @@ RoundStage::RoundStage(int mode, std::optional<uint64_t> seed) {
     // The game's art drawn as the game draws it.
     DrawingSettings::apply();
     world_ = std::make_unique<SimWorld>(mode, seed);
-    // Nothing is looked at: the rounds run without drawing (a screenshot draws its frame).
-    engine::Director::getInstance()->setRenderer(nullptr);
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/numbers.plist");
     // The busy indicator of the report.
     engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("images/Pack/loading.plist");

@@ -26,6 +26,9 @@ SimWorld::SimWorld(int mode, std::optional<uint64_t> seed) : previousMode_(Stati
     backend_ = std::make_unique<engine::HeadlessBackend>(engine::Size(1136, 640));
     scene_ = engine::Scene::create();
     engine::Director::getInstance()->runWithScene(scene_.get());
+    // Nothing is looked at: the trials and rounds run without drawing (a round's screenshot
+    // draws its one frame).
+    engine::Director::getInstance()->setRenderer(nullptr);
     frame();
 }
 

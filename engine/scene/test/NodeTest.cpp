@@ -11,6 +11,7 @@
 #include "engine/action/Actions.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
+#include "engine/scene/NodeSearch.h"
 #include "engine/scene/Renderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/testing/EngineTest.h"
@@ -222,6 +223,65 @@ TEST_F(NodeTest, TheTreeGenerationGrowsWithShapeOrderAndNamesOnly) {
         step.apply();
         EXPECT_EQ(Node::treeGeneration() != before, step.grows) << step.what;
     }
+}
+
+// The index of watched names finds what a walk of the tree finds, through additions, renames,
+// reordering, removals and destruction; an older index walks once a newer one is made.
+TEST_F(NodeTest, TheNameIndexFindsWhatAWalkFinds) {
+    NamedNodeIndex index({"button", "panel"});
+    RefPtr<Node> root = Node::create();
+    std::vector<RefPtr<Node>> held;
+    auto make = [&](Node* parent, const std::string& name, int z) {
+        RefPtr<Node> node = Node::create();
+        node->setName(name);
+        parent->addChild(node.get(), z);
+        held.push_back(node);
+        return node.get();
+    };
+    Node* a = make(root.get(), "panel", 2);
+    Node* b = make(root.get(), "panel", 1);  // drawn before a
+    Node* a1 = make(a, "button", 0);
+    Node* b1 = make(b, "", 0);
+    Node* b2 = make(b1, "button", 5);
+    Node* b3 = make(b1, "button", -1);  // drawn before b2
+    RefPtr<Node> c = Node::create();
+    root->addChild(c.get(), 0, "button");  // named as it is added
+    std::vector<Node*> places = {root.get(), a, b, b1, b2, c.get()};
+    auto agree = [&](const char* when) {
+        for (Node* within : places)
+            for (const char* name : {"button", "panel", "other"}) {
+                Node* indexed = index.find(within, name);  // before a walk sorts the children
+                EXPECT_EQ(indexed, findNodeByName(within, name))
+                    << when << ": " << name << " under " << within->getName();
+            }
+    };
+    agree("built");
+    b3->setName("gone");
+    agree("renamed away");
+    b1->setName("button");
+    agree("renamed to a watched name");
+    root->setName("panel");
+    agree("the root named");
+    c->setLocalZOrder(9);  // the first button drawn last
+    agree("reordered");
+    b2->removeFromParent();
+    agree("removed");
+    a1->addChild(b2);
+    agree("added again elsewhere");
+    a->removeFromParent();
+    held.clear();
+    places = {root.get(), b, b1, c.get()};
+    agree("destroyed");
+    EXPECT_EQ(index.find(nullptr, "button"), nullptr);
+    {
+        NamedNodeIndex newer({"panel"});
+        Node* d = make(b, "button", -5);
+        places.push_back(d);
+        agree("a newer index made");
+        Node* e = make(b1, "panel", 0);
+        EXPECT_EQ(newer.find(b1, "panel"), e);
+    }
+    agree("the newer index gone");
 }
 
 TEST_F(NodeTest, ARejectedChildIsNotAdded) {

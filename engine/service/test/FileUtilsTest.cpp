@@ -199,6 +199,24 @@ TEST(FileUtils, WritesReplaceAtomicallyAndReadBackByteForByte) {
     EXPECT_TRUE(tempFilesIn(dir / "images").empty());
 }
 
+TEST(FileUtils, ReadsLargeFilesAndFilesThatTellNoSizeWhole) {
+    TempDir dir;
+    engine::FileUtils files;
+    std::string large(300'001, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+    ASSERT_TRUE(files.writeStringToFile(large, dir / "sheet.png"));
+    bool ok = false;
+    EXPECT_EQ(files.getStringFromFile(dir / "sheet.png", &ok), large);
+    EXPECT_TRUE(ok);
+    // The kernel's files stand at size 0 and still have a text.
+    struct stat info;
+    ASSERT_EQ(::stat("/proc/self/status", &info), 0);
+    ASSERT_EQ(info.st_size, 0);
+    const std::string status = files.getStringFromFile("/proc/self/status", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(status.find("Name:"), std::string::npos) << status;
+}
+
 TEST(FileUtils, AnInterruptedWriteLeavesTheOldFile) {
     TempDir dir;
     engine::FileUtils files;

@@ -213,6 +213,21 @@ TEST_F(AutoCardTest, AnInstantBingoWinsWhenItsNumberIsCalled) {
     EXPECT_EQ(card->getBingoCount(), 0);
     card->daubNumber(number);
     EXPECT_EQ(card->getBingoCount(), 1);
+
+    // The same when the card was counted before the item came (its cells only read).
+    SeedScope again(5);
+    auto counted = make();
+    EXPECT_EQ(counted->getBingoCount(), 0);
+    counted->applyItem(ItemType::InstantBingo);
+    const AutoCardObject& cells = *counted;
+    int itemNumber = 0;
+    for (const auto& column : cells.getCells())
+        for (const _cellData& cell : column)
+            if (cell.item == static_cast<int>(ItemType::InstantBingo)) itemNumber = cell.number;
+    EXPECT_EQ(itemNumber, number);
+    EXPECT_EQ(counted->getBingoCount(), 0);
+    counted->daubNumber(number);
+    EXPECT_EQ(counted->getBingoCount(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Card play as a player meets it: daubs and their experience, the BINGO button and its validity
 // rule in every mode, the bad-bingo freeze on the virtual clock, enabling, power items on a card
 // and changing the card.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -523,6 +524,149 @@ TEST_F(CardPlayTest, TwoInstantBingosCollectedAtOnceBookOneBingo) {
     EXPECT_EQ(tester().findAllByName("didbingo_overlay", card).size(), 1u);
     card->callBingo();
     EXPECT_EQ(round_.bingos.size(), 1u);
+}
+
+// What a player sees of a card and can do with it, cell by cell.
+std::vector<std::string> cardState(CardObject* card) {
+    std::vector<std::string> state;
+    state.push_back(std::to_string(card->isFinished()) + std::to_string(card->didBingo()) +
+                    std::to_string(card->isFrozen()) + std::to_string(card->getPlace()) +
+                    std::to_string(card->getBingoButton()->isTouchEnabled()) +
+                    std::to_string(card->getBingoButton()->isVisible()));
+    for (engine::Node* child : card->getChildren())
+        if (!dynamic_cast<CellObject*>(child)) state.push_back(child->getName());
+    for (const auto& cell : card->getCells()) {
+        state.push_back(std::to_string(cell->getNumber()) + " " +
+                        std::to_string(static_cast<int>(cell->getStatus())) + " " +
+                        std::to_string(static_cast<int>(cell->getItem())) + " " +
+                        std::to_string(cell->hasGem()) + std::to_string(cell->isTouchEnabled()) +
+                        " z" + std::to_string(cell->getLocalZOrder()) + " '" +
+                        cell->getNumberLabel()->getString() + "' " +
+                        std::to_string(cell->getNumberLabel()->isVisible()) +
+                        std::to_string(cell->getDaubMark()->isVisible()) +
+                        std::to_string(cell->getItemIcon()->isVisible()));
+    }
+    return state;
+}
+
+// A card dealt afresh after a play is the card a new one would be for the same draws: the bad
+// bingo's cover and countdown, an accepted bingo, daubs and collected items all gone.
+TEST_F(CardPlayTest, ARedealtCardIsTheCardANewOneWouldBe) {
+    for (int mode : {kModeNormal, kModeTournament, kModeSpecial1, kModeSpecial2})
+        for (bool won : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (won ? ", won" : ", frozen"));
+            ModeScope scope(mode);
+            round_ = TestRound{};
+            CardObject* played;
+            {
+                SeedScope seed(5);
+                played = addCard();
+            }
+            const std::vector<int> items = itemCells(played);
+            callAndDaub(played, {items[0], items[1]});
+            if (won)
+                played->callBingo();
+            else
+                ASSERT_TRUE(tapBingo(played));
+            tester().advance(0.5);
+            ASSERT_TRUE(won ? played->didBingo() : played->isFrozen());
+
+            round_ = TestRound{};
+            std::vector<std::string> redealt, fresh;
+            {
+                SeedScope seed(11);
+                played->redeal();
+                redealt = cardState(played);
+            }
+            {
+                SeedScope seed(11);
+                CardObject* card = addCard({400, 10});
+                fresh = cardState(card);
+                card->removeFromParent();
+            }
+            EXPECT_EQ(redealt, fresh);
+            tester().advance(6);  // a countdown that were still running would thaw it now
+            EXPECT_EQ(cardState(played), fresh);
+            played->removeFromParent();
+        }
+}
+
+// What the card says of its pattern follows every change of its cells' statuses, items and
+// gems, asked after each one (the card remembers its answer until a cell changes).
+TEST_F(CardPlayTest, TheWinningPatternFollowsEveryChangeOfTheCells) {
+    struct Step {
+        const char* what;
+        std::function<void(CardObject*)> change;
+        bool wins;
+    };
+    auto cell = [](CardObject* card, int k) { return card->getCell(k); };
+    const std::vector<Step> normal = {
+        {"dealt", [](CardObject*) {}, false},
+        {"four of row 0",
+         [&](CardObject* c) {
+             for (int k : {0, 5, 10, 15}) cell(c, k)->setStatus(CellStatusType::FreeDaub, true);
+         },
+         false},
+        {"an Instant Bingo on a daubed cell",
+         [&](CardObject* c) { cell(c, 0)->addItem(ItemType::InstantBingo); }, true},
+        {"the item reset", [&](CardObject* c) { cell(c, 0)->resetItem(); }, false},
+        {"an Instant Bingo again",
+         [&](CardObject* c) { cell(c, 5)->addItem(ItemType::InstantBingo); }, true},
+        {"the item taken", [&](CardObject* c) { cell(c, 5)->takeItem(nullptr, true); }, false},
+        {"the row's fifth cell",
+         [&](CardObject* c) { cell(c, 20)->setStatus(CellStatusType::Daubed, true); }, true},
+        {"a cell of the row opened",
+         [&](CardObject* c) { cell(c, 10)->setStatus(CellStatusType::Open, true); }, false},
+    };
+    const std::vector<Step> gems = {
+        {"five daubed cells",
+         [&](CardObject* c) {
+             for (int k : {0, 1, 2, 3, 4}) {
+                 cell(c, k)->removeGem();
+                 cell(c, k)->setStatus(CellStatusType::FreeDaub, true);
+             }
+         },
+         false},
+        {"four gems on them",
+         [&](CardObject* c) {
+             for (int k : {0, 1, 2, 3}) cell(c, k)->addGem();
+         },
+         false},
+        {"the fifth gem", [&](CardObject* c) { cell(c, 4)->addGem(); }, true},
+        {"a gem taken off", [&](CardObject* c) { cell(c, 2)->removeGem(); }, false},
+    };
+    for (const auto& [mode, steps] :
+         {std::pair{kModeNormal, normal}, std::pair{kModeSpecial2, gems}}) {
+        ModeScope scope(mode);
+        CardObject* card = addCard();
+        if (mode == kModeSpecial2)
+            for (const auto& c : card->getCells()) c->removeGem();
+        for (const Step& step : steps) {
+            step.change(card);
+            EXPECT_EQ(card->hasWinningPattern(), step.wins) << "mode " << mode << ": " << step.what;
+        }
+        card->removeFromParent();
+    }
+}
+
+// Without its effects a daub plays and pays the same, with no stars and no rising experience.
+TEST_F(CardPlayTest, ADaubWithoutEffectsPaysTheSame) {
+    ModeScope mode(kModeNormal);
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        UserData::getInstance()->initRewardData();
+        round_ = TestRound{};
+        CardObject* card = addCard();
+        card->setEffectsShown(shown);
+        int plain = 0;
+        while (card->getCell(plain)->getItem() != ItemType::None) ++plain;
+        callAndDaub(card, plain);
+        EXPECT_EQ(card->getCell(plain)->getStatus(), CellStatusType::Daubed);
+        EXPECT_EQ(reward(RewardDataType::Exp), kDaubXp);
+        EXPECT_EQ(card->getChildByName("xp_label") != nullptr, shown);
+        EXPECT_EQ(card->getCell(plain)->getChildByName("stars") != nullptr, shown);
+        card->removeFromParent();
+    }
 }
 
 TEST_F(CardPlayTest, ChangingWithoutEnoughChipsOpensTheShop) {

@@ -118,6 +118,33 @@ TEST(CardShuffle, MinimalStandardGenerator) {
     EXPECT_EQ(value, 399268537u);
 }
 
+TEST(CardShuffle, BelowDrawsWhatTheDivisionDraws) {
+    // Bounds with a worked-out divisor give the remainder a division gives, at the edges of
+    // every value range the generator and the rejection reach.
+    for (uint32_t d = 1; d <= shuffle_detail::kTableBounds; ++d) {
+        const shuffle_detail::Divisor& divisor = shuffle_detail::kDivisors[d];
+        EXPECT_EQ(divisor.limit, 2147483646u - 2147483646u % d) << d;
+        for (uint32_t x :
+             {0u, 1u, d - 1, d, d + 1, 2 * d - 1, divisor.limit - 1, 2147483646u, 4294967295u})
+            ASSERT_EQ(shuffle_detail::remainder(x, d, divisor.magic), x % d) << x << " % " << d;
+    }
+    // Every bound, on and off the table, draws the sequence the plain rejection and division
+    // draw from the same generator.
+    auto plain = [](std::minstd_rand& generator, uint32_t bound) {
+        const uint32_t limit = 2147483646u - 2147483646u % bound;
+        uint32_t value;
+        do value = static_cast<uint32_t>(generator()) - 1;
+        while (value >= limit);
+        return value % bound;
+    };
+    for (uint32_t bound : {1u, 2u, 3u, 14u, 15u, 60u, 75u, 127u, 128u, 129u, 1000u, 2147483646u}) {
+        MinStdGenerator generator(bound * 7919u);
+        std::minstd_rand reference(bound * 7919u);
+        for (int i = 0; i < 500; ++i)
+            ASSERT_EQ(generator.below(bound), plain(reference, bound)) << "bound " << bound;
+    }
+}
+
 TEST(CardShuffle, SwapShuffleIsAUniformPermutation) {
     // Every element reaches every position about equally often (a shuffle that never leaves an
     // element in place, or favours the end, fails this).

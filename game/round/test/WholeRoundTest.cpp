@@ -87,6 +87,36 @@ TEST_F(WholeRoundTest, ARoundIsPlayedByTapsFromReadyGoToTheRoundOverBannerInEver
     }
 }
 
+// The robot looks at the cards again only when some cell changed; a card that won while it was
+// frozen (nothing changes while it thaws) is still called the moment it can be.
+TEST_F(WholeRoundTest, TheRobotCallsACardThatWonWhileFrozenOnceItThaws) {
+    roundtest::signIn(roundtest::newPlayer(), gametest::serverDefaults());
+    GameScene* round = startRound(kModeNormal, 2, 1);
+    ASSERT_NE(round, nullptr);
+    round->unschedule(&GameScene::callNumber);  // no calls: no cell changes by itself
+    RoundBot bot(round, nullptr);
+    auto play = [&](double seconds) {
+        const double until = tester.clock().monotonicSeconds() + seconds;
+        while (tester.clock().monotonicSeconds() < until) {
+            tester.frame();
+            bot.step(tester.clock().monotonicSeconds());
+        }
+    };
+    CardObject* card = round->getCards()[0].get();
+    play(0.5);
+    card->checkBingo();  // no pattern yet: a bad bingo freezes the card
+    ASSERT_TRUE(card->isFrozen());
+    for (int k : {0, 5, 10, 15, 20}) card->getCell(k)->setStatus(CellStatusType::FreeDaub, true);
+    ASSERT_TRUE(card->hasWinningPattern());
+    play(2);
+    EXPECT_TRUE(card->isFrozen());
+    EXPECT_EQ(bot.bingoCalls(), 0);
+    play(4);
+    ASSERT_FALSE(card->isFrozen());
+    EXPECT_EQ(bot.bingoCalls(), 1);
+    EXPECT_TRUE(card->didBingo());
+}
+
 // A seed alone decides the round: played twice in one process (the clocks moved on between the
 // two, to another fraction of a second), every seed plays the same round again.
 TEST_F(WholeRoundTest, TheSameSeedPlaysTheSameRound) {
