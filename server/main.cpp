@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!cl.error.empty()) {
-        std::cerr << "ovantis-server: " << cl.error << "\n" << server::usageText();
+        std::cerr << "ovantis-server: " << cl.error << "\n";
         return 2;
     }
     if (cl.mode == server::CommandLine::Mode::Admin)

@@ -104,7 +104,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* const kUsage = "usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE]\n";
+    const char* const kUsage = "usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE]";
     std::vector<std::string> words;
     engine::CommandWords takes;
     takes.words = &words;
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     int waitMs = number(2, "WAIT_MS", 0, 600000);
     if (error.empty() && words.size() > 4) error = "unexpected argument \"" + words[4] + "\"";
     if (!error.empty()) {
-        std::fprintf(stderr, "ovantis_server_farm: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "ovantis_server_farm: %s (%s)\n", error.c_str(), kUsage);
         return 2;
     }
     Farmer f(port, words.size() > 3 ? words[3] : "farm-" + std::to_string(::getpid()));

@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::optional<Options> parsed = parse(argc, argv, error);
     if (!parsed) {
-        std::fprintf(stderr, "ovantis: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "ovantis: %s\n", error.c_str());
         return 2;
     }
     Options options = *parsed;

@@ -13,6 +13,7 @@ namespace {
 struct ProgramRun {
     int status = -1;
     std::string firstErrorLine;
+    bool moreThanOneLine = false;  // anything after the first line (a help text, say)
 };
 
 // Runs the program with the arguments (no shell between), its standard error read back.
@@ -39,7 +40,9 @@ ProgramRun run(const std::string& program, const std::vector<std::string>& args)
     ::waitpid(child, &wstatus, 0);
     ProgramRun r;
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.firstErrorLine = err.substr(0, err.find('\n'));
+    const size_t end = err.find('\n');
+    r.firstErrorLine = err.substr(0, end);
+    r.moreThanOneLine = end != std::string::npos && end + 1 < err.size();
     return r;
 }
 
@@ -52,6 +55,9 @@ struct Program {
     const char* variable;  // the environment variable that names the built program
     std::vector<BadLine> lines;
 };
+
+// The benchmark client has no --help: its one line ends with its usage.
+const std::string kFarmUsage = " (usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE])";
 
 const std::vector<Program> kPrograms = {
     {"OVANTIS_GAME",
@@ -127,13 +133,15 @@ const std::vector<Program> kPrograms = {
      }},
     {"OVANTIS_BENCH_CLIENT",
      {
-         {{}, "ovantis_server_farm: PORT needs a whole number from 1 to 65535"},
-         {{"port", "1", "1"}, "ovantis_server_farm: PORT needs a whole number from 1 to 65535"},
+         {{}, "ovantis_server_farm: PORT needs a whole number from 1 to 65535" + kFarmUsage},
+         {{"port", "1", "1"},
+          "ovantis_server_farm: PORT needs a whole number from 1 to 65535" + kFarmUsage},
          {{"8080", "5000", "1"},
-          "ovantis_server_farm: SECONDS needs a whole number from 1 to 3600"},
+          "ovantis_server_farm: SECONDS needs a whole number from 1 to 3600" + kFarmUsage},
          {{"8080", "1", "1", "device", "more"},
-          "ovantis_server_farm: unexpected argument \"more\""},
-         {{"8080", "1", "1", "--bogus"}, "ovantis_server_farm: unknown option --bogus"},
+          "ovantis_server_farm: unexpected argument \"more\"" + kFarmUsage},
+         {{"8080", "1", "1", "--bogus"},
+          "ovantis_server_farm: unknown option --bogus" + kFarmUsage},
      }},
 };
 
@@ -149,6 +157,7 @@ TEST(ProgramCommandLineTest, EveryProgramRefusesABadCommandLineWithOneLine) {
             const ProgramRun r = run(program, line.args);
             EXPECT_EQ(r.status, 2) << what;
             EXPECT_EQ(r.firstErrorLine, line.error) << what;
+            EXPECT_FALSE(r.moreThanOneLine) << what << ": one line, not a screenful";
         }
     }
     EXPECT_GT(programs, 0) << "no program was named to the test";

@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
     if (std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), table);
         !error.empty()) {
         std::fprintf(stderr, "ovantis-gallery: %s\n", error.c_str());
-        usage(stderr);
         return 2;
     }
     if (help) {

@@ -63,6 +63,5 @@ int runSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (args[0] == command.name)
             return command.run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     err << "ovantis-sim: unknown command \"" << args[0] << "\"\n";
-    usage(err);
     return 2;
 }

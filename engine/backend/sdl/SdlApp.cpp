@@ -175,8 +175,7 @@ std::optional<int> readOptions(int argc, char** argv, const std::string& program
     std::string error;
     std::optional<AppOptions> parsed = AppOptions::parse(commandArguments(argc, argv), error);
     if (!parsed) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
-                     AppOptions::usage(program).c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         return 2;
     }
     options = *parsed;

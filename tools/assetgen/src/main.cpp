@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
     Options o;
     bool help = false;
     if (std::string error = parseArgs(argc, argv, o, help); !error.empty()) {
-        std::fprintf(stderr, "ovantis-assetgen: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "ovantis-assetgen: %s\n", error.c_str());
         return 2;
     }
     if (help) {
