@@ -528,7 +528,12 @@ void CardSelectScene::onEnter() {
     }
     user->setStatusLevelVisible(false);
     user->setStatusTouchEnabled(true);
-    if (Common* panel = user->getStatusPan()) panel->setPositionX(kStatusPanelX);
+    if (Common* panel = user->getStatusPan()) {
+        // A shop opened in the round or over its chests slid the panel above the screen (or is
+        // sliding it there): here it stands in its place.
+        panel->stopAllActions();
+        panel->setPosition(kStatusPanelX, 0);
+    }
 
     if (getContentRoot()->getChildByName("card_choice_1") ||
         getChildByName("tutorial_choice_layer"))

@@ -634,7 +634,10 @@ void MainScene::onEnter() {
             panel->removeFromParentAndCleanup(false);
             addChild(panel, kStatusPanelZOrder);
         }
-        panel->setPositionX(0);
+        // A shop opened in the round or over its chests slid the panel above the screen (or is
+        // sliding it there): here it stands in its place.
+        panel->stopAllActions();
+        panel->setPosition(0, 0);
     }
     user->setStatusLevelVisible(true);
     user->setStatusTouchEnabled(true);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/action/IntervalActions.h"
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using engine::Node;
+using engine::Vec2;
 using lobbytest::pieces;
 
 constexpr const char* kStartPath = "/user_new/getGameInfo";
@@ -373,7 +375,9 @@ TEST_F(CardSelectSceneTest, AStartRequestWithoutAnAnswerEndsInTheConnectionError
 }
 
 TEST_F(CardSelectSceneTest, EntryTakesTheStatusPanelPlaysTheRoomsMusicAndShowsTheCounts) {
-    user()->getStatusPan()->setPositionX(0);
+    // Where a shop in the round left it: above the screen, still sliding away.
+    user()->getStatusPan()->setPosition(0, 100);
+    user()->getStatusPan()->runAction(engine::MoveTo::create(0.3f, Vec2(0, 200)));
     std::vector<CollectionFlags> themes(StaticVars::kThemeCount);
     themes[3] = pieces(9);
     std::vector<CollectionFlags> special(2);
@@ -408,7 +412,9 @@ TEST_F(CardSelectSceneTest, EntryTakesTheStatusPanelPlaysTheRoomsMusicAndShowsTh
         Common* panel = user()->getStatusPan();
         EXPECT_EQ(panel->getParent(), layer);
         EXPECT_EQ(panel->getLocalZOrder(), 100);
-        EXPECT_EQ(panel->getPositionX(), -70);
+        EXPECT_EQ(panel->getPosition(), Vec2(-70, 0));
+        tester.advance(0.5);
+        EXPECT_EQ(panel->getPosition(), Vec2(-70, 0)) << "nothing slides it away again";
         EXPECT_FALSE(engine::SceneTester::isShown(tester.findByName("level_badge", panel)))
             << "the level is hidden";
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/action/IntervalActions.h"
 #include "engine/base/Log.h"
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
@@ -439,7 +440,9 @@ TEST_F(MainSceneTest, TheFixedButtonsAndTheThemeButtons) {
 }
 
 TEST_F(MainSceneTest, EntryTakesTheStatusPanelPlaysTheLobbyMusicAndReopensTheTournament) {
-    user()->getStatusPan()->setPositionX(-70);
+    // Where a shop over the round's chests left it: above the screen, still sliding away.
+    user()->getStatusPan()->setPosition(-70, 100);
+    user()->getStatusPan()->runAction(engine::MoveTo::create(0.3f, Vec2(-70, 200)));
     user()->setStatusLevelVisible(false);
     random->draws = {99};
     open();
@@ -447,7 +450,9 @@ TEST_F(MainSceneTest, EntryTakesTheStatusPanelPlaysTheLobbyMusicAndReopensTheTou
     Common* panel = user()->getStatusPan();
     EXPECT_EQ(panel->getParent(), lobby);
     EXPECT_EQ(panel->getLocalZOrder(), 100);
-    EXPECT_EQ(panel->getPositionX(), 0);
+    EXPECT_EQ(panel->getPosition(), Vec2(0, 0));
+    tester.advance(0.5);
+    EXPECT_EQ(panel->getPosition(), Vec2(0, 0)) << "nothing slides it away again";
     EXPECT_TRUE(shown("level_badge"));
     EXPECT_TRUE(askedFor(Destination::Tournament).empty());
 
