@@ -7,6 +7,7 @@
 #include "engine/draw/Label.h"
 #include "engine/draw/Sprite.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/input/EventListenerTouchOneByOne.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
@@ -106,6 +107,15 @@ bool PurchaseDialog::show(const std::string& productId, std::function<void(bool)
             [answerWith, buy = choice.buy](engine::Ref*) { answerWith(buy); });
         frame->addChild(button);
     }
+    // The back key (a desktop's Escape) cancels, as CANCEL does, and goes no further down.
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyPressed = [answerWith](engine::KeyCode key) {
+        if (key != engine::KeyCode::Back) return false;
+        auto cancel = answerWith;  // the answer removes the dialog and this listener
+        cancel(false);
+        return true;
+    };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, dim);
     scene->addChild(dim, kDrawingOrder);
     return true;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/base/Clock.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListenerKeyboard.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/service/FileUtils.h"
@@ -399,6 +401,26 @@ TEST_F(DesktopHostTest, WithAWindowThePlayerConfirmsInADialog) {
     EXPECT_EQ(natives_.failures, std::vector<int>{DesktopHost::kCodeCancelled});
     EXPECT_EQ(tester.findByName(host::PurchaseDialog::kName), nullptr);
     EXPECT_EQ(tappedBelow, 0);
+
+    // The back key (Escape) cancels as CANCEL does, and what lies below never hears it.
+    int backsBelow = 0;
+    auto* belowKeys = engine::EventListenerKeyboard::create();
+    belowKeys->onKeyPressed = [&](engine::KeyCode) {
+        ++backsBelow;
+        return true;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        belowKeys, below);
+    made->purchaseProduct("com.corvane.ovantis.iap.chip4", 12);
+    ASSERT_NE(tester.findByName(host::PurchaseDialog::kName), nullptr);
+    EXPECT_TRUE(
+        engine::Director::getInstance()->getEventDispatcher()->keyPressed(engine::KeyCode::Back));
+    tester.advance(0.1);
+    EXPECT_EQ(natives_.failures,
+              (std::vector<int>{DesktopHost::kCodeCancelled, DesktopHost::kCodeCancelled}));
+    EXPECT_EQ(tester.findByName(host::PurchaseDialog::kName), nullptr);
+    EXPECT_EQ(backsBelow, 0);
+    EXPECT_EQ(natives_.purchases.size(), 1u);
 
     // The host gone while its dialog is up: the answer goes nowhere.
     made->purchaseProduct("com.corvane.ovantis.iap.chip4", 12);
