@@ -314,6 +314,15 @@ void Common::startIndicator() {
     indicator_ = indicator;
 }
 
+void Common::liftIndicator() {
+    if (!indicator_ || indicator_->getParent() != contentRoot_.get()) return;
+    engine::RefPtr<Node> indicator = indicator_;
+    const Vec2 onScreen = contentRoot_->convertToWorldSpace(indicator->getPosition());
+    indicator->removeFromParentAndCleanup(false);
+    indicator->setPosition(convertToNodeSpace(onScreen));
+    addChild(indicator.get(), kIndicatorZOrder);
+}
+
 void Common::stopIndicator() {
     if (!indicator_) return;
     indicator_->removeFromParent();

@@ -72,6 +72,10 @@ public:
     void setIndicatorPosition(const engine::Vec2& position) { indicatorPosition_ = position; }
     void stopIndicator();
     bool isIndicatorShown() const { return indicator_ != nullptr; }
+    // Moves the shown indicator out of the content root onto this layer itself, at the same
+    // place on screen, above every child of the layer: for a screen whose panels stand on the
+    // layer above its content root and would hide it. Nothing when none is shown.
+    void liftIndicator();
 
     // ---- Audio, callable from anywhere ----
     // A non-empty path becomes the chosen music (StaticVars::backgroundMusic); when "isMusicOn"

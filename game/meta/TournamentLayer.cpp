@@ -13,6 +13,8 @@
 #include "engine/draw/Sprite.h"
 #include "engine/draw/SpriteFrameCache.h"
 #include "engine/draw/TextureCache.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/LayerColor.h"
 #include "engine/service/FileUtils.h"
 #include "engine/service/HttpRequest.h"
@@ -400,7 +402,7 @@ bool TournamentLayer::init() {
     setOpacity(kViewDimOpacity);
     modalLayer(this);
     remainingSeconds_ = 0;
-    startIndicator();
+    startIndicatorAbovePanels();
     buildMainPanel();
     popIn(mainPanel_.get());
     requestTournamentData();
@@ -661,7 +663,7 @@ void TournamentLayer::menuActionPlay(engine::Ref*) {
 
 void TournamentLayer::menuActionReplay(Button* button) {
     replayButton_ = button;
-    startIndicator();
+    startIndicatorAbovePanels();
     NativeHelper::purchaseProduct(
         kReplayProduct, signedInUserId(),
         [this](engine::HttpClient* client, engine::HttpResponse* response, int code) {
@@ -873,8 +875,20 @@ void TournamentLayer::showRankingView() {
     requestGlobalRank();
 }
 
-void TournamentLayer::requestGlobalRank() {
+// The panels and views stand on this layer above its content root: the indicator is lifted above
+// them, or a slow answer would leave the player before an empty view with no sign of waiting.
+// It only shows the waiting: the panels' buttons (their close buttons, Escape) stay usable as
+// they were while it stood below them, so a slow server never holds the player in the popup.
+void TournamentLayer::startIndicatorAbovePanels() {
     startIndicator();
+    liftIndicator();
+    if (Node* indicator = getChildByName("indicator"))
+        engine::Director::getInstance()->getEventDispatcher()->removeEventListenersForTarget(
+            indicator);
+}
+
+void TournamentLayer::requestGlobalRank() {
+    startIndicatorAbovePanels();
     sendRequest(kRankPath, kRankKey, std::to_string(signedInUserId()),
                 [this](engine::HttpClient* client, engine::HttpResponse* response) {
                     onHttpRequestCompleted_GetRank(client, response);
@@ -1059,7 +1073,7 @@ void TournamentLayer::showRewardView(int rank, int coins, int chips, int powerIt
     collect->addClickEventListener([this](engine::Ref* sender) {
         playEffectSound(kClickSound);
         static_cast<Button*>(sender)->setTouchEnabled(false);
-        startIndicator();
+        startIndicatorAbovePanels();
         sendRequest(kCollectPath, kCollectKey, std::to_string(signedInUserId()),
                     [this](engine::HttpClient* client, engine::HttpResponse* response) {
                         onHttpRequestCompleted_Collect(client, response);

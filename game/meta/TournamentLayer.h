@@ -91,6 +91,8 @@ protected:
     ~TournamentLayer() override;
 
 private:
+    // The busy indicator, above the panels and views of this layer.
+    void startIndicatorAbovePanels();
     void buildMainPanel();
     engine::Button* makeStatusButton(const char* image, const char* name);
     engine::Button* makePlayButton(int roundsLeft);

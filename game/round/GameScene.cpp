@@ -598,12 +598,7 @@ void GameScene::showReportIndicator() {
     startIndicator();
     // The indicator stands in the content root, which the result popups (z 2000 on this layer)
     // cover: it is lifted above them so that the player sees the report on its way.
-    engine::Node* root = getContentRoot();
-    engine::RefPtr<engine::Node> indicator = root->getChildByName("indicator");
-    if (!indicator) return;
-    indicator->removeFromParentAndCleanup(false);
-    indicator->setPosition(convertToNodeSpace(root->convertToWorldSpace(indicator->getPosition())));
-    addChild(indicator.get(), kIndicatorZOrder);
+    liftIndicator();
 }
 
 void GameScene::onHttpRequestCompleted_FinishGame(engine::HttpClient*,

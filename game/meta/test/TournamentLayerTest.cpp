@@ -110,6 +110,18 @@ protected:
     Node* find(const std::string& name, Node* root = nullptr) {
         return tester.findByName(name, root);
     }
+    // The busy indicator is drawn above `panel` (a child of the layer) and at the screen's
+    // middle, so a slow answer shows it rather than an empty panel.
+    void expectIndicatorAbove(Node* panel) {
+        Node* indicator = find("indicator");
+        ASSERT_NE(indicator, nullptr);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->getParent(), layer);
+        EXPECT_EQ(indicator->getParent(), layer);
+        EXPECT_GT(indicator->getLocalZOrder(), panel->getLocalZOrder());
+        EXPECT_EQ(layer->convertToWorldSpace(indicator->getPosition()),
+                  Vec2(layer->getWindowSize().width / 2, layer->getWindowSize().height / 2));
+    }
     std::string text(const std::string& name, Node* root = nullptr) {
         Node* node = find(name, root);
         return node ? node->getString() : "<missing " + name + ">";
@@ -167,6 +179,7 @@ TEST_F(TournamentLayerTest, OpeningAsksForTheRecordBehindTheIndicatorAndShowsNoS
     EXPECT_FALSE(http->getSent()[0].queued) << "sent at once";
     EXPECT_EQ(layer->getPendingRequestCount(), 1u);
     EXPECT_TRUE(layer->isIndicatorShown());
+    expectIndicatorAbove(find("tournament_panel"));
     EXPECT_EQ(text("countdown"), "0:00:00");
     EXPECT_EQ(find("tournament_status")->getChildrenCount(), 0u) << "neither running nor over";
     EXPECT_EQ(find("score_plus"), nullptr);
@@ -675,6 +688,7 @@ TEST_F(TournamentLayerTest, TheRankingSlidesInWithThePlayersOwnBoxAndEveryFurthe
     ASSERT_NE(ranking, nullptr);
     EXPECT_LT(ranking->getPositionY(), 0) << "starts below the screen";
     EXPECT_TRUE(layer->isIndicatorShown());
+    expectIndicatorAbove(ranking);
     EXPECT_EQ(sentUrls(kRankUrl),
               (std::vector<std::string>{RequestEnvelope::url(kRankUrl, "?globalInfo=", "17")}));
     tester.advance(0.5);
