@@ -989,6 +989,8 @@ void TournamentLayer::clearRanking() {
 
 void TournamentLayer::closeRankingView(Button*) {
     if (!rankingPanel_) return;
+    // Nothing is waited for any more: the ranking's answer, should it still come, builds nothing.
+    stopIndicator();
     const Size& window = getWindowSize();
     const Vec2 place(window.width / 2, window.height / 2 - kPanelBelowCentre);
     RefPtr<Sprite> panel = rankingPanel_;

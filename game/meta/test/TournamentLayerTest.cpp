@@ -797,6 +797,7 @@ TEST_F(TournamentLayerTest, ARankingThatFailsLeavesTheViewEmptyWithoutAWord) {
     tester.advance(1.1);
     ASSERT_TRUE(tester.tap("ranking_close"));
     tester.advance(1.1);
+    EXPECT_FALSE(layer->isIndicatorShown()) << "the main panel waits for nothing";
     ASSERT_TRUE(http->respond(
         kRankUrl, 200, R"({"result_packet":{"status":0},"rank_packet":[)" + rowJson(1, 5) + "]}"));
     tester.frame();
