@@ -97,17 +97,19 @@ Setter textKey(std::string Settings::*field) {
     };
 }
 
+std::string readBool(const std::string& v, bool& out) {
+    if (v == "true" || v == "1" || v == "on") {
+        out = true;
+    } else if (v == "false" || v == "0" || v == "off") {
+        out = false;
+    } else {
+        return "expects true or false";
+    }
+    return "";
+}
+
 Setter boolKey(bool Settings::*field) {
-    return [=](const std::string& v, Settings& s) -> std::string {
-        if (v == "true" || v == "1" || v == "on") {
-            s.*field = true;
-        } else if (v == "false" || v == "0" || v == "off") {
-            s.*field = false;
-        } else {
-            return "expects true or false";
-        }
-        return "";
-    };
+    return [=](const std::string& v, Settings& s) -> std::string { return readBool(v, s.*field); };
 }
 
 const std::map<std::string, Setter>& keyTable() {
@@ -229,6 +231,25 @@ const std::map<std::string, Setter>& keyTable() {
         };
         t["rules.round_time_slack_seconds"] =
             intKey(&Settings::roundTimeSlackSeconds, 0, 1000000000);
+        t["budget.enabled"] = [](const std::string& v, Settings& s) -> std::string {
+            return readBool(v, s.budget.enabled);
+        };
+        static const char* kBudgetKeys[kBudgetCurrencies] = {"exp", "coins", "chips", "keys"};
+        for (int i = 0; i < kBudgetCurrencies; ++i) {
+            t[std::string("budget.") + kBudgetKeys[i] + "_per_hour"] =
+                [i](const std::string& v, Settings& s) -> std::string {
+                long long n = 0;
+                if (!toInt(v, 0, 1000000000, n)) return "expects a whole number from 0 to 10^9";
+                s.budget.perHour[i] = n;
+                return "";
+            };
+        }
+        t["budget.burst_minutes"] = [](const std::string& v, Settings& s) -> std::string {
+            long long n = 0;
+            if (!toInt(v, 1, 10080, n)) return "expects a whole number of minutes from 1 to 10080";
+            s.budget.burstMinutes = n;
+            return "";
+        };
         t["limits.requests_per_user_per_second"] =
             intKey(&Settings::requestsPerUserPerSecond, 0, 1000000);
         t["limits.guest_accounts_per_address_per_minute"] =

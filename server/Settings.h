@@ -49,6 +49,21 @@ struct EconomySettings {
     std::vector<int> itemA{20, 15, 25, 15, 10, 15};
 };
 
+// The reward budget of each account: what its finished rounds may be credited over time, one
+// bucket per currency (experience, coins, chips, keys) refilling at `perHour` up to what
+// `burstMinutes` of that rate make. The defaults are several times the fastest pace of an honest
+// round, measured with ovantis-sim report (server/README.md shows the derivation), so no honest
+// player meets them. A rate of 0 leaves that currency unbounded.
+constexpr int kBudgetCurrencies = 4;
+struct RewardBudgetSettings {
+    bool enabled = true;
+    // Twice the richest honest pace of the report (four cards: 144 experience, 329 coins and
+    // 5.4 chips a minute at the most; keys come out even on average, 6.6 a minute in the
+    // fastest round), rounded up.
+    std::array<int64_t, kBudgetCurrencies> perHour{18000, 42000, 720, 420};
+    int64_t burstMinutes = 60;
+};
+
 // A reward of the daily tournament: coins, chips and power items (split like a power-item pack).
 struct TournamentReward {
     int coins = 0;
@@ -169,6 +184,7 @@ struct Settings {
 
     EconomySettings economy;
     TournamentSettings tournament;
+    RewardBudgetSettings budget;  // [budget]
 
     std::string effectiveDatabaseUrl() const;
     std::string effectiveEventsFile() const;
@@ -185,8 +201,9 @@ std::optional<int> parseTimeZoneOffset(const std::string& text);
 constexpr int kLargestTimeZoneOffset = 14 * 3600 + 59 * 60;
 
 // Reads an INI text into settings (sections [server], [database], [protocol], [notices],
-// [sandbox], [tournament], [rules], [limits], [economy]). Unknown sections and keys are errors, so
-// a typo never passes silently. Returns an empty string on success, else "line N: what is wrong".
+// [sandbox], [tournament], [rules], [budget], [limits], [economy]). Unknown sections and keys are
+// errors, so a typo never passes silently. Returns an empty string on success, else "line N: what
+// is wrong".
 std::string applyIni(const std::string& text, Settings& settings);
 
 // What the command line asked for.

@@ -34,7 +34,9 @@ case "$checks" in
   # slack (four numbers, a bingo's worth) lets their results through, and every result still
   # runs the round-time check. The limits are on, above what the run makes: each player's kept-alive
   # connection sends its requests back to back (hundreds a second on a quiet machine), all 200
-  # players come from 127.0.0.1, and each makes its account once at the start.
+  # players come from 127.0.0.1, and each makes its account once at the start. The reward
+  # budget keeps its defaults: past each account's first hour's worth its results are credited
+  # in part, which is what it costs that the run measures.
   on) checks_ini="[rules]
 round_time_slack_seconds = 30
 [limits]
@@ -43,6 +45,8 @@ requests_per_address_per_second = 100000
 guest_accounts_per_address_per_minute = 1000" ;;
   off) checks_ini="[rules]
 round_time_slack_seconds = 1000000000
+[budget]
+enabled = false
 [limits]
 requests_per_user_per_second = 0
 requests_per_address_per_second = 0

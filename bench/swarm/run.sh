@@ -57,8 +57,9 @@ if [ "$bots" -gt 60 ]; then
   echo "limits: new guests per address a minute raised to $((bots + 10)) (all $bots bots come from one address)"
 fi
 if [ "$pace" = "--fast" ]; then
-  # Virtual time finishes rounds long before the server's clock says they could.
-  printf '[rules]\nround_time_slack_seconds = 1000000000\n' >> "$work/server/settings.ini"
+  # Virtual time finishes rounds long before the server's clock says they could, and plays an
+  # evening's rounds in minutes, which the reward budget would cut.
+  printf '[rules]\nround_time_slack_seconds = 1000000000\n[budget]\nenabled = false\n' >> "$work/server/settings.ini"
 fi
 
 database=""

@@ -4,6 +4,7 @@
 
 #include "server/http/Answer.h"
 #include "server/http/Call.h"
+#include "server/log/Log.h"
 
 namespace server {
 
@@ -30,6 +31,27 @@ std::optional<HttpResponse> Router::checkRoundFinish(const FinishReport& report,
         }
     }
     return std::nullopt;
+}
+
+FinishReport Router::budgetedFinish(const FinishReport& report, Account& acc, int64_t nowMs,
+                                    bool& clipped) const {
+    BudgetedFinish b = spendRewardBudget(acc.budget, report, nowMs, settings_.budget);
+    clipped = b.clipped;
+    return b.report;
+}
+
+void Router::noteBudgetClipped(HttpResponse& answer, int64_t userId, const FinishReport& claimed,
+                               const FinishReport& credited) const {
+    answer.refusalReason = "budget";
+    auto cut = [](const char* name, int from, int to) {
+        return from == to ? std::string()
+                          : " " + std::string(name) + " " + std::to_string(from) + "->" +
+                                std::to_string(to);
+    };
+    Log::process().error(
+        "reward budget: user " + std::to_string(userId) + "'s result credited within its budget:" +
+        cut("exp", claimed.exp, credited.exp) + cut("coins", claimed.coins, credited.coins) +
+        cut("chips", claimed.chips, credited.chips) + cut("keys", claimed.keys, credited.keys));
 }
 
 HttpResponse Router::getGameInfo(Call& c) {
@@ -110,7 +132,11 @@ HttpResponse Router::finishGame(Call& c) {
     report.cardsCost = n[11];
     const EconomySettings& e = settings_.economy;
     int offset = settings_.tournamentOffsetSeconds;
+    FinishReport credited = report;
+    bool clipped = false;
     Outcome out = store_.transact([&](Tx& tx) -> Outcome {
+        credited = report;
+        clipped = false;
         std::optional<OpenRound> round;
         auto acc = tx.accountWithRound(userId, round, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0};
@@ -130,13 +156,17 @@ HttpResponse Router::finishGame(Call& c) {
             if (auto refused = checkRoundFinish(report, *round, *acc, tMs))
                 return {std::move(*refused), {}, 0};
             tx.closeRound(userId);
+            // The tutorial's reward is no round's earnings and spends no budget.
+            credited = budgetedFinish(report, *acc, tMs, clipped);
         }
-        Balances d = finishDelta(report);
+        Balances d = finishDelta(credited);
         Progress after{levelAfter(acc->level, acc->balances.exp + d.exp), acc->bonusDueAt, false};
         tx.applyDeltaAndProgress(*acc, d, after, reason, c.requestId, t);
         return {std::nullopt, *acc, t};
     });
-    return userAnswer(out, offset);
+    HttpResponse answer = userAnswer(out, offset);
+    if (clipped && !out.refused) noteBudgetClipped(answer, userId, report, credited);
+    return answer;
 }
 
 }  // namespace server

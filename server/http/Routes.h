@@ -47,7 +47,8 @@ struct HttpResponse {
     int resultCode = -1;
     int64_t userId = 0;
     // Why a request was refused beyond its status, for the metrics and the log: "caps", "clock",
-    // "rate_limit"; empty when it was not refused for one of those.
+    // "rate_limit"; or "budget" for a result accepted with its gains cut to the account's reward
+    // budget; empty otherwise.
     std::string refusalReason;
 };
 
@@ -119,6 +120,14 @@ private:
     // The caps of an honest round and, on top, what the time the round was open allows.
     std::optional<HttpResponse> checkRoundFinish(const FinishReport& report, const OpenRound& round,
                                                  const Account& acc, int64_t finishedAtMs) const;
+    // What an accepted round's result credits: its gains cut to what the account's reward
+    // budget holds at `nowMs`, the budget spent in `acc` (written with the balances).
+    // `clipped` tells whether anything was cut.
+    FinishReport budgetedFinish(const FinishReport& report, Account& acc, int64_t nowMs,
+                                bool& clipped) const;
+    // After the commit: marks the answer of a result the budget cut (metrics and log).
+    void noteBudgetClipped(HttpResponse& answer, int64_t userId, const FinishReport& claimed,
+                           const FinishReport& credited) const;
     // BonusRoutes.cpp
     HttpResponse resetBonusTime(Call& c);
     // ShopRoutes.cpp

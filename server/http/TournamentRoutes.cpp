@@ -163,7 +163,11 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
         int64_t now = 0;
         std::vector<int> setScores;
     };
+    FinishReport credited = report;
+    bool clipped = false;
     Result out = store_.transact([&](Tx& tx) -> Result {
+        credited = report;
+        clipped = false;
         std::optional<OpenRound> round;
         auto acc = tx.accountWithRound(userId, round, true);
         if (!acc) return {refusal(ResultCode::UnknownUser, "Unknown player."), {}, 0, {}};
@@ -174,13 +178,16 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
         if (auto refused = checkRoundFinish(report, *round, *acc, tMs))
             return {std::move(*refused), {}, 0, {}};
         tx.closeRound(userId);
-        Balances d = finishDelta(report);
+        credited = budgetedFinish(report, *acc, tMs, clipped);
+        Balances d = finishDelta(credited);
         Progress after{levelAfter(acc->level, acc->balances.exp + d.exp), acc->bonusDueAt, false};
         tx.applyDeltaAndProgress(*acc, d, after, "tournament_round", c.requestId, t);
-        // The round counts for the day it started in, unless that day is frozen by now.
+        // The round counts for the day it started in, unless that day is frozen by now. Its
+        // score is the coins it was credited: a result the budget cut scores what it paid.
         int64_t day = *round->tournamentDay;
         if (!cal.frozen(day, t))
-            tx.recordTournamentScore(userId, day, round->tournamentRound, report.coins, perSet, t);
+            tx.recordTournamentScore(userId, day, round->tournamentRound, credited.coins, perSet,
+                                     t);
         int set = setAndRound(round->tournamentRound, perSet).first;
         std::vector<int> scores;
         for (const auto& [number, score] : tx.tournamentScores(userId, day, perSet))
@@ -201,7 +208,9 @@ HttpResponse Router::tournamentFinishGame(Call& c) {
     w.Key("total_score");
     w.Int64(total);
     w.EndObject();
-    return jsonResponse(a, ResultCode::Ok, userId);
+    HttpResponse answer = jsonResponse(a, ResultCode::Ok, userId);
+    if (clipped) noteBudgetClipped(answer, userId, report, credited);
+    return answer;
 }
 
 }  // namespace server

@@ -143,6 +143,15 @@ DELETE FROM sqlite_sequence WHERE name = 'ledger';
         {R"sql(
 ALTER TABLE open_rounds ADD COLUMN opened_at_ms INTEGER;
 )sql"},
+        // 5: the account's reward budget: per currency the time (milliseconds on the server's
+        // clock) at which its bucket is full again; 0, for every account before this step, is a
+        // full bucket.
+        {R"sql(
+ALTER TABLE accounts ADD COLUMN budget_exp_full_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN budget_coins_full_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN budget_chips_full_at INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE accounts ADD COLUMN budget_keys_full_at INTEGER NOT NULL DEFAULT 0;
+)sql"},
     };
     return m;
 }

@@ -32,8 +32,9 @@ const char* kAccountColumns = R"sql(
     accounts.id, user_code, COALESCE(social_id, ''), social_name, social_pic,
     COALESCE(apple_user, ''), apple_name, auth_type, level, exp, coins, chips, keys, item_coins,
     item_chips, item_single, item_double, item_instant, item_chest, bonus_due_at, new_game,
-    created_at)sql";
-constexpr size_t kAccountColumnCount = 22;
+    created_at, budget_exp_full_at, budget_coins_full_at, budget_chips_full_at,
+    budget_keys_full_at)sql";
+constexpr size_t kAccountColumnCount = 26;
 
 int64_t num(const std::optional<std::string>& v) {
     return v ? std::stoll(*v) : 0;
@@ -61,6 +62,7 @@ Account readAccount(const SqlRow& r) {
     a.bonusDueAt = num(r[19]);
     a.newGame = num(r[20]) != 0;
     a.createdAt = num(r[21]);
+    for (size_t i = 0; i < a.budget.fullAtMs.size(); ++i) a.budget.fullAtMs[i] = num(r[22 + i]);
     return a;
 }
 
@@ -221,20 +223,25 @@ void Tx::applyDeltaAndProgress(Account& a, const Balances& d, const Progress& pr
     a.level = progress.level;
     a.bonusDueAt = progress.bonusDueAt;
     a.newGame = progress.newGame;
+    // A delta of zero credited nothing, so it spent no reward budget either: the progress alone
+    // is written.
     if (d.isZero()) {
         updateProgress(a);
         return;
     }
+    const auto& budget = a.budget.fullAtMs;
     c_.executeLater(
         R"sql(
         UPDATE accounts SET exp = exp + $2, coins = coins + $3, chips = chips + $4,
             keys = keys + $5, item_coins = item_coins + $6, item_chips = item_chips + $7,
             item_single = item_single + $8, item_double = item_double + $9,
             item_instant = item_instant + $10, item_chest = item_chest + $11,
-            level = $12, bonus_due_at = $13, new_game = $14
+            level = $12, bonus_due_at = $13, new_game = $14, budget_exp_full_at = $15,
+            budget_coins_full_at = $16, budget_chips_full_at = $17, budget_keys_full_at = $18
         WHERE id = $1)sql",
         {a.id, d.exp, d.coins, d.chips, d.keys, d.items[0], d.items[1], d.items[2], d.items[3],
-         d.items[4], d.items[5], int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0)});
+         d.items[4], d.items[5], int64_t(a.level), a.bonusDueAt, int64_t(a.newGame ? 1 : 0),
+         budget[0], budget[1], budget[2], budget[3]});
     appendLedger(c_, a, d, reason, requestId, now);
     record_.ledger.push_back({reason, d});
     a.balances += d;

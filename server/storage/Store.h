@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "server/rules/Economy.h"
+#include "server/rules/RewardBudget.h"
 #include "server/rules/Tournament.h"
 #include "server/storage/Connection.h"
 
@@ -40,6 +41,7 @@ struct Account {
     int64_t bonusDueAt = 0;  // seconds since the epoch
     bool newGame = true;
     int64_t createdAt = 0;
+    RewardBudget budget;  // written with the balances by applyDeltaAndProgress
 };
 
 // What a change of the balances moves along with them.
@@ -174,7 +176,8 @@ public:
     void applyDelta(Account& a, const Balances& delta, const std::string& reason,
                     const std::string& requestId, int64_t now);
     // applyDelta and updateProgress in one statement: `progress` says what the level, the
-    // daily bonus time and the new-game flag become (the level after the delta's experience).
+    // daily bonus time and the new-game flag become (the level after the delta's experience);
+    // the account's reward budget is written as `a.budget` holds it.
     void applyDeltaAndProgress(Account& a, const Balances& delta, const Progress& progress,
                                const std::string& reason, const std::string& requestId,
                                int64_t now);

@@ -67,8 +67,9 @@ void playBots(server::testing::TestDatabase::Kind kind) {
     server::testing::TestDatabase database(kind);
     const std::string folder = database.dir().string() + "/";
     GameServer server;
-    // Rounds on virtual time finish long before the server's clock says they could: the
-    // server's round-time slack for the game's tests lets them through.
+    // Rounds on virtual time finish long before the server's clock says they could, and play an
+    // evening's rounds in seconds: the server's settings for the game's tests (a round-time
+    // slack beyond any round, no reward budget) let them through.
     server.prepare(folder + "server/");
     server.database = database.url();
     ASSERT_NO_FATAL_FAILURE(server.start());

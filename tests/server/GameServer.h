@@ -38,16 +38,18 @@ public:
     using Settings = std::map<std::string, std::string>;
 
     // Makes the folder (ending in '/') and the server's settings in it: its port in a file, the
-    // state read afresh on every request, and a round-time slack far beyond any round (the
-    // game's tests step frames on virtual time and finish a round in a fraction of the time a
-    // player takes, which the default slack would refuse); then the test's own `settings`, each
-    // in place of the default of its key.
+    // state read afresh on every request, a round-time slack far beyond any round and no reward
+    // budget (the game's tests step frames on virtual time and finish a round in a fraction of
+    // the time a player takes, which the default slack would refuse and the budget would cut once
+    // many rounds have run); then the test's own `settings`, each in place of the default of its
+    // key.
     void prepare(const std::string& folder, const Settings& settings = {}) {
         dir = folder;
         std::filesystem::create_directories(dir);
         Settings all = {{"server.port_file", dir + "port"},
                         {"database.state_refresh_ms", "0"},
-                        {"rules.round_time_slack_seconds", "1000000000"}};
+                        {"rules.round_time_slack_seconds", "1000000000"},
+                        {"budget.enabled", "false"}};
         for (const auto& [key, value] : settings) all[key] = value;
         std::ofstream file(dir + "settings.ini");
         std::string section;

@@ -995,4 +995,58 @@ TEST_F(ServerPartTwoTest, ADayIsSettledTheSameWhenNoRequestComesNearMidnight) {
     EXPECT_EQ(admin({"audit"}).code, 0);
 }
 
+// The reward budget on the real server, its clock moved by "admin clock advance" (the round
+// clock is out of the way: these servers take any round's time). A farmer that finishes rounds
+// back to back is credited its burst and then what the clock refills, a tournament round past
+// it still finishes and scores what it was credited, and a player whose rounds come at a
+// player's pace is credited every result whole, far beyond one burst.
+TEST_F(ServerPartTwoTest, TheRewardBudgetCutsAFarmerAndNeverAPlayersPace) {
+    stopServer();
+    // Bursts of 200 coins and 10 chips, refilled at 20 coins a minute.
+    std::ofstream(dir_ / "settings.ini", std::ios::app)
+        << "[budget]\nexp_per_hour = 600\ncoins_per_hour = 1200\nchips_per_hour = 60\n"
+        << "keys_per_hour = 60\nburst_minutes = 10\n";
+    startServer();
+    auto farmer = signIn("farmer"), pacer = signIn("pacer");
+    probe_ = pacer->user_id;
+    const int f = farmer->user_id, h = pacer->user_id;
+    auto round = [&](int uid, int coins) {
+        EXPECT_EQ(status(call("/user_new/getGameInfo", "playInfo", start(uid, 1, 0, 0))), 0);
+        ResponsePacket* p =
+            call("/user_new/finishGame", "finishInfo", finish(uid, 0, coins, 2, 0, 1));
+        EXPECT_EQ(status(p), 0) << lastBody_;
+        return p && p->user_packet ? p->user_packet->coins : -1;
+    };
+    const int start = farmer->coins;
+    EXPECT_EQ(round(f, 150), start + 150);
+    EXPECT_EQ(round(f, 150), start + 200) << "the burst's last 50";
+    EXPECT_EQ(round(f, 150), start + 200) << "nothing left";
+    ResponsePacket* p = tournamentRound(f, 100);
+    ASSERT_EQ(status(p), 0) << lastBody_;
+    ASSERT_TRUE(p->round_packet && p->user_packet);
+    EXPECT_EQ(p->round_packet->round_score, (std::vector<int>{0}));
+    EXPECT_EQ(p->user_packet->coins, start + 200);
+    // The chips the farmer claimed stay within their own burst of 10: three rounds of 2, less
+    // the four rounds' cost of 1 each.
+    EXPECT_EQ(p->user_packet->chips, farmer->chips + 6 - 4);
+    // Five minutes refill 100.
+    advance(300);
+    EXPECT_EQ(round(f, 150), start + 300);
+
+    // Half an hour of rounds at 18 coins a minute: every one credited whole.
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_EQ(round(h, 90), pacer->coins + 90 * i) << "round " << i;
+        advance(300);
+    }
+    stopServer();
+    const std::string log = readFile(dir_ / "server.log");
+    EXPECT_NE(log.find("reward budget: user " + std::to_string(f) + "'s result"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("reward budget: user " + std::to_string(h) + "'s result"),
+              std::string::npos);
+    startServer();
+    auto audit = admin({"audit"});
+    EXPECT_EQ(audit.code, 0) << audit.out;
+}
+
 }  // namespace

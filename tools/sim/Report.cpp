@@ -57,6 +57,12 @@ struct Tally {
     int unreported = 0;   // rounds whose end never reached the report
     double calls = 0, exp = 0, coins = 0, chipsWon = 0, chipsSpent = 0, keysWon = 0, keysSpent = 0,
            chests = 0, levelUps = 0;
+    // The time the server saw each round open (card selection's shortest countdown, then the
+    // round to its report), and what a round gained per minute of it: the sums give the mean
+    // pace, the largest round's pace bounds any honest hour (no run of rounds gains faster
+    // than its fastest round).
+    double minutes = 0;
+    double maxExpPerMinute = 0, maxCoinsPerMinute = 0, maxChipsPerMinute = 0, maxKeysPerMinute = 0;
     std::string firstRefusal;
 
     void add(const RoundResult& r, const server::FinishReport& f, const std::string& refusal) {
@@ -78,6 +84,14 @@ struct Tally {
         keysSpent += r.chestsOpened;
         chests += r.chests;
         levelUps += r.levelUp ? 1 : 0;
+        const double open = (double(server::kShortestCountdownMs) / 1000 + r.seconds) / 60;
+        minutes += open;
+        if (open > 0) {
+            maxExpPerMinute = std::max(maxExpPerMinute, std::max(0, f.exp) / open);
+            maxCoinsPerMinute = std::max(maxCoinsPerMinute, std::max(0, f.coins) / open);
+            maxChipsPerMinute = std::max(maxChipsPerMinute, std::max(0, f.chips) / open);
+            maxKeysPerMinute = std::max(maxKeysPerMinute, std::max(0, f.keys) / open);
+        }
     }
     double share(int count) const { return rounds ? double(count) / rounds : 0; }
     double mean(double sum) const { return rounds ? sum / rounds : 0; }
@@ -416,6 +430,21 @@ std::string figuresJson(const Plan& plan, const std::vector<Cell>& cells,
         for (const auto& [key, sum] : means) {
             w.Key(key);
             w.Double(t.mean(sum));
+        }
+        // Per minute the server saw the rounds open: the mean pace and the fastest round's.
+        const double minutes = t.minutes > 0 ? t.minutes : 1;
+        const std::pair<const char*, double> paces[] = {
+            {"mean_minutes", t.mean(t.minutes)},
+            {"exp_per_minute", t.exp / minutes},
+            {"coins_per_minute", t.coins / minutes},
+            {"chips_won_per_minute", t.chipsWon / minutes},
+            {"max_exp_per_minute", t.maxExpPerMinute},
+            {"max_coins_per_minute", t.maxCoinsPerMinute},
+            {"max_chips_per_minute", t.maxChipsPerMinute},
+            {"max_keys_per_minute", t.maxKeysPerMinute}};
+        for (const auto& [key, value] : paces) {
+            w.Key(key);
+            w.Double(value);
         }
         w.Key("refused");
         w.Int(t.refused);

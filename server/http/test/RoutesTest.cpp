@@ -927,12 +927,12 @@ TEST_F(RoutesTest, EventButtonsMustSellStoreProductsOfTheCatalogue) {
 }
 
 TEST_F(RoutesTest, SchemaIsMigratedOnceAndAccountsSurviveARestart) {
-    EXPECT_EQ(store_->schemaVersion(), 4);
+    EXPECT_EQ(store_->schemaVersion(), 5);
     auto d = login("dev");
     int uid = num(d, "user_id");
     get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
     start();  // a second start-up runs the migrations again: nothing is applied twice
-    EXPECT_EQ(store_->schemaVersion(), 4);
+    EXPECT_EQ(store_->schemaVersion(), 5);
     auto again = login("dev");
     EXPECT_EQ(num(again, "user_id"), uid);
     EXPECT_EQ(num(again, "chips"), 70);

@@ -158,7 +158,7 @@ TEST(StoreMigrationTest, AFirstSchemaDatabaseKeepsEveryLedgerRowWithItsId) {
 
     auto store = openStore(db);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->schemaVersion(), 4);
+    EXPECT_EQ(store->schemaVersion(), 5);
     EXPECT_EQ(ledgerRows(*store), before);
     EXPECT_EQ(audit(*store), "");
     // The ledger has no AUTOINCREMENT any more and no sequence row; its index and its foreign
