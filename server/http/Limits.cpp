@@ -45,9 +45,14 @@ std::optional<HttpResponse> Router::overLimit(const Route& route, const HttpRequ
     }
     if (perUser_.enabled()) {
         if (auto user = requestUser(route, request)) {
-            auto verdict = perUser_.take(std::to_string(*user), t);
+            // A request names its player by a bare id that anyone can write: keyed by the id
+            // alone, a forged flood naming a victim would spend the victim's own requests. Keyed
+            // by the id and the address it comes from, a flood spends only its sender's, and
+            // the limit per address still bounds each sender.
+            auto verdict = perUser_.take(std::to_string(*user) + "@" + request.clientAddress, t);
             if (verdict == RateLimiter::Verdict::RefusedFirst)
-                std::cerr << "rate limit: user " << *user << " is over " << perUser_.perWindow()
+                std::cerr << "rate limit: user " << *user << " from " << request.clientAddress
+                          << " is over " << perUser_.perWindow()
                           << " requests per second; refusing them until they slow down\n";
             if (verdict != RateLimiter::Verdict::Allowed) return rateLimited(*user);
         }

@@ -5,8 +5,13 @@
 
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "server/http/Answer.h"
@@ -33,8 +38,20 @@ Router::Router(Settings settings, Store& store, MillisecondClock wallClock, std:
       perUser_(settings_.requestsPerUserPerSecond, 1000),
       perAddress_(settings_.requestsPerAddressPerSecond, 1000),
       guestsPerAddress_(settings_.guestAccountsPerAddressPerMinute, 60000) {
+    // The prefix tells the request ids of the processes behind one load balancer apart. Should
+    // OpenSSL's generator fail, the system's random device (and the process id) still give each
+    // process a prefix of its own, rather than all of them 00000000.
     unsigned char rnd[4] = {};
-    RAND_bytes(rnd, sizeof rnd);
+    if (RAND_bytes(rnd, sizeof rnd) != 1) {
+        uint32_t v = 0;
+        try {
+            v = std::random_device{}();
+        } catch (const std::exception&) {
+        }
+        v ^= static_cast<uint32_t>(::getpid()) * 2654435761u ^
+             static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        std::memcpy(rnd, &v, sizeof rnd);
+    }
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02x%02x%02x%02x", rnd[0], rnd[1], rnd[2], rnd[3]);
     requestPrefix_ = prefix;

@@ -507,17 +507,22 @@ TEST_F(RoutesTest, RateLimitsRefuseABurstAndRefillWithTime) {
         r.clientAddress = address;
         return router_->handle(r);
     };
-    // Per user: five at once for A, from addresses of their own; B is not held back by A.
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(status(record(a, "10.0.0." + std::to_string(i))), 0);
-    auto refused = record(a, "10.0.0.9");
+    // Per user: five at once for A from one address; B is not held back by A.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(status(record(a, "10.0.0.1")), 0);
+    auto refused = record(a, "10.0.0.1");
     EXPECT_EQ(status(refused), 3);
     EXPECT_EQ(refused.refusalReason, "rate_limit");
     EXPECT_EQ(refused.userId, a);
-    EXPECT_EQ(status(record(b, "10.0.0.9")), 0);
-    // A fifth of a second gives A one more.
+    EXPECT_EQ(status(record(b, "10.0.0.1")), 0);
+    // A flood naming A from another address (anyone can write A's id) spends that sender's
+    // budget, not A's own: A at its own address still gets its requests once refilled.
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(status(record(a, "10.0.0.66")), 0);
+    EXPECT_EQ(status(record(a, "10.0.0.66")), 3);
+    // A fifth of a second gives A one more at its address, and the flood one more at its own.
     clockMs_ += 200;
-    EXPECT_EQ(status(record(a, "10.0.1.1")), 0);
-    EXPECT_EQ(status(record(a, "10.0.1.1")), 3);
+    EXPECT_EQ(status(record(a, "10.0.0.1")), 0);
+    EXPECT_EQ(status(record(a, "10.0.0.1")), 3);
+    EXPECT_EQ(status(record(a, "10.0.0.66")), 0);
 
     // Per address: eight from one address, whoever they name; others pass.
     clock_ += 1;
@@ -1046,6 +1051,30 @@ TEST_F(RoutesTest, ConcurrentFirstSignInsOfOneDeviceMakeOneAccount) {
 // A new account draws its support id from OpenSSL's random source. A source that fails, or one
 // that draws the same id every time, ends the sign-in with an internal error at once instead of
 // looping for ever, and makes no account; known players still sign in.
+// The request ids' prefix tells processes apart; a random source that fails must not give every
+// process the same one.
+TEST_F(RoutesTest, RequestIdsDifferBetweenProcessesEvenWhenTheRandomSourceFails) {
+    static RAND_METHOD failing{};
+    failing.bytes = [](unsigned char*, int) { return 0; };
+    struct Restore {
+        ~Restore() { RAND_set_rand_method(RAND_OpenSSL()); }
+    } restore;
+    // A new account needs the random source too, so its sign-in answers 9 with the request id.
+    auto prefix = [&] {
+        start();
+        auto r = get("/user_new/loginUser", "loginInfo", loginPayload("new-phone"));
+        EXPECT_EQ(status(r), 9) << r.body;
+        std::string message = json(r)["result_packet"]["message"].GetString();
+        size_t at = message.find("request ");
+        EXPECT_NE(at, std::string::npos) << message;
+        return at == std::string::npos ? std::string() : message.substr(at + 8, 8);
+    };
+    ASSERT_EQ(RAND_set_rand_method(&failing), 1);
+    const std::string first = prefix(), second = prefix();
+    EXPECT_NE(first, "00000000");
+    EXPECT_NE(first, second);
+}
+
 TEST_F(RoutesTest, ABrokenRandomSourceRefusesNewAccountsInsteadOfLooping) {
     int known = userId("known-phone");
     static RAND_METHOD failing{};
