@@ -164,6 +164,8 @@ const std::map<std::string, Setter>& keyTable() {
             s.sqliteMmapBytes = n;
             return "";
         };
+        t["database.postgres_lock_timeout_ms"] =
+            intKey(&Settings::postgresLockTimeoutMs, 0, 600000);
         t["database.state_refresh_ms"] = intKey(&Settings::stateRefreshMs, 0, 60000);
         t["database.health_window_ms"] = intKey(&Settings::healthWindowMs, 0, 3600000);
         t["database.health_lock_wait_ms"] = intKey(&Settings::healthLockWaitMs, 0, 600000);

@@ -61,7 +61,7 @@ struct RewardBudgetSettings {
     // 5.4 chips a minute at the most; keys come out even on average, 6.6 a minute in the
     // fastest round), rounded up.
     std::array<int64_t, kBudgetCurrencies> perHour{18000, 42000, 720, 420};
-    int64_t burstMinutes = 60;
+    int64_t burstMinutes = 30;
 };
 
 // A reward of the daily tournament: coins, chips and power items (split like a power-item pack).
@@ -117,6 +117,9 @@ struct Settings {
     int64_t sqliteCacheKib = SqliteMemory{}.cacheKib;
     int64_t sqliteWriterCacheKib = SqliteMemory{}.writerCacheKib;
     int64_t sqliteMmapBytes = SqliteMemory{}.mmapBytes;
+    // PostgreSQL: the most a statement waits for a row lock another transaction holds (a long
+    // admin command, a stuck session); past it the request answers 9. 0: no limit.
+    int postgresLockTimeoutMs = 5000;
     // How long the server state (maintenance, update offer, test clock) read from the database is
     // reused; changes made by the admin commands show within this time. 0: read on every request.
     int stateRefreshMs = 1000;

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     auto store = server::Store::open(
         settings.effectiveDatabaseUrl(), static_cast<size_t>(settings.poolSize),
         settings.sqliteBusyTimeoutMs,
-        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error);
+        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error,
+        settings.postgresLockTimeoutMs);
     if (!store) {
         std::cerr << "ovantis-server: cannot open the database: " << error << "\n";
         return 1;

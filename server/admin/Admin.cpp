@@ -247,7 +247,8 @@ int runAdmin(const Settings& settings, const std::vector<std::string>& args, std
     std::string error;
     auto store = Store::open(
         settings.effectiveDatabaseUrl(), 1, settings.sqliteBusyTimeoutMs,
-        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error);
+        {settings.sqliteCacheKib, settings.sqliteWriterCacheKib, settings.sqliteMmapBytes}, error,
+        settings.postgresLockTimeoutMs);
     if (!store) {
         err << "admin: cannot open the database: " << error << "\n";
         return 1;

@@ -125,7 +125,8 @@ struct SqliteMemory {
 // The drivers. A URL is "sqlite:PATH" or "postgresql://...".
 std::unique_ptr<Connection> openSqlite(const std::string& path, int busyTimeoutMs,
                                        const SqliteMemory& memory = {});
-std::unique_ptr<Connection> openPostgres(const std::string& url);
+// `lockTimeoutMs`: the most a statement waits for a lock (lock_timeout); 0: no limit.
+std::unique_ptr<Connection> openPostgres(const std::string& url, int lockTimeoutMs = 0);
 // Round trips to PostgreSQL servers by every connection of this process so far (a pipeline of
 // statements sent together counts once), for the benchmarks and the log line at stop.
 uint64_t postgresRoundTrips();

@@ -487,23 +487,26 @@ std::vector<AuditProblem> Tx::audit() {
 }
 
 std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
-                                   std::string& error) {
-    return open(url, poolSize, busyTimeoutMs, error, nullptr);
+                                   std::string& error, int postgresLockTimeoutMs) {
+    return open(url, poolSize, busyTimeoutMs, error, nullptr, postgresLockTimeoutMs);
 }
 
 std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
-                                   std::string& error, ConnectionWrapper wrap) {
-    return open(url, poolSize, busyTimeoutMs, SqliteMemory{}, error, std::move(wrap));
-}
-
-std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
-                                   const SqliteMemory& memory, std::string& error) {
-    return open(url, poolSize, busyTimeoutMs, memory, error, nullptr);
+                                   std::string& error, ConnectionWrapper wrap,
+                                   int postgresLockTimeoutMs) {
+    return open(url, poolSize, busyTimeoutMs, SqliteMemory{}, error, std::move(wrap),
+                postgresLockTimeoutMs);
 }
 
 std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
                                    const SqliteMemory& memory, std::string& error,
-                                   ConnectionWrapper wrap) {
+                                   int postgresLockTimeoutMs) {
+    return open(url, poolSize, busyTimeoutMs, memory, error, nullptr, postgresLockTimeoutMs);
+}
+
+std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int busyTimeoutMs,
+                                   const SqliteMemory& memory, std::string& error,
+                                   ConnectionWrapper wrap, int postgresLockTimeoutMs) {
     try {
         ConnectionFactory factory;
         Dialect dialect;
@@ -518,7 +521,9 @@ std::unique_ptr<Store> Store::open(const std::string& url, size_t poolSize, int 
             };
             dialect = Dialect::Sqlite;
         } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-            factory = [url] { return openPostgres(url); };
+            factory = [url, postgresLockTimeoutMs] {
+                return openPostgres(url, postgresLockTimeoutMs);
+            };
             dialect = Dialect::Postgres;
         } else {
             error = "the database URL must start with sqlite: or postgresql://";
@@ -614,6 +619,19 @@ void Store::migrate() {
     const auto& steps = migrations(dialect_);
     auto lease = pool_->acquire();
     Connection& c = *lease;
+    // A schema that is up to date is seen by a read, which waits for no writer: an admin command
+    // that only reads (an audit, a user shown) opens the database while a backup, a sqlite3
+    // shell or a long write holds SQLite's write lock. Only a missing step takes it.
+    try {
+        c.beginRead();
+        auto rows = c.query("SELECT COUNT(*), MAX(version) FROM schema_version", {});
+        c.commit();
+        const auto count = rows.empty() || !rows[0][0] ? -1 : std::stoll(*rows[0][0]);
+        const auto latest = rows.empty() || !rows[0][1] ? -1 : std::stoll(*rows[0][1]);
+        if (count == int64_t(steps.size()) && latest == int64_t(steps.size())) return;
+    } catch (const DbError&) {
+        c.rollback();  // no schema_version yet: a new database
+    }
     c.script(
         R"sql(
         CREATE TABLE IF NOT EXISTS schema_version (

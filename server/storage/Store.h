@@ -264,20 +264,25 @@ private:
 class Store {
 public:
     // Opens the database named by the URL and brings its schema up to date. On failure returns
-    // null and sets error (the URL's password is never repeated).
+    // null and sets error (the URL's password is never repeated). On PostgreSQL a statement
+    // waits at most `postgresLockTimeoutMs` for a row lock (0: as long as the lock is held).
+    static constexpr int kPostgresLockTimeoutMs = 5000;
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
-                                       int sqliteBusyTimeoutMs, std::string& error);
+                                       int sqliteBusyTimeoutMs, std::string& error,
+                                       int postgresLockTimeoutMs = kPostgresLockTimeoutMs);
     // The same with every connection the store opens passed through `wrap` (tests that script
     // database faults).
     using ConnectionWrapper =
         std::function<std::unique_ptr<Connection>(std::unique_ptr<Connection>)>;
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, std::string& error,
-                                       ConnectionWrapper wrap);
+                                       ConnectionWrapper wrap,
+                                       int postgresLockTimeoutMs = kPostgresLockTimeoutMs);
     // The same with what each SQLite connection may hold in memory.
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, const SqliteMemory& memory,
-                                       std::string& error);
+                                       std::string& error,
+                                       int postgresLockTimeoutMs = kPostgresLockTimeoutMs);
     ~Store();
 
     Dialect dialect() const { return dialect_; }
@@ -381,7 +386,8 @@ public:
 private:
     static std::unique_ptr<Store> open(const std::string& url, size_t poolSize,
                                        int sqliteBusyTimeoutMs, const SqliteMemory& memory,
-                                       std::string& error, ConnectionWrapper wrap);
+                                       std::string& error, ConnectionWrapper wrap,
+                                       int postgresLockTimeoutMs);
     Store(ConnectionFactory factory, size_t poolSize, Dialect d, std::chrono::milliseconds busy)
         : factory_(factory),
           pool_(std::make_unique<ConnectionPool>(std::move(factory), poolSize)),

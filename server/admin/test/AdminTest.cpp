@@ -1,5 +1,6 @@
 // The admin commands on a real SQLite file: which account `user show` finds for each way of
-// naming it, support ids that are all digits included, and what every command refuses.
+// naming it, support ids that are all digits included, what every command refuses, and the
+// commands that only read while another process holds the write lock.
 #include "server/admin/Admin.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,51 @@ TEST(AdminTest, BackupRefusesAnotherDatabase) {
     EXPECT_EQ(runAdmin(settings, {"backup", "copy.db"}, out, err), 1);
     EXPECT_NE(err.str().find("pg_dump"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
+}
+
+// A backup, a sqlite3 shell or a long write holds SQLite's write lock: the commands that only
+// read still answer (they used to wait for the lock to bring the schema up to date, and fail),
+// and a command that writes fails once its busy time-out has passed, saying why.
+TEST(AdminTest, ReadingCommandsAnswerWhileAnotherProcessHoldsTheWriteLock) {
+    TestDatabase db(TestDatabase::Kind::Sqlite);
+    Settings settings;
+    settings.databaseUrl = db.url();
+    settings.dataDir = db.dir().string();
+    settings.sqliteBusyTimeoutMs = 100;
+    settings.testMode = true;  // for "clock show"
+    int64_t id = 0;
+    {
+        std::string error;
+        auto store = Store::open(db.url(), 1, 1000, error);
+        ASSERT_TRUE(store) << error;
+        id = store->transact([&](Tx& tx) {
+            Account a;
+            a.userCode = "KQ7TX2ZB";
+            return tx.createAccount(a);
+        });
+    }
+    auto holder = openSqlite(db.url().substr(7), 1000);
+    holder->begin();  // BEGIN IMMEDIATE: the write lock, held until the end of the test
+    holder->execute("UPDATE server_state SET value = value", {});
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+    };
+    const std::vector<Case> cases = {
+        {{"audit"}, 0},
+        {{"user", "show", "--id", std::to_string(id)}, 0},
+        {{"user", "show", "--code", "KQ7TX2ZB"}, 0},
+        {{"clock", "show"}, 0},
+        {{"grant", std::to_string(id), "coins=5"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runAdmin(settings, c.args, out, err), c.exit) << c.args[0] << ": " << err.str();
+    }
+    holder->rollback();
+    std::ostringstream out, err;
+    EXPECT_EQ(runAdmin(settings, {"grant", std::to_string(id), "coins=5"}, out, err), 0)
+        << err.str();
 }
 
 }  // namespace

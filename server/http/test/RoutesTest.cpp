@@ -53,7 +53,8 @@ protected:
         router_.reset();
         store_.reset();
         std::string error;
-        store_ = Store::open(settings_.databaseUrl, 4, 5000, error);
+        store_ =
+            Store::open(settings_.databaseUrl, 4, 5000, error, settings_.postgresLockTimeoutMs);
         ASSERT_TRUE(store_) << error;
         router_ = std::make_unique<Router>(settings_, *store_, MillisecondClock{[this] {
                                                return clock_.load() * 1000 + clockMs_.load();
@@ -1074,6 +1075,26 @@ TEST_F(RoutesTest, RequestIdsDifferBetweenProcessesEvenWhenTheRandomSourceFails)
     EXPECT_NE(first, "00000000");
     EXPECT_NE(first, second);
 }
+
+#ifdef ROUTES_TEST_POSTGRES
+// A transaction that holds a player's row (a stuck session, a long admin command) holds a
+// write to that row no longer than the lock time-out: the request answers 9, and once the lock
+// is gone the same request succeeds. Reads never wait for it.
+TEST_F(RoutesTest, AWriteBehindAHeldRowLockAnswersNineAfterTheLockTimeout) {
+    settings_.postgresLockTimeoutMs = 200;
+    start();
+    int uid = userId("dev");
+    auto holder = openPostgres(settings_.databaseUrl);
+    holder->begin();
+    holder->query("SELECT id FROM accounts WHERE id = $1 FOR UPDATE", {int64_t(uid)});
+    auto r = get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid));
+    EXPECT_EQ(status(r), 9) << r.body;
+    EXPECT_EQ(status(get("/tournament/getTournamentUserData", "user_id", std::to_string(uid))), 0);
+    holder->rollback();
+    EXPECT_EQ(status(get("/user_new/resetBonusTime", "resetInfo", std::to_string(uid))), 0);
+    EXPECT_TRUE(audit().empty());
+}
+#endif
 
 TEST_F(RoutesTest, ABrokenRandomSourceRefusesNewAccountsInsteadOfLooping) {
     int known = userId("known-phone");

@@ -5,6 +5,7 @@
 // writes costs two round trips, not one per statement.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -17,7 +18,7 @@ std::atomic<uint64_t> roundTrips{0};
 
 class PgConnection : public Connection {
 public:
-    explicit PgConnection(const std::string& url) {
+    PgConnection(const std::string& url, int lockTimeoutMs) {
         conn_ = PQconnectdb(url.c_str());
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
             // The message names the host and the problem; the URL itself may hold a password.
@@ -27,6 +28,9 @@ public:
             throw DbError("cannot connect to PostgreSQL: " + msg, false);
         }
         run("SET client_min_messages TO WARNING");
+        // A write that meets a row lock held by a stuck transaction fails after this rather than
+        // holding its request, its worker and its pooled connection for as long as the lock.
+        run("SET lock_timeout = " + std::to_string(std::max(0, lockTimeoutMs)));
     }
     ~PgConnection() override { PQfinish(conn_); }
 
@@ -267,8 +271,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> openPostgres(const std::string& url) {
-    return std::make_unique<PgConnection>(url);
+std::unique_ptr<Connection> openPostgres(const std::string& url, int lockTimeoutMs) {
+    return std::make_unique<PgConnection>(url, lockTimeoutMs);
 }
 
 uint64_t postgresRoundTrips() {
