@@ -582,7 +582,7 @@ bool HttpServer::Engine::run() {
         if (!stopping()) accept();
     });
     for (auto& loop : loops_) busy_.push_back(net::make_work_guard(*loop));
-    auto work = [this](net::io_context& loop) {
+    auto work = [](net::io_context& loop) {
         Store::waitBrieflyOnThisThread();
         for (;;) {
             try {
