@@ -1,7 +1,7 @@
 // What the round-time check and the rate limits cost a request, piece by piece: the limits'
 // token buckets (per address and per user), the second opening of the envelope that finds the
 // user id for the limit per user, and a result's check against the caps alone and with the
-// numbers its time allows on top (a finish runs both).
+// numbers its time allows on top (a finish runs both), and the reward budget's spend.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "server/codec/Envelope.h"
 #include "server/http/RateLimiter.h"
 #include "server/rules/Economy.h"
+#include "server/rules/RewardBudget.h"
 
 namespace {
 
@@ -59,6 +60,26 @@ void BM_CheckFinishCapsAndClock(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckFinishCaps);
 BENCHMARK(BM_CheckFinishCapsAndClock);
+
+// The budget's spend of a result, its buckets one round (2.5 minutes) further each time: the
+// arithmetic an accepted finish adds (its state travels in the account row already read and
+// written).
+void BM_RewardBudgetSpend(benchmark::State& state) {
+    server::RewardBudgetSettings s;
+    server::RewardBudget b;
+    server::FinishReport r;
+    r.exp = 150;
+    r.coins = 300;
+    r.chips = 4;
+    r.keys = 1;
+    r.cardsCost = -2;
+    int64_t t = 1'700'000'000'000;
+    for (auto _ : state) {
+        t += 150'000;
+        benchmark::DoNotOptimize(server::spendRewardBudget(b, r, t, s));
+    }
+}
+BENCHMARK(BM_RewardBudgetSpend);
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 // A farming client, loopback only: one scripted player that plays one-card rounds in theme 0 as
 // fast as the server lets it, through the real protocol.
-//   ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE]
+//   ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE] [coins|exp]
 // Each round: getGameInfo, then WAIT_MS of waiting, then finishes that ask for the most coins
-// the server admits right now, found by halving (a refused result leaves the round open, so a
-// farmer may try again for free), and the largest accepted one. Prints the rounds, the requests
-// and their refusals by status, and the player's level, experience, coins and chips before and
-// after.
+// (or experience) the server admits right now, found by halving (a refused result leaves the round
+// open, so a farmer may try again for free), and the largest accepted one. Prints the rounds, the
+// requests and their refusals by status, and the player's level, experience, coins and chips before
+// and after, and what they gained per minute.
 #include <httplib.h>
 
 #include <algorithm>
@@ -35,7 +35,8 @@ long long field(const std::string& body, const std::string& key) {
 
 class Farmer {
 public:
-    Farmer(int port, std::string device) : client_("127.0.0.1", port), device_(std::move(device)) {
+    Farmer(int port, std::string device, bool claimExp)
+        : client_("127.0.0.1", port), device_(std::move(device)), claimExp_(claimExp) {
         client_.set_keep_alive(true);
     }
 
@@ -59,9 +60,11 @@ public:
         return b;
     }
 
-    std::string finish(long long coins) {
-        return call("/user_new/finishGame", "finishInfo",
-                    uid_ + "::0::" + std::to_string(coins) + "::0::0::0::0::0::0::0::0::-1");
+    std::string finish(long long amount) {
+        const std::string a = std::to_string(amount);
+        return call(
+            "/user_new/finishGame", "finishInfo",
+            uid_ + (claimExp_ ? "::" + a + "::0" : "::0::" + a) + "::0::0::0::0::0::0::0::0::-1");
     }
 
     // One round; true when a result with coins in it was accepted.
@@ -98,13 +101,15 @@ public:
 private:
     httplib::Client client_;
     std::string device_;
+    bool claimExp_ = false;
     std::string uid_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* const kUsage = "usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE]";
+    const char* const kUsage =
+        "usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE] [coins|exp]";
     std::vector<std::string> words;
     engine::CommandWords takes;
     takes.words = &words;
@@ -129,12 +134,18 @@ int main(int argc, char** argv) {
     int port = number(0, "PORT", 1, 65535);
     int seconds = number(1, "SECONDS", 1, 3600);
     int waitMs = number(2, "WAIT_MS", 0, 600000);
-    if (error.empty() && words.size() > 4) error = "unexpected argument \"" + words[4] + "\"";
+    if (error.empty() && words.size() > 4 && words[4] != "coins" && words[4] != "exp")
+        error = "the claim is coins or exp, not \"" + words[4] + "\"";
+    if (error.empty() && words.size() > 5) error = "unexpected argument \"" + words[5] + "\"";
     if (!error.empty()) {
         std::fprintf(stderr, "ovantis_server_farm: %s (%s)\n", error.c_str(), kUsage);
         return 2;
     }
-    Farmer f(port, words.size() > 3 ? words[3] : "farm-" + std::to_string(::getpid()));
+    const bool claimExp = words.size() > 4 && words[4] == "exp";
+    Farmer f(
+        port,
+        words.size() > 3 && !words[3].empty() ? words[3] : "farm-" + std::to_string(::getpid()),
+        claimExp);
     std::string before = f.signIn();
     auto until = Clock::now() + std::chrono::seconds(seconds);
     long long rounds = 0, paid = 0;
@@ -144,11 +155,15 @@ int main(int argc, char** argv) {
     }
     std::string after = f.signIn();
     std::printf(
-        "farming %d s, waiting %d ms per round: %lld rounds, %lld paid coins, %lld requests\n",
-        seconds, waitMs, rounds, paid, f.requests_);
+        "farming %d s, waiting %d ms per round, claiming %s: %lld rounds, %lld paid, %lld "
+        "requests\n",
+        seconds, waitMs, claimExp ? "experience" : "coins", rounds, paid, f.requests_);
     for (const auto& [status, n] : f.refused_)
         std::printf("  refused with status %lld: %lld\n", status, n);
     for (const char* k : {"level", "exp", "coins", "chips", "keys"})
         std::printf("  %s: %lld -> %lld\n", k, field(before, k), field(after, k));
+    for (const char* k : {"exp", "coins"})
+        std::printf("  %s per minute: %.0f\n", k,
+                    double(field(after, k) - field(before, k)) * 60.0 / seconds);
     return 0;
 }
