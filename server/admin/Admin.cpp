@@ -206,7 +206,7 @@ int clock(const AdminCall& c, Store& store) {
         return 1;
     }
     if (args.size() == 2 && args[1] == "show") {
-        auto offset = store.transact([&](Tx& tx) { return tx.state("clock_offset"); });
+        auto offset = store.read([&](Tx& tx) { return tx.state("clock_offset"); });
         c.out << "clock offset " << (offset ? *offset : "0") << " s\n";
         return 0;
     }

@@ -24,7 +24,8 @@ public:
 
     // One answered request. `route` is a route's path, "images", "other" (no route) or "unread"
     // (refused before it was read whole); `result` the game answer's status, -1 for none;
-    // `refusalReason` empty or why it was refused ("caps", "clock", "rate_limit").
+    // `refusalReason` empty or why it was refused ("caps", "clock", "rate_limit"), or "budget"
+    // for a result credited in part.
     void request(const std::string& route, int httpStatus, int result, double seconds,
                  const std::string& refusalReason);
     void connectionOpened();
