@@ -1096,6 +1096,42 @@ TEST_F(RoutesTest, AWriteBehindAHeldRowLockAnswersNineAfterTheLockTimeout) {
 }
 #endif
 
+// The reward budget lives in the account row: servers over one database spend the same buckets,
+// whichever of them a player's results reach.
+TEST_F(RoutesTest, ServersOverOneDatabaseShareOneRewardBudget) {
+    settings_.roundTimeSlackSeconds = 1000000000;  // the test's clock stands still
+    settings_.budget.perHour = {600, 1200, 60, 60};
+    settings_.budget.burstMinutes = 10;  // bursts of 100 experience and 200 coins
+    start();
+    std::string error;
+    auto otherStore = Store::open(settings_.databaseUrl, 2, 5000, error);
+    ASSERT_TRUE(otherStore) << error;
+    Router other(settings_, *otherStore,
+                 MillisecondClock{[this] { return clock_.load() * 1000 + clockMs_.load(); }},
+                 "http://127.0.0.1:1/Ovantis");
+    int uid = userId("dev");
+    auto round = [&](Router& server, int coins) {
+        auto call = [&](const char* path, const char* key, const std::string& payload) {
+            HttpRequest r;
+            r.method = "GET";
+            r.path = std::string("/Ovantis") + path;
+            r.query.emplace(key, sealEnvelope(payload, keys()));
+            return server.handle(r);
+        };
+        EXPECT_EQ(status(call("/user_new/getGameInfo", "playInfo", startPayload(uid, 1, 0, 0))), 0);
+        auto r = call("/user_new/finishGame", "finishInfo",
+                      finishPayload(uid, {0, coins, 0, 0, 0, 0, 0, 0, 0, 0, -1}));
+        EXPECT_EQ(status(r), 0) << r.body;
+        return std::pair{num(json(r), "coins"), r.refusalReason};
+    };
+    EXPECT_EQ(round(*router_, 150), std::pair(5150, std::string()));
+    EXPECT_EQ(round(other, 150), std::pair(5200, std::string("budget")));
+    EXPECT_EQ(round(*router_, 150), std::pair(5200, std::string("budget")));
+    clock_ += 60;  // a minute refills 20 coins, seen by both
+    EXPECT_EQ(round(other, 150), std::pair(5220, std::string("budget")));
+    EXPECT_TRUE(audit().empty());
+}
+
 TEST_F(RoutesTest, ABrokenRandomSourceRefusesNewAccountsInsteadOfLooping) {
     int known = userId("known-phone");
     static RAND_METHOD failing{};
