@@ -2,10 +2,10 @@
 // fast as the server lets it, through the real protocol.
 //   ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE] [coins|exp]
 // Each round: getGameInfo, then WAIT_MS of waiting, then finishes that ask for the most coins
-// (or experience) the server admits right now, found by halving (a refused result leaves the round
-// open, so a farmer may try again for free), and the largest accepted one. Prints the rounds, the
-// requests and their refusals by status, and the player's level, experience, coins and chips before
-// and after, and what they gained per minute.
+// (or experience) the server admits right now, with 2 chips, found by halving (a refused result
+// leaves the round open, so a farmer may try again for free), and the largest accepted one. Prints
+// the rounds, the requests and their refusals by status, and the player's level, experience, coins
+// and chips before and after, and what they gained per minute.
 #include <httplib.h>
 
 #include <algorithm>
@@ -60,11 +60,14 @@ public:
         return b;
     }
 
+    // A result with `amount` coins (or experience) and 2 chips, a bingo's least, so the chips
+    // pay for the next round's card; leaving early (`amount` 0) claims nothing.
     std::string finish(long long amount) {
         const std::string a = std::to_string(amount);
-        return call(
-            "/user_new/finishGame", "finishInfo",
-            uid_ + (claimExp_ ? "::" + a + "::0" : "::0::" + a) + "::0::0::0::0::0::0::0::0::-1");
+        const std::string chips = amount > 0 ? "2" : "0";
+        return call("/user_new/finishGame", "finishInfo",
+                    uid_ + (claimExp_ ? "::" + a + "::0" : "::0::" + a) + "::" + chips +
+                        "::0::0::0::0::0::0::0::-1");
     }
 
     // One round; true when a result with coins in it was accepted.
