@@ -57,7 +57,8 @@ struct Program {
 };
 
 // The benchmark client has no --help: its one line ends with its usage.
-const std::string kFarmUsage = " (usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE])";
+const std::string kFarmUsage =
+    " (usage: ovantis_server_farm PORT SECONDS WAIT_MS [DEVICE] [coins|exp])";
 
 const std::vector<Program> kPrograms = {
     {"OVANTIS_GAME",
@@ -139,6 +140,8 @@ const std::vector<Program> kPrograms = {
          {{"8080", "5000", "1"},
           "ovantis_server_farm: SECONDS needs a whole number from 1 to 3600" + kFarmUsage},
          {{"8080", "1", "1", "device", "more"},
+          "ovantis_server_farm: the claim is coins or exp, not \"more\"" + kFarmUsage},
+         {{"8080", "1", "1", "device", "exp", "more"},
           "ovantis_server_farm: unexpected argument \"more\"" + kFarmUsage},
          {{"8080", "1", "1", "--bogus"},
           "ovantis_server_farm: unknown option --bogus" + kFarmUsage},
