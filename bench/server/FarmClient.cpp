@@ -119,20 +119,7 @@ int main(int argc, char** argv) {
     std::string error = engine::readCommandLine(engine::commandArguments(argc, argv), {}, takes);
     // Each number with its bounds; a word that is none, or out of them, stops the run.
     auto number = [&](size_t i, const char* name, uint64_t lo, uint64_t hi) {
-        // A plain value and a flag: GCC's optimiser takes an optional's value for one that may
-        // be uninitialised here.
-        uint64_t n = 0;
-        bool read = false;
-        if (i < words.size()) {
-            if (auto v = engine::readWhole(words[i], hi)) {
-                n = *v;
-                read = true;
-            }
-        }
-        if (error.empty() && (!read || n < lo))
-            error = std::string(name) + " needs a whole number from " + std::to_string(lo) +
-                    " to " + std::to_string(hi);
-        return static_cast<int>(n);
+        return static_cast<int>(engine::readWholeWord(words, i, name, lo, hi, error));
     };
     int port = number(0, "PORT", 1, 65535);
     int seconds = number(1, "SECONDS", 1, 3600);

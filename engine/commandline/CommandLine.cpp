@@ -107,4 +107,23 @@ std::optional<uint64_t> readWhole(const std::string& text, uint64_t max) {
     return value;
 }
 
+uint64_t readWholeWord(const std::vector<std::string>& words, size_t index, const char* name,
+                       uint64_t lo, uint64_t hi, std::string& error) {
+    // A plain value and a flag rather than the optional: GCC 12's optimiser takes an optional's
+    // value for one that may be uninitialised here and stops a release build.
+    uint64_t n = 0;
+    bool read = false;
+    if (index < words.size()) {
+        if (auto v = readWhole(words[index], hi)) {
+            n = *v;
+            read = true;
+        }
+    }
+    if (read && n >= lo) return n;
+    if (error.empty())
+        error = std::string(name) + " needs a whole number from " + std::to_string(lo) + " to " +
+                std::to_string(hi);
+    return 0;
+}
+
 }  // namespace engine

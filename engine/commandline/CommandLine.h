@@ -74,5 +74,10 @@ std::vector<std::string> commandArguments(int argc, const char* const* argv);
 std::optional<double> readDecimal(const std::string& text);
 // A whole number of digits only, 0..max ("+", "-", spaces and overflow are nothing).
 std::optional<uint64_t> readWhole(const std::string& text, uint64_t max);
+// The word at `index` as a whole number from lo to hi (a missing word is none). The first
+// failure is kept in `error` ("PORT needs a whole number from 1 to 65535"); a later one leaves it
+// as it is, so a program reads all its numbers and reports the first that is wrong. 0 when none.
+uint64_t readWholeWord(const std::vector<std::string>& words, size_t index, const char* name,
+                       uint64_t lo, uint64_t hi, std::string& error);
 
 }  // namespace engine

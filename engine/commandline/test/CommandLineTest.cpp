@@ -139,5 +139,23 @@ TEST(CommandLineTest, NumbersAreWrittenWhole) {
     EXPECT_EQ(readWhole("7", 5), std::nullopt);
 }
 
+TEST(CommandLineTest, APositionalNumberKeepsTheFirstWrongOneForItsError) {
+    const std::vector<std::string> words = {"8080", "0", "x", "600"};
+    std::string error;
+    EXPECT_EQ(readWholeWord(words, 0, "PORT", 1, 65535, error), 8080u);
+    EXPECT_EQ(readWholeWord(words, 3, "SECONDS", 1, 600, error), 600u);  // its bounds are whole
+    readWholeWord(words, 1, "WAIT_MS", 0, 9, error);                     // the least, 0
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(readWholeWord(words, 1, "PLAYERS", 1, 1000, error), 0u);  // below its least
+    EXPECT_EQ(error, "PLAYERS needs a whole number from 1 to 1000");
+    EXPECT_EQ(readWholeWord(words, 2, "WAIT_MS", 0, 9, error), 0u);
+    EXPECT_EQ(readWholeWord(words, 9, "DEVICE", 0, 9, error), 0u);  // missing
+    EXPECT_EQ(error, "PLAYERS needs a whole number from 1 to 1000");
+
+    std::string missing;
+    readWholeWord(words, 9, "WAIT_MS", 0, 9, missing);
+    EXPECT_EQ(missing, "WAIT_MS needs a whole number from 0 to 9");
+}
+
 }  // namespace
 }  // namespace engine
