@@ -2,13 +2,10 @@
 // of the rounds the round command plays with the same seed, a page that is one well-formed
 // document with its charts inline and nothing fetched, a seed that repeats it, a settings file
 // that reaches the rounds, and the options and files it refuses.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <rapidjson/document.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,21 +17,14 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tools/sim/test/SimRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using Result = simtest::SimRun;
+using simtest::slurp;
 
 // A folder of this test process, removed with it.
 class Scratch {
@@ -51,33 +41,7 @@ private:
 };
 
 Result runSim(const Scratch& scratch, const std::vector<std::string>& args) {
-    const char* tool = std::getenv("OVANTIS_SIM");
-    EXPECT_NE(tool, nullptr) << "OVANTIS_SIM names the program under test";
-    if (!tool) return {};
-    const std::string outPath = (scratch.dir() / "stdout").string(),
-                      errPath = (scratch.dir() / "stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<char*> argv{const_cast<char*>(tool)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    Result result;
-    pid_t pid;
-    EXPECT_EQ(posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
+    return simtest::runSim(args, (scratch.dir() / "run").string());
 }
 
 std::vector<long> fields(const std::string& payload) {

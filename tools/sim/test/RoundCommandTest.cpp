@@ -1,11 +1,8 @@
 // Runs the built ovantis-sim round as an operator would: whole rounds in every mode, their JSON
 // lines, a chest's collection piece placed, the means, a seed that repeats a run, the screenshot,
 // the options it refuses, and the stored transcript of twenty seeded rounds.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,59 +14,22 @@
 #include <vector>
 
 #include "server/Settings.h"
+#include "tools/sim/test/SimRun.h"
 
 #ifdef OVANTIS_WITH_SDL
 #include <SDL_image.h>
 #endif
-
-extern char** environ;
 
 namespace {
 
 // The economy the round command plays with: the server's defaults.
 const server::EconomySettings kServer;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using Result = simtest::SimRun;
+using simtest::slurp;
 
 Result runSim(const std::vector<std::string>& args) {
-    const char* tool = std::getenv("OVANTIS_SIM");
-    EXPECT_NE(tool, nullptr) << "OVANTIS_SIM names the program under test";
-    if (!tool) return {};
-    const std::string dir = ::testing::TempDir();
-    // Named for this process: two checkouts may run the test at once.
-    const std::string tag = std::to_string(::getpid());
-    const std::string outPath = dir + "sim_round_out_" + tag,
-                      errPath = dir + "sim_round_err_" + tag;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<char*> argv{const_cast<char*>(tool)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    Result result;
-    pid_t pid;
-    EXPECT_EQ(posix_spawn(&pid, tool, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(outPath);
-    result.err = slurp(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return result;
+    return simtest::runSim(args, ::testing::TempDir() + "sim_round_" + std::to_string(::getpid()));
 }
 
 std::vector<std::string> lines(const std::string& text) {
